@@ -1,0 +1,379 @@
+#include "Pump.h"
+
+#include "LinkTimes.h"
+#include "RpcUtils.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <boost/interprocess/errors.hpp>
+#include <boost/interprocess/exceptions.hpp>
+
+namespace Selvo {
+namespace VRPC {
+
+namespace bip = boost::interprocess;
+
+namespace {
+
+int realRemove(const char* path)
+{
+    return ::unlink(path) == 0 ? 0 : errno;
+}
+
+int realReserve(int fd, std::int64_t offset, std::int64_t length)
+{
+    while (::fallocate(fd, 0, off_t(offset), off_t(length)) != 0) {
+        if (errno == EINTR)
+            continue;
+        // A file system that cannot reserve space gives no guarantee either
+        // way; go on as without the reservation.
+        if (errno == EOPNOTSUPP || errno == ENOSYS)
+            return 0;
+        return errno;
+    }
+    return 0;
+}
+
+std::atomic<Detail::RemoveFileFn> removeFn{&realRemove};
+std::atomic<Detail::ReserveFn> reserveFn{&realReserve};
+
+std::uint32_t* word(std::atomic<std::uint32_t>& a)
+{
+    return reinterpret_cast<std::uint32_t*>(&a);
+}
+
+// Sleeps while *addr == expected, at most until `deadline` on the monotonic
+// clock. The futex is shared (not process-private): it keys on the file page,
+// so a post from the other process wakes this one.
+void futexWait(std::atomic<std::uint32_t>& a, std::uint32_t expected, MailboxCounter::Clock::time_point deadline)
+{
+    const auto since = deadline.time_since_epoch();
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
+    timespec ts;
+    ts.tv_sec = time_t(secs.count());
+    ts.tv_nsec = long(std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs).count());
+    ::syscall(SYS_futex, word(a), FUTEX_WAIT_BITSET, expected, &ts, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void futexWakeAll(std::atomic<std::uint32_t>& a)
+{
+    ::syscall(SYS_futex, word(a), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+[[noreturn]] void throwSystemError(int err)
+{
+    throw bip::interprocess_exception(bip::error_info(err));
+}
+
+void startEraser(const std::string& path)
+{
+    const LinkTimes times = linkTimes();
+    std::thread([path, times] {
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const int err = removeFn.load()(path.c_str());
+            if (err == 0 || err == ENOENT) {
+                writeDebugLog("Eraser thread: successfully removed %s\n", path.c_str());
+                return;
+            }
+            if (std::chrono::steady_clock::now() - start >= times.eraser) {
+                writeError("Eraser thread ERROR: can't remove %s after delayed retries\n", path.c_str());
+                return;
+            }
+            std::this_thread::sleep_for(times.eraserRetry);
+        }
+    }).detach();
+}
+
+} // namespace
+
+namespace Detail {
+
+void setRemoveFileFunction(RemoveFileFn fn)
+{
+    removeFn.store(fn ? fn : &realRemove);
+}
+
+void setReserveFunction(ReserveFn fn)
+{
+    reserveFn.store(fn ? fn : &realReserve);
+}
+
+} // namespace Detail
+
+// ---------------------------------------------------------------------------
+// Counter.
+
+void MailboxCounter::init(std::uint32_t value)
+{
+    count_.store(value);
+}
+
+std::uint32_t MailboxCounter::value() const
+{
+    return count_.load();
+}
+
+void MailboxCounter::post()
+{
+    count_.fetch_add(1);
+    futexWakeAll(count_);
+}
+
+bool MailboxCounter::tryWait()
+{
+    std::uint32_t c = count_.load();
+    while (c > 0) {
+        if (count_.compare_exchange_weak(c, c - 1))
+            return true;
+    }
+    return false;
+}
+
+bool MailboxCounter::timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag)
+{
+    // The wait sleeps in slices of at most a second, so a count raised
+    // without a wake-up (by a peer that only increments) is still seen.
+    constexpr auto kSlice = std::chrono::seconds(1);
+    for (;;) {
+        if (abortFlag && abortFlag->load() != 0)
+            return false;
+        if (tryWait())
+            return true;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        futexWait(count_, 0, std::min(deadline, now + kSlice));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// File removal.
+
+FileDeleter::~FileDeleter()
+{
+    if (deletePath_.empty())
+        return;
+    const int err = removeFn.load()(deletePath_.c_str());
+    if (err == 0 || err == ENOENT) { // already gone counts as removed
+        writeDebugLog("Successfully removed %s\n", deletePath_.c_str());
+        return;
+    }
+    writeDebugLog("Can't remove %s, use eraser thread\n", deletePath_.c_str());
+    startEraser(deletePath_);
+}
+
+// ---------------------------------------------------------------------------
+// Mailbox.
+
+Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
+    : capacity_(capacity), creator_(create), path_(path)
+{
+    writeDebugLog("Pump : %s\n", path.c_str());
+    if (capacity < std::int32_t(32))
+        throw std::runtime_error("Pump: size mismatch");
+    const std::uint64_t fileSize = mailboxFileSize(capacity);
+    try {
+        struct stat st;
+        if (create) {
+            // A fresh file: whatever is at the path goes (a planted symlink is
+            // removed, not followed), and the new file is made exclusively,
+            // readable and writable by this user only.
+            ::unlink(path.c_str());
+            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ < 0)
+                throwSystemError(errno);
+            deletePath_ = path;
+            ::fchmod(fd_, 0600);
+            if (::ftruncate(fd_, off_t(fileSize)) != 0)
+                throwSystemError(errno);
+            if (const int err = reserveFn.load()(fd_, 0, std::int64_t(sizeof(MailboxHeader))))
+                throwSystemError(err);
+            reserved_ = sizeof(MailboxHeader);
+        } else {
+            if (::lstat(path.c_str(), &st) != 0)
+                throwSystemError(errno);
+            if (S_ISLNK(st.st_mode))
+                throw std::runtime_error("Pump: unsafe mailbox file");
+            fd_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            if (fd_ < 0)
+                throwSystemError(errno);
+            if (::fstat(fd_, &st) != 0)
+                throwSystemError(errno);
+            if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+                throw std::runtime_error("Pump: unsafe mailbox file");
+            if (std::uint64_t(st.st_size) != fileSize)
+                throw std::runtime_error("Pump: size mismatch");
+        }
+
+        mapping_.reset(new bip::file_mapping(path.c_str(), bip::read_write));
+        region_.reset(new bip::mapped_region(*mapping_, bip::read_write));
+        if (region_->get_size() != fileSize)
+            throw std::runtime_error("Pump: size mismatch");
+
+        // The mapping must be of the file checked above, not of one swapped
+        // in under the same name meanwhile.
+        struct stat mine;
+        struct stat mapped;
+        if (::fstat(fd_, &mine) != 0 || ::fstat(mapping_->get_mapping_handle().handle, &mapped) != 0 ||
+            mine.st_dev != mapped.st_dev || mine.st_ino != mapped.st_ino)
+            throw std::runtime_error("Pump: unsafe mailbox file");
+
+        header_ = static_cast<MailboxHeader*>(region_->get_address());
+        if (create) {
+            header_->s_empty.init(1);
+            header_->s_full.init(0);
+            header_->capacity = std::uint32_t(capacity);
+            header_->shutdown_flag.store(0);
+            header_->writer_pid.store(0);
+        } else if (__atomic_load_n(&header_->capacity, __ATOMIC_ACQUIRE) != std::uint32_t(capacity)) {
+            throw std::runtime_error("Pump: size mismatch");
+        }
+    } catch (...) {
+        header_ = nullptr;
+        region_.reset();
+        mapping_.reset();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        throw; // a file this Pump created is removed by FileDeleter
+    }
+}
+
+Pump::~Pump()
+{
+    header_ = nullptr;
+    region_.reset();
+    mapping_.reset();
+    if (fd_ >= 0)
+        ::close(fd_);
+    // A creating Pump's file goes in ~FileDeleter, after the unmapping.
+}
+
+SlotWait Pump::waitOn(MailboxCounter& counter, Clock::time_point deadline)
+{
+    if (shutdownRequested())
+        return SlotWait::Shutdown;
+    if (counter.timedWait(deadline, &header_->shutdown_flag))
+        return SlotWait::Taken;
+    return shutdownRequested() ? SlotWait::Shutdown : SlotWait::Timeout;
+}
+
+SlotWait Pump::waitEmpty(Clock::time_point deadline)
+{
+    return waitOn(header_->s_empty, deadline);
+}
+
+SlotWait Pump::waitFull(Clock::time_point deadline)
+{
+    return waitOn(header_->s_full, deadline);
+}
+
+void Pump::postFull()
+{
+    header_->s_full.post();
+}
+
+void Pump::postEmpty()
+{
+    header_->s_empty.post();
+}
+
+char* Pump::reservePayload(std::int32_t len)
+{
+    if (len < 0 || len > maxPayload()) {
+        writeError("Pump: payload of %d bytes does not fit %s\n", len, path_.c_str());
+        return nullptr;
+    }
+    const std::int64_t needed = std::int64_t(sizeof(MailboxHeader)) + len;
+    if (needed > reserved_.load()) {
+        if (const int err = reserveFn.load()(fd_, 0, needed)) {
+            writeError("Pump: can't reserve %lld bytes in %s: %s\n", static_cast<long long>(needed), path_.c_str(),
+                       std::strerror(err));
+            return nullptr;
+        }
+        std::int64_t seen = reserved_.load();
+        while (seen < needed && !reserved_.compare_exchange_weak(seen, needed)) {
+        }
+    }
+    return payload();
+}
+
+void Pump::commitMessage(std::int32_t type, std::int64_t waiter, std::int64_t replySlot, std::int32_t len)
+{
+    header_->type = type;
+    header_->waiter = waiter;
+    header_->size = len;
+    header_->reply_slot = replySlot;
+}
+
+bool Pump::writeMessage(std::int32_t type, std::int64_t waiter, std::int64_t replySlot, const void* data,
+                        std::int32_t len)
+{
+    if (len > 0 && !data) {
+        writeError("Pump: message %d of %d bytes without data\n", type, len);
+        return false;
+    }
+    char* target = reservePayload(len);
+    if (!target)
+        return false;
+    if (len > 0)
+        std::memcpy(target, data, std::size_t(len));
+    commitMessage(type, waiter, replySlot, len);
+    return true;
+}
+
+bool Pump::readMessage(std::int64_t& waiter, std::int64_t& replySlot, std::int32_t& size, std::int32_t& type,
+                       std::vector<char>& payloadOut)
+{
+    // Each field is read from the file exactly once; only the local copies
+    // are checked and used, so the peer cannot change a length after it has
+    // been checked.
+    const std::int32_t len = __atomic_load_n(&header_->size, __ATOMIC_ACQUIRE);
+    if (len < 0 || len > maxPayload()) {
+        writeError("Pump: bad message size %d in %s\n", len, path_.c_str());
+        signalShutdown();
+        return false;
+    }
+    waiter = __atomic_load_n(&header_->waiter, __ATOMIC_ACQUIRE);
+    replySlot = __atomic_load_n(&header_->reply_slot, __ATOMIC_ACQUIRE);
+    type = __atomic_load_n(&header_->type, __ATOMIC_ACQUIRE);
+    size = len;
+    payloadOut.assign(payload(), payload() + len);
+    return true;
+}
+
+void Pump::signalShutdown()
+{
+    header_->shutdown_flag.store(1);
+    header_->s_full.post();
+    header_->s_empty.post();
+}
+
+bool Pump::shutdownRequested() const
+{
+    return header_->shutdown_flag.load() != 0;
+}
+
+std::uint64_t Pump::writerPid() const
+{
+    return header_->writer_pid.load();
+}
+
+void Pump::setWriterPid(std::uint64_t pid)
+{
+    header_->writer_pid.store(pid);
+}
+
+} // namespace VRPC
+} // namespace Selvo

@@ -1,0 +1,222 @@
+#pragma once
+// One direction of the link: a mailbox file that both processes map, holding
+// one message slot guarded by two counters.
+//
+// Slot protocol (one message in flight per direction):
+//   writer: waitEmpty() -> writeMessage() (or reservePayload() + fill +
+//           commitMessage()) -> postFull()
+//   reader: waitFull() -> readMessage() -> handle the message -> postEmpty()
+// The slot stays busy while the reader's handler runs. Shutting down sets the
+// shutdown flag and posts both counters, which wakes every waiter of either
+// process on either counter.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <boost/interprocess/file_mapping.hpp>
+#include <boost/interprocess/mapped_region.hpp>
+
+namespace Selvo {
+namespace VRPC {
+
+// Capacity of every mailbox; the slave must use the master's value.
+constexpr std::int32_t kMailboxCapacity = 122008608;
+// File size of a mailbox of capacity `capacity`.
+constexpr std::uint64_t mailboxFileSize(std::int32_t capacity) { return std::uint64_t(capacity) + 24; }
+// Largest payload of a mailbox of capacity `capacity`.
+constexpr std::int32_t mailboxMaxPayload(std::int32_t capacity) { return capacity - 32; }
+constexpr std::int32_t kMaxPayload = mailboxMaxPayload(kMailboxCapacity); // 122,008,576
+
+// A 4-byte counter in the mapped file. A post is an atomic increment; a wait
+// decrements a positive count. Waiting sleeps in the kernel (a shared futex on
+// the counter's word) with a deadline on the monotonic clock, so a step of the
+// wall clock neither ends a wait early nor stretches it.
+class MailboxCounter
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void init(std::uint32_t value);
+    std::uint32_t value() const;
+    // Increments the count and wakes the waiters of either process.
+    void post();
+    // Decrements a positive count; false when it was 0.
+    bool tryWait();
+    // Waits until the count can be decremented (true) or `deadline` passes
+    // (false). `abortFlag`, when given, ends the wait (false) once nonzero;
+    // post() of this counter wakes the waiter to look at it.
+    bool timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag = nullptr);
+
+private:
+    std::atomic<std::uint32_t> count_;
+};
+
+// The 56-byte header at offset 0 of a mailbox file (little-endian).
+struct MailboxHeader
+{
+    MailboxCounter s_empty;                    //  0: free slots; creator sets 1
+    MailboxCounter s_full;                     //  4: messages waiting; creator sets 0
+    std::uint32_t capacity;                    //  8: written by the creator
+    std::atomic<std::uint8_t> shutdown_flag;   // 12: nonzero once shutting down
+    std::uint8_t reserved0[3];                 // 13: zero, never written
+    std::atomic<std::uint64_t> writer_pid;     // 16: process number of the writer
+    std::int64_t waiter;                       // 24: reply token of a reply, 0 in a request
+    std::int64_t reply_slot;                   // 32: token of a synchronous request, else 0
+    std::int32_t size;                         // 40: payload length in bytes
+    std::uint32_t reserved1;                   // 44: never written
+    std::int32_t type;                         // 48: message code
+    std::uint32_t reserved2;                   // 52: never written
+    // payload follows at offset 56
+};
+
+// The layout is shared with the peer process: pin every byte of it.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the mailbox layout is little-endian");
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "counters must be lock-free to live in shared memory");
+static_assert(std::atomic<std::uint8_t>::is_always_lock_free, "the shutdown flag must be lock-free");
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "writer_pid must be lock-free");
+static_assert(sizeof(MailboxCounter) == 4, "a counter is 4 bytes");
+static_assert(std::is_standard_layout<MailboxHeader>::value, "MailboxHeader is a plain layout");
+static_assert(sizeof(MailboxHeader) == 56, "MailboxHeader is 56 bytes");
+static_assert(offsetof(MailboxHeader, s_empty) == 0, "s_empty at 0");
+static_assert(offsetof(MailboxHeader, s_full) == 4, "s_full at 4");
+static_assert(offsetof(MailboxHeader, capacity) == 8, "capacity at 8");
+static_assert(offsetof(MailboxHeader, shutdown_flag) == 12, "shutdown_flag at 12");
+static_assert(offsetof(MailboxHeader, reserved0) == 13, "reserved bytes at 13");
+static_assert(offsetof(MailboxHeader, writer_pid) == 16, "writer_pid at 16");
+static_assert(offsetof(MailboxHeader, waiter) == 24, "waiter at 24");
+static_assert(offsetof(MailboxHeader, reply_slot) == 32, "reply_slot at 32");
+static_assert(offsetof(MailboxHeader, size) == 40, "size at 40");
+static_assert(offsetof(MailboxHeader, reserved1) == 44, "reserved word at 44");
+static_assert(offsetof(MailboxHeader, type) == 48, "type at 48");
+static_assert(offsetof(MailboxHeader, reserved2) == 52, "reserved word at 52");
+static_assert(mailboxFileSize(kMailboxCapacity) == 122008632, "file size is capacity + 24");
+static_assert(kMaxPayload == 122008576, "largest payload is capacity - 32");
+static_assert(sizeof(MailboxHeader) + std::uint64_t(kMaxPayload) <= mailboxFileSize(kMailboxCapacity),
+              "the largest payload fits the file");
+
+// Removes a file when it is destroyed (an empty path does nothing). When the
+// removal fails, a detached eraser thread keeps trying for
+// linkTimes().eraser, pausing linkTimes().eraserRetry after each attempt.
+class FileDeleter
+{
+public:
+    FileDeleter() = default;
+    explicit FileDeleter(std::string path) : deletePath_(std::move(path)) {}
+    ~FileDeleter();
+    FileDeleter(const FileDeleter&) = delete;
+    FileDeleter& operator=(const FileDeleter&) = delete;
+
+protected:
+    std::string deletePath_;
+};
+
+// Outcome of a wait on a mailbox counter.
+enum class SlotWait
+{
+    Taken,    // the counter was decremented: the caller owns the slot / message
+    Shutdown, // the mailbox's shutdown flag is set (nothing was taken)
+    Timeout,  // the deadline passed
+};
+
+class Pump : public FileDeleter
+{
+public:
+    using Clock = MailboxCounter::Clock;
+
+    // Maps the mailbox at `path`. With `create` true (master) the file is made
+    // fresh: any file at the path is removed, a new one is created exclusively
+    // (a planted symlink is never followed) with owner-only access, sized
+    // mailboxFileSize(capacity) and its header initialised. With `create`
+    // false (slave) the existing file is opened and checked: a regular file,
+    // not a symlink, of this user, accessible by the owner only, of the
+    // expected size ("Pump: size mismatch") and with the expected capacity.
+    // Failing to create or open throws boost::interprocess::interprocess_exception;
+    // an unsafe file throws std::runtime_error "Pump: unsafe mailbox file".
+    Pump(const std::string& path, std::int32_t capacity, bool create);
+    // Unmaps; a creating Pump then removes the file (FileDeleter).
+    ~Pump();
+    Pump(const Pump&) = delete;
+    Pump& operator=(const Pump&) = delete;
+
+    MailboxHeader* header() { return header_; }
+    const MailboxHeader* header() const { return header_; }
+    char* payload() { return reinterpret_cast<char*>(header_) + sizeof(MailboxHeader); }
+    std::int32_t capacity() const { return capacity_; }
+    std::int32_t maxPayload() const { return mailboxMaxPayload(capacity_); }
+    const std::string& path() const { return path_; }
+    bool creator() const { return creator_; }
+
+    // --- Slot protocol -----------------------------------------------------
+    // Writer: take the slot. Shutdown wins over a free slot.
+    SlotWait waitEmpty(Clock::time_point deadline);
+    SlotWait waitEmptyFor(std::chrono::milliseconds wait) { return waitEmpty(Clock::now() + wait); }
+    // Reader: take a message.
+    SlotWait waitFull(Clock::time_point deadline);
+    SlotWait waitFullFor(std::chrono::milliseconds wait) { return waitFull(Clock::now() + wait); }
+    void postFull();
+    void postEmpty();
+
+    // Writer, owning the slot: makes sure the file's storage for the header
+    // and `len` payload bytes exists (so a full disk fails here, cleanly,
+    // instead of faulting on the mapping) and returns where the payload goes;
+    // null (with an error line) when `len` is negative or above maxPayload(),
+    // or the storage cannot be reserved.
+    char* reservePayload(std::int32_t len);
+    // Writer, owning the slot, after reservePayload(len) and filling it:
+    // writes the header fields of the message.
+    void commitMessage(std::int32_t type, std::int64_t waiter, std::int64_t replySlot, std::int32_t len);
+    // Writer, owning the slot: reservePayload + copy + commitMessage; false
+    // (nothing written) when the payload cannot be placed or `len` > 0 with no
+    // data.
+    bool writeMessage(std::int32_t type, std::int64_t waiter, std::int64_t replySlot,
+                      const void* data, std::int32_t len);
+
+    // Reader, owning a message: copies the header fields and the payload out
+    // of the file (the payload exactly once, into `payload`). Every length is
+    // read once and checked against the mapping before use: a size below 0 or
+    // above maxPayload() writes the error line "Pump: bad message size %d in
+    // %s\n", shuts this mailbox down (as signalShutdown()) and returns
+    // false, with nothing read.
+    bool readMessage(std::int64_t& waiter, std::int64_t& replySlot, std::int32_t& size,
+                     std::int32_t& type, std::vector<char>& payload);
+
+    // Sets the shutdown flag, then posts s_full and s_empty so that every
+    // waiter of either process wakes and sees it.
+    void signalShutdown();
+    bool shutdownRequested() const;
+
+    std::uint64_t writerPid() const;
+    void setWriterPid(std::uint64_t pid);
+
+private:
+    SlotWait waitOn(MailboxCounter& counter, Clock::time_point deadline);
+
+    std::int32_t capacity_ = 0;
+    bool creator_ = false;
+    std::string path_;
+    int fd_ = -1; // kept open for reserving storage; close-on-exec
+    // Bytes from the start of the file whose storage this Pump has reserved.
+    std::atomic<std::int64_t> reserved_{0};
+    std::unique_ptr<boost::interprocess::file_mapping> mapping_;
+    std::unique_ptr<boost::interprocess::mapped_region> region_;
+    MailboxHeader* header_ = nullptr;
+};
+
+namespace Detail {
+// Test seams: how a file is removed and how a range of a file's storage is
+// reserved. Each returns 0 on success or an errno value. Passing null
+// restores the real operation.
+using RemoveFileFn = int (*)(const char* path);
+using ReserveFn = int (*)(int fd, std::int64_t offset, std::int64_t length);
+void setRemoveFileFunction(RemoveFileFn fn);
+void setReserveFunction(ReserveFn fn);
+} // namespace Detail
+
+} // namespace VRPC
+} // namespace Selvo

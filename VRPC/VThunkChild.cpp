@@ -1,0 +1,290 @@
+#include "VThunkChild.h"
+
+#include "RpcUtils.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Selvo {
+namespace VThunk {
+
+const char* const bundle_id = "com.selvo.velmoravideo";
+const char* const child_name = "Contents/Resources/VelmoraVideoMain.app";
+const char* const child_executable = "Contents/Linux-x86-64/VelmoraVideoMain";
+const char* const effect_name = "SELVO Velmora Video";
+const char* const product_name = "Velmora Video";
+const char* const app_name = "VelmoraVideo";
+
+std::atomic<VRPC::ProcessHandle> thunkChild{0};
+
+namespace {
+
+std::mutex& nameMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& sharedNameBuffer()
+{
+    static std::string buffer;
+    return buffer;
+}
+
+std::mutex& bundleMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& bundleOverride()
+{
+    static std::string path;
+    return path;
+}
+
+// Serialises launching and ending the child.
+std::mutex& childMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// The mailbox folder from the environment: the first of SELVO_RPC_DIR, TMP
+// and TEMP that is set and not empty.
+std::string folderFromEnvironment()
+{
+    for (const char* name : {"SELVO_RPC_DIR", "TMP", "TEMP"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0] != '\0')
+            return value;
+    }
+    return "/tmp/";
+}
+
+// A fresh leaf nobody can guess: 16 hexadecimal digits from the kernel's
+// random source.
+std::string freshLeaf()
+{
+    unsigned char bytes[8] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error("sharedName(): no random source");
+        }
+        got += std::size_t(n);
+    }
+    char leaf[32];
+    std::snprintf(leaf, sizeof leaf, "vrpc%02x%02x%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5], bytes[6], bytes[7]);
+    return leaf;
+}
+
+std::string withSeparator(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+        folder += '/';
+    return folder;
+}
+
+// The file of the module that holds this code (the plug-in, or the program).
+std::string ownModulePath()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&ownModulePath), &info) != 0 && info.dli_fname &&
+        info.dli_fname[0] == '/') {
+        char resolved[PATH_MAX];
+        if (::realpath(info.dli_fname, resolved))
+            return resolved;
+        return info.dli_fname;
+    }
+    // The program itself (dladdr names it as it was started).
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return std::string();
+    return std::string(exe, std::size_t(n));
+}
+
+} // namespace
+
+std::string sharedName()
+{
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(nameMutex());
+        std::string& buffer = sharedNameBuffer();
+        if (buffer.empty()) {
+            std::string folder = withSeparator(folderFromEnvironment());
+            const std::string leaf = freshLeaf();
+            if (folder.size() + leaf.size() + 1 > kSharedNameBytes) {
+                VRPC::writeError("sharedName(): folder '%.200s...' leaves no room for the name, using /tmp/\n",
+                                 folder.c_str());
+                folder = "/tmp/";
+            }
+            buffer = folder + leaf;
+        }
+        name = buffer;
+    }
+    VRPC::writeDebugLog("sharedName() == %s\n", name.c_str());
+    return name;
+}
+
+void resetSharedName()
+{
+    std::lock_guard<std::mutex> lock(nameMutex());
+    sharedNameBuffer().clear();
+}
+
+std::string bundleOfModule(const std::string& modulePath)
+{
+    // Walk up from the module's folder to the nearest "Contents" folder; the
+    // bundle is the folder that holds it.
+    std::string path = modulePath;
+    for (;;) {
+        const auto slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash == 0)
+            return std::string();
+        path.resize(slash);
+        const auto parentSlash = path.find_last_of('/');
+        const std::string component = path.substr(parentSlash == std::string::npos ? 0 : parentSlash + 1);
+        if (component == "Contents") {
+            if (parentSlash == std::string::npos || parentSlash == 0)
+                return std::string();
+            return path.substr(0, parentSlash);
+        }
+    }
+}
+
+void setSelfBundleOverride(const std::string& bundlePath)
+{
+    std::lock_guard<std::mutex> lock(bundleMutex());
+    bundleOverride() = bundlePath;
+}
+
+std::string SelfBundle()
+{
+    VRPC::writeDebugLog("SelfBundle() : bundle_id = %s\n", bundle_id);
+    {
+        std::lock_guard<std::mutex> lock(bundleMutex());
+        if (!bundleOverride().empty())
+            return bundleOverride();
+    }
+    return bundleOfModule(ownModulePath());
+}
+
+std::string childNameIn(const std::string& bundlePath)
+{
+    if (bundlePath.empty())
+        return std::string();
+    std::string path = bundlePath;
+    if (path.back() != '/')
+        path += '/';
+    path += child_name;
+    path += '/';
+    path += child_executable;
+    if (path.size() >= kChildPathBytes)
+        return std::string();
+    return path;
+}
+
+std::string childName()
+{
+    const std::string path = childNameIn(SelfBundle());
+    if (path.empty())
+        VRPC::writeDebugLog("*** PathFormUrl failed ***");
+    return path;
+}
+
+bool initChild()
+{
+    std::lock_guard<std::mutex> lock(childMutex());
+    if (const VRPC::ProcessHandle known = thunkChild.load())
+        return VRPC::processIsRunningMaster(known);
+
+    const std::string path = childName();
+    const std::string name = sharedName();
+    VRPC::writeDebugLog("Init child:%s shared file:%s\n", path.c_str(), name.c_str());
+
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("Main module '" + path + "' not found!");
+
+    const VRPC::ProcessHandle child =
+        VRPC::startProcessMaster(path, {name, VRPC::GetThunkLogPath(), VRPC::GetSlaveLogPath()});
+    thunkChild.store(child);
+
+    const bool result = VRPC::processIsRunningMaster(child);
+    VRPC::writeDebugLog("initChild() result: %d\n", int(result));
+    return result;
+}
+
+bool childIsRunning()
+{
+    // Under the child's mutex: doneChild() must not free the handle while it
+    // is looked at.
+    std::lock_guard<std::mutex> lock(childMutex());
+    return VRPC::processIsRunningMaster(thunkChild.load());
+}
+
+void doneChild()
+{
+    std::lock_guard<std::mutex> lock(childMutex());
+    const VRPC::ProcessHandle child = thunkChild.exchange(0);
+    if (child == 0)
+        return;
+    if (VRPC::processIsRunningMaster(child)) {
+        VRPC::writeDebugLog("### doneChild: kill child process\n");
+        VRPC::killProcessMaster(child);
+    }
+    // Collects the child (killing it should it ignore the request), so it
+    // never remains as a zombie or a stray process.
+    VRPC::freeProcessIdMaster(child);
+}
+
+bool setChildPID(std::uint64_t pid)
+{
+    std::lock_guard<std::mutex> lock(childMutex());
+    const VRPC::ProcessHandle child = thunkChild.load();
+    VRPC::writeDebugLog("setChildPID: old thunkChild = %016llX\n", static_cast<unsigned long long>(child));
+    const std::int64_t launched = VRPC::processToNumberMaster(child);
+    if (launched > 0 && std::uint64_t(launched) == pid) {
+        VRPC::writeDebugLog("setChildPID: same process\n");
+        return true;
+    }
+    VRPC::writeDebugLog("setChildPID( %d ), was %d\n", int(pid), int(launched));
+    // There is no adopting a process by its number: keep the launched child.
+    VRPC::writeError("setChildPID: the handshake names process %llu, the launched child is %lld; "
+                     "keeping the launched child\n",
+                     static_cast<unsigned long long>(pid), static_cast<long long>(launched));
+    return false;
+}
+
+std::int64_t getChildPID()
+{
+    std::lock_guard<std::mutex> lock(childMutex());
+    return VRPC::processToNumberMaster(thunkChild.load());
+}
+
+std::string pidAsString()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(VRPC::currentProcessNumber()));
+    return text;
+}
+
+} // namespace VThunk
+} // namespace Selvo
