@@ -1,0 +1,303 @@
+// Painting utilities: colour mixing, arrows, the painter guard, cache keys
+// and the tool-bar handle.
+
+#include "BaseStyle.h"
+#include "StylePainting.h"
+#include "UiResources.h"
+#include "UiTestSupport.h"
+
+#include <QCommonStyle>
+#include <QFile>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace Selvo::Style;
+
+namespace {
+
+// A paint device that records the lines drawn on it, end points in order.
+class LineRecorder : public QPaintDevice {
+public:
+    std::vector<QLine> lines;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight: return 100;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return 1 * QPaintDevice::devicePixelRatioFScale();
+        default: return 100;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(LineRecorder* owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawLines(const QLine* lines, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                m_owner->lines.push_back(lines[i]);
+        }
+        void drawLines(const QLineF* lines, int count) override
+        {
+            for (int i = 0; i < count; ++i)
+                m_owner->lines.push_back(lines[i].toLine());
+        }
+        Type type() const override { return User; }
+
+    private:
+        LineRecorder* m_owner;
+    };
+    mutable Engine m_engine{this};
+};
+
+std::vector<QLine> arrowLines(QPoint point, int rows, int offset, eArrowDirection direction)
+{
+    LineRecorder device;
+    QPainter painter(&device);
+    DrawArrow(&painter, point, rows, offset, direction);
+    painter.end();
+    return device.lines;
+}
+
+struct ArrowCase {
+    eArrowDirection direction;
+    int offset;
+    std::vector<QLine> expected;
+};
+
+void PrintTo(const ArrowCase& c, std::ostream* os) { *os << "direction " << c.direction << " offset " << c.offset; }
+
+
+std::string arrowCaseName(const ::testing::TestParamInfo<ArrowCase>& info)
+{
+    static const char* const names[] = {"Left", "Up", "Right", "Down"};
+    return UiTest::caseName(info.index,
+                            std::string(names[info.param.direction]) + "_offset" + std::to_string(info.param.offset));
+}
+
+class UiArrows : public ::testing::TestWithParam<ArrowCase> {};
+
+TEST_P(UiArrows, DrawsRowsBackFromTheApex)
+{
+    const ArrowCase& c = GetParam();
+    EXPECT_EQ(arrowLines(QPoint(10, 10), 3, c.offset, c.direction), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UiDirections, UiArrows,
+    ::testing::Values(
+        ArrowCase{ArrowDown, 0, {QLine(10, 10, 10, 10), QLine(11, 9, 9, 9), QLine(12, 8, 8, 8)}},
+        ArrowCase{ArrowUp, 0, {QLine(10, 10, 10, 10), QLine(9, 11, 11, 11), QLine(8, 12, 12, 12)}},
+        ArrowCase{ArrowLeft, 0, {QLine(10, 10, 10, 10), QLine(11, 9, 11, 11), QLine(12, 8, 12, 12)}},
+        ArrowCase{ArrowRight, 0, {QLine(10, 10, 10, 10), QLine(9, 11, 9, 9), QLine(8, 12, 8, 8)}},
+        ArrowCase{ArrowDown, 2, {QLine(10, 12, 10, 12), QLine(11, 11, 9, 11), QLine(12, 10, 8, 10)}},
+        ArrowCase{ArrowLeft, 2, {QLine(8, 10, 8, 10), QLine(9, 9, 9, 11), QLine(10, 8, 10, 12)}}),
+    arrowCaseName);
+
+TEST(UiArrowRows, NoRowsDrawNothing)
+{
+    EXPECT_TRUE(arrowLines(QPoint(5, 5), 0, 0, ArrowDown).empty());
+    EXPECT_TRUE(arrowLines(QPoint(5, 5), -3, 0, ArrowUp).empty());
+}
+
+TEST(UiMergedColors, MixesByPercentageAndTruncates)
+{
+    const QColor grey = mergedColors(Qt::white, Qt::black, 25);
+    EXPECT_EQ(grey.red(), 63);
+    EXPECT_EQ(grey.green(), 63);
+    EXPECT_EQ(grey.blue(), 63);
+    EXPECT_EQ(mergedColors(QColor(100, 0, 200), QColor(0, 100, 0), 50), QColor(50, 50, 100));
+    EXPECT_EQ(mergedColors(QColor(1, 2, 3), QColor(200, 200, 200), 100), QColor(1, 2, 3));
+}
+
+TEST(UiMergedColors, KeepsAlphaAndSpecOfTheFirstColour)
+{
+    const QColor a = QColor::fromHsv(0, 255, 255, 40); // red, as HSV
+    const QColor merged = mergedColors(a, QColor(0, 0, 255, 255), 50);
+    EXPECT_EQ(merged.spec(), QColor::Hsv);
+    EXPECT_EQ(merged.alpha(), 40);
+    EXPECT_EQ(merged.red(), 127);
+    EXPECT_EQ(merged.blue(), 127);
+}
+
+class UiPainterGuard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UiTest::app();
+        m_image = QImage(50, 50, QImage::Format_ARGB32);
+        m_image.fill(Qt::white);
+    }
+    // What a drawing routine might leave behind.
+    static void messUp(QPainter& painter)
+    {
+        painter.setPen(QPen(Qt::red, 5));
+        painter.setBrush(Qt::green);
+        painter.setClipRect(QRect(1, 1, 5, 5));
+        painter.translate(7, 7);
+    }
+    QImage m_image;
+};
+
+TEST_F(UiPainterGuard, WithoutSaveRestoreClippingIsSwitchedOffAgain)
+{
+    QPainter painter(&m_image);
+    painter.setPen(Qt::blue);
+    painter.setBrush(Qt::yellow);
+    {
+        PainterIsolation guard(&painter, false);
+        messUp(painter);
+    }
+    EXPECT_FALSE(painter.hasClipping());
+    EXPECT_EQ(painter.pen().color(), QColor(Qt::blue));
+    EXPECT_EQ(painter.brush().color(), QColor(Qt::yellow));
+}
+
+TEST_F(UiPainterGuard, WithoutSaveRestoreTheClipRegionComesBack)
+{
+    QPainter painter(&m_image);
+    painter.setClipRect(QRect(10, 10, 20, 20));
+    {
+        PainterIsolation guard(&painter, false);
+        messUp(painter);
+        painter.resetTransform();
+    }
+    EXPECT_TRUE(painter.hasClipping());
+    EXPECT_EQ(painter.clipRegion(), QRegion(10, 10, 20, 20));
+}
+
+TEST_F(UiPainterGuard, WithSaveRestoreEverythingComesBack)
+{
+    QPainter painter(&m_image);
+    painter.setPen(Qt::blue);
+    {
+        PainterIsolation guard(&painter, true);
+        messUp(painter);
+        painter.setOpacity(0.3);
+    }
+    EXPECT_FALSE(painter.hasClipping());
+    EXPECT_EQ(painter.pen().color(), QColor(Qt::blue));
+    EXPECT_TRUE(painter.transform().isIdentity());
+    EXPECT_DOUBLE_EQ(painter.opacity(), 1.0);
+}
+
+TEST(UiUniqueName, FormatsOptionAndSize)
+{
+    UiTest::app();
+    QStyleOption option;
+    option.state = QStyle::State_Enabled | QStyle::State_MouseOver;
+    option.direction = Qt::RightToLeft;
+    const QString expected = QStringLiteral("arrow-%1-%2-0-%3-16x8")
+                                 .arg(int(option.state))
+                                 .arg(int(Qt::RightToLeft))
+                                 .arg(option.palette.cacheKey());
+    EXPECT_EQ(uniqueName(QStringLiteral("arrow"), &option, QSize(16, 8)), expected);
+
+    QStyleOptionSlider slider;
+    slider.activeSubControls = QStyle::SC_SliderHandle;
+    EXPECT_TRUE(uniqueName(QStringLiteral("s"), &slider, QSize(1, 2))
+                    .contains(QStringLiteral("-%1-").arg(int(QStyle::SC_SliderHandle))));
+    EXPECT_NE(uniqueName(QStringLiteral("s"), &slider, QSize(1, 2)),
+              uniqueName(QStringLiteral("s"), &slider, QSize(2, 1)));
+}
+
+TEST(UiWindowHandle, NullWidgetHasNoWindow)
+{
+    UiTest::app();
+    EXPECT_EQ(qt_getWindow(nullptr), nullptr);
+    QWidget window;
+    QWidget child(&window);
+    window.show();
+    EXPECT_EQ(qt_getWindow(&child), window.windowHandle());
+}
+
+class UiHandleDrawing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UiTest::app();
+        QApplication::setStyle(new SelvoStyle);
+        m_option.palette.setColor(QPalette::Window, QColor(200, 200, 200));
+        m_option.palette.setColor(QPalette::Light, QColor(250, 250, 250));
+    }
+    void TearDown() override { QApplication::setStyle(new QCommonStyle); }
+    QImage draw(Qt::Orientation orientation, const QRect& rect)
+    {
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setPen(Qt::cyan);
+        qt_plastique_draw_handle(&painter, &m_option, rect, orientation, nullptr);
+        EXPECT_EQ(painter.pen().color(), QColor(Qt::cyan));
+        painter.end();
+        return image;
+    }
+    QStyleOption m_option;
+};
+
+TEST_F(UiHandleDrawing, TilesAlongTheTopEdgeForVertical)
+{
+    const QImage handle(QStringLiteral(":/Styles/SelvoStyle/skin/toolbar-handle-simple.png"));
+    ASSERT_FALSE(handle.isNull());
+    const int step = handle.width() + 2;
+    const QImage image = draw(Qt::Vertical, QRect(0, 0, 3 * step + 1, 20));
+    // The light entry is drawn as the palette's Light colour.
+    int copies = 0;
+    for (int x = 0; x < 40; x += step) {
+        if (image.pixelColor(x + handle.width() - 1, handle.height() - 1) == QColor(250, 250, 250))
+            ++copies;
+    }
+    EXPECT_EQ(copies, 3);
+    // Nothing below the first row of copies.
+    EXPECT_EQ(image.pixelColor(1, handle.height() + 1), QColor(Qt::black));
+}
+
+TEST_F(UiHandleDrawing, TilesDownTheLeftEdgeForHorizontal)
+{
+    const QImage handle(QStringLiteral(":/Styles/SelvoStyle/skin/toolbar-handle-simple.png"));
+    const int step = handle.height() + 2;
+    const QImage image = draw(Qt::Horizontal, QRect(0, 0, 30, 2 * step));
+    EXPECT_EQ(image.pixelColor(handle.width() - 1, step + handle.height() - 1), QColor(250, 250, 250));
+    EXPECT_EQ(image.pixelColor(handle.width() + 3, 1), QColor(Qt::black));
+}
+
+TEST_F(UiHandleDrawing, MissingPictureDrawsNothing)
+{
+    const QString probe = QStringLiteral(":/Styles/SelvoStyle/skin/toolbar-handle-simple.png");
+    int released = 0;
+    while (QFile::exists(probe) && released < 10) {
+        qCleanupResources_SelvoStyle();
+        ++released;
+    }
+    ASSERT_FALSE(QFile::exists(probe));
+    const QImage image = draw(Qt::Vertical, QRect(0, 0, 40, 40));
+    for (int i = 0; i < released; ++i)
+        qInitResources_SelvoStyle();
+    ASSERT_TRUE(QFile::exists(probe));
+    QImage black(40, 40, QImage::Format_ARGB32);
+    black.fill(Qt::black);
+    EXPECT_EQ(image, black);
+}
+
+} // namespace

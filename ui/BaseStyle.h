@@ -1,0 +1,139 @@
+#pragma once
+
+// The skinned widget styles: an abstract base for the style families, the
+// skinned style itself and its dark and middle-grey variants. A style reads
+// its palettes and skin pictures from its resource folder (the "ResourcePath"
+// property) and scales its lengths by the UI scale that the style manager
+// gives it before installing it.
+
+#include <QCommonStyle>
+#include <QList>
+#include <QPalette>
+#include <QPixmap>
+#include <QString>
+#include <QTime>
+
+#include <memory>
+
+class QProgressBar;
+
+namespace Selvo {
+namespace Style {
+
+class ExtendedPalette;
+
+// Dynamic widget properties read by the drawing, metric and polish code of
+// every skinned style, and the shape values of "selvoShape". Values are
+// compared case-sensitively with the property's string value.
+inline constexpr const char* selvoShapeProperty = "selvoShape";
+inline constexpr const char* selvoIconProperty = "selvoIcon";
+inline constexpr const char* selvoIconSizeProperty = "selvoIconSize";
+inline constexpr const char* selvoShapeNone = "None";
+inline constexpr const char* selvoShapeTool = "ToolType";
+inline constexpr const char* selvoShapeToolBtn = "ToolButton";
+inline constexpr const char* selvoShapeAbout = "AboutButton";
+inline constexpr const char* selvoShapeLeft = "PushLeft";
+inline constexpr const char* selvoShapeRight = "PushRight";
+inline constexpr const char* selvoWrapText = "PushWrapText";
+inline constexpr const char* selvoShapeTopBar = "TopBar";
+inline constexpr const char* selvoShapeToolBar = "ToolBar";
+inline constexpr const char* selvoShapeRoundBox = "RoundedBox";
+inline constexpr const char* selvoShapeRoundFill = "RoundedFill";
+inline constexpr const char* selvoShapeRoundFillBox = "RoundedFillBack";
+inline constexpr const char* selvoShapeScrollMini = "ScrollMini";
+inline constexpr const char* selvoShapeScrollMidi = "ScrollMidi";
+inline constexpr const char* selvoShapeScrollOver = "ScrollOver";
+inline constexpr const char* selvoShapeBorderOver = "BorderOver";
+inline constexpr const char* selvoShapeBorderNone = "BorderNone";
+inline constexpr const char* selvoIconMenu = "IconMenu";
+
+// Name of the style object's property that holds its resource folder.
+inline constexpr const char* resourcePathProperty = "ResourcePath";
+
+// Root of the style families. Abstract: every concrete style says which
+// family it belongs to.
+class BaseStyle : public QCommonStyle {
+    Q_OBJECT
+public:
+    BaseStyle();
+    ~BaseStyle() override;
+
+    // 0 for the skinned family, 1 for the flat family.
+    virtual int GetStyleFamily() const = 0;
+};
+
+// The skinned style. Until its own metrics and drawing are in place, every
+// metric and drawing request is answered by QCommonStyle with the style's
+// palettes.
+class SelvoStyle : public BaseStyle {
+    Q_OBJECT
+public:
+    SelvoStyle();
+    ~SelvoStyle() override;
+
+    // The colours of "Standard.palette" in the style's folder, read on the
+    // first call; a palette that cannot be read leaves Qt's default palette,
+    // which is not read again.
+    QPalette standardPalette() const override;
+
+    int GetStyleFamily() const override;
+
+    // The colours of "Extended.palette", read on the first call; the style
+    // keeps ownership. Never null.
+    virtual ExtendedPalette* extendedPalette() const;
+
+    // The resource folder: the "ResourcePath" property as a string.
+    virtual QString prefix() const;
+
+    // Loads the skin picture at prefix() + name at the style's scale.
+    // Pictures missing from the style's folder are borrowed from the dark
+    // folder (while a middle-grey style is installed) and then from the
+    // SelvoStyle folder; the result is cached under the requesting style's
+    // key. False when no folder has the picture.
+    virtual bool getPixmap(const char* name, QPixmap& pixmap) const;
+
+    // x multiplied by the UI scale.
+    double dpiScaled(double x) const;
+
+    // The UI scale this style draws at. The style manager sets it before it
+    // installs the style.
+    double styleScale() const;
+    void setStyleScale(double scale);
+
+protected:
+    // Renames the style and points it at another resource folder; used by
+    // the variants' constructors.
+    void setResourceFolder(const char* objectName, const char* folder);
+
+private:
+    mutable std::unique_ptr<QPalette> m_palette;
+    mutable std::unique_ptr<ExtendedPalette> m_extendedPalette;
+    double m_scale;
+    // Busy progress-bar animation: the bars that are shown, the id of the
+    // running animation timer (0 when none), the clock started with the
+    // first bar and the current animation step.
+    QList<QProgressBar*> m_busyBars;
+    int m_animationTimer;
+    QTime m_animationClock;
+    int m_animationStep;
+};
+
+// The skinned style in dark colours.
+class DarkStyle : public SelvoStyle {
+    Q_OBJECT
+public:
+    DarkStyle();
+    ~DarkStyle() override;
+};
+
+// The skinned style in middle grey; pictures it lacks come from the dark
+// folder first.
+class MidStyle : public SelvoStyle {
+    Q_OBJECT
+public:
+    MidStyle();
+    ~MidStyle() override;
+};
+
+} // namespace Style
+} // namespace Selvo

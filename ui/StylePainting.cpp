@@ -1,0 +1,167 @@
+#include "StylePainting.h"
+
+#include "StyleConstants.h"
+#include "StyleManager.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QStyleOption>
+#include <QWidget>
+#include <QWindow>
+
+namespace Selvo {
+namespace Style {
+
+namespace {
+
+QImage loadHandleImage()
+{
+    QImage image(StyleManager::realName(QLatin1String(Files::ToolBarHandle)));
+    if (image.isNull())
+        image.load(QLatin1String(Folders::SelvoStyle) + QLatin1String(Files::ToolBarHandle));
+    return image;
+}
+
+} // namespace
+
+QWindow* qt_getWindow(const QWidget* widget)
+{
+    return widget ? widget->window()->windowHandle() : nullptr;
+}
+
+PainterIsolation::PainterIsolation(QPainter* painter, bool saveRestore)
+    : m_painter(painter), m_hadClipping(false), m_saveRestore(saveRestore)
+{
+    if (!m_painter)
+        return;
+    if (m_saveRestore) {
+        m_painter->save();
+        return;
+    }
+    m_pen = m_painter->pen();
+    m_brush = m_painter->brush();
+    m_hadClipping = m_painter->hasClipping();
+    if (m_hadClipping)
+        m_clipRegion = m_painter->clipRegion();
+}
+
+PainterIsolation::~PainterIsolation()
+{
+    if (!m_painter)
+        return;
+    if (m_saveRestore) {
+        m_painter->restore();
+        return;
+    }
+    m_painter->setPen(m_pen);
+    m_painter->setBrush(m_brush);
+    if (m_hadClipping)
+        m_painter->setClipRegion(m_clipRegion, Qt::ReplaceClip);
+    else
+        m_painter->setClipping(false);
+}
+
+QColor mergedColors(const QColor& a, const QColor& b, int factor)
+{
+    const int rest = 100 - factor;
+    const int red = (factor * a.red() + rest * b.red()) / 100;
+    const int green = (factor * a.green() + rest * b.green()) / 100;
+    const int blue = (factor * a.blue() + rest * b.blue()) / 100;
+    QColor merged = QColor::fromRgb(red, green, blue, a.alpha());
+    if (a.spec() != QColor::Rgb && a.spec() != QColor::Invalid)
+        merged = merged.convertTo(a.spec());
+    return merged;
+}
+
+QString uniqueName(const QString& key, const QStyleOption* option, const QSize& size)
+{
+    int complexControls = 0;
+    if (option->type >= QStyleOption::SO_Complex && option->version > 0) {
+        const auto* complex = static_cast<const QStyleOptionComplex*>(option);
+        complexControls = static_cast<int>(complex->activeSubControls);
+    }
+    return QString::asprintf("%s-%d-%d-%d-%lld-%dx%d", key.toLatin1().constData(),
+                             static_cast<int>(option->state), static_cast<int>(option->direction),
+                             complexControls, static_cast<long long>(option->palette.cacheKey()),
+                             size.width(), size.height());
+}
+
+void qt_plastique_draw_handle(QPainter* painter, const QStyleOption* option, const QRect& rect,
+                              Qt::Orientation orientation, const QWidget* widget)
+{
+    if (!painter || !option)
+        return;
+    QImage handle = loadHandleImage();
+    // A missing picture leaves the handle undrawn.
+    if (handle.isNull())
+        return;
+
+    const QColor window = option->palette.color(QPalette::Window);
+    const QColor background = widget ? widget->palette().color(widget->backgroundRole()) : window;
+    QColor border = mergedColors(window.darker(Handle::BorderDarkFactor), background,
+                                 Handle::BorderMergePercent);
+    border.setAlpha(Handle::BorderAlpha);
+    const QColor light = option->palette.color(QPalette::Light);
+    // Only an indexed picture with its three colour entries can be recoloured;
+    // any other picture is drawn as it is.
+    if (handle.colorCount() > Handle::LightIndex) {
+        handle.setColor(Handle::BorderIndex, border.rgba());
+        handle.setColor(Handle::HighlightIndex,
+                        mergedColors(border, light, Handle::HighlightMergePercent).rgba());
+        handle.setColor(Handle::LightIndex, light.rgba());
+    }
+
+    if (orientation == Qt::Vertical) {
+        const int step = handle.width() + Handle::Gap;
+        const int count = rect.width() / step;
+        for (int i = 0; i < count; ++i)
+            painter->drawImage(rect.left() + i * step, rect.top(), handle);
+    } else {
+        const int step = handle.height() + Handle::Gap;
+        const int count = rect.height() / step;
+        for (int i = 0; i < count; ++i)
+            painter->drawImage(rect.left(), rect.top() + i * step, handle);
+    }
+}
+
+void DrawArrow(QPainter* painter, QPoint point, int rows, int offset, eArrowDirection direction)
+{
+    if (!painter || rows <= 0)
+        return;
+    int dx = 0;
+    int dy = 0;
+    switch (direction) {
+    case ArrowLeft: dx = -1; break;
+    case ArrowUp: dy = -1; break;
+    case ArrowRight: dx = 1; break;
+    case ArrowDown: dy = 1; break;
+    }
+    const QPoint apex = point + offset * QPoint(dx, dy);
+    for (int k = 0; k < rows; ++k) {
+        switch (direction) {
+        case ArrowDown: {
+            const int y = apex.y() - k * dy;
+            painter->drawLine(apex.x() + k, y, apex.x() - k, y);
+            break;
+        }
+        case ArrowUp: {
+            const int y = apex.y() - k * dy;
+            painter->drawLine(apex.x() - k, y, apex.x() + k, y);
+            break;
+        }
+        case ArrowLeft: {
+            const int x = apex.x() - k * dx;
+            painter->drawLine(x, apex.y() - k, x, apex.y() + k);
+            break;
+        }
+        case ArrowRight: {
+            const int x = apex.x() - k * dx;
+            painter->drawLine(x, apex.y() + k, x, apex.y() - k);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace Style
+} // namespace Selvo

@@ -1,0 +1,65 @@
+#pragma once
+
+// Small painting utilities shared by the drawing code of every skinned and
+// flat style. None of them keeps state between calls.
+
+#include <QBrush>
+#include <QColor>
+#include <QPen>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+class QStyleOption;
+class QWidget;
+class QWindow;
+
+namespace Selvo {
+namespace Style {
+
+// The native window of the widget's top-level window; null for no widget.
+QWindow* qt_getWindow(const QWidget* widget);
+
+// Puts the painter back as it was when the guard was made. With
+// saveRestore true the painter's own save/restore does it; otherwise only
+// the pen, the brush and the clip region are kept (cheaper, and enough for
+// routines that change nothing else).
+class PainterIsolation {
+public:
+    PainterIsolation(QPainter* painter, bool saveRestore);
+    ~PainterIsolation();
+    PainterIsolation(const PainterIsolation&) = delete;
+    PainterIsolation& operator=(const PainterIsolation&) = delete;
+
+private:
+    QPainter* m_painter;
+    QPen m_pen;
+    QBrush m_brush;
+    QRegion m_clipRegion;
+    bool m_hadClipping;
+    bool m_saveRestore;
+};
+
+// a and b mixed channel by channel: factor percent of a, the rest of b,
+// truncated; alpha and colour spec stay those of a.
+QColor mergedColors(const QColor& a, const QColor& b, int factor = 50);
+
+// A pixmap-cache key for a picture drawn for this option at this size.
+QString uniqueName(const QString& key, const QStyleOption* option, const QSize& size);
+
+// Tiles the three-colour handle picture over rect: along the top edge for
+// Qt::Vertical, down the left edge for Qt::Horizontal.
+void qt_plastique_draw_handle(QPainter* painter, const QStyleOption* option, const QRect& rect,
+                              Qt::Orientation orientation, const QWidget* widget);
+
+enum eArrowDirection { ArrowLeft = 0, ArrowUp = 1, ArrowRight = 2, ArrowDown = 3 };
+
+// A solid triangle of rows one-pixel lines in the painter's pen, its apex
+// offset pixels from point in the given direction.
+void DrawArrow(QPainter* painter, QPoint point, int rows, int offset, eArrowDirection direction);
+
+} // namespace Style
+} // namespace Selvo

@@ -1,0 +1,275 @@
+// Style gallery: renders a showcase window in every skinned style at the UI
+// scales 1.0 and 1.5 and writes each as a PNG file, for people to look at.
+//
+//   velmora_style_gallery [<output folder>]
+//
+// Needs a screen large enough for scale 1.5 (at least 1350 x 750 pixels);
+// exits with an error when the screen caps the scale, so a picture is never
+// mislabelled.
+
+#include "BaseStyle.h"
+#include "Palette.h"
+#include "StyleIcons.h"
+#include "StyleManager.h"
+#include "StylePainting.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyleOption>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using namespace Selvo::Style;
+
+namespace {
+
+// Unscaled sizes of the showcase; the style manager scales them.
+constexpr int kSplashWidth = 545;
+constexpr int kSplashHeight = 185;
+constexpr int kCloseSize = 24;
+constexpr int kMakerWidth = 112;
+constexpr int kMakerHeight = 100;
+constexpr int kMakerIconWidth = 107;
+constexpr int kSkinPanelHeight = 150;
+constexpr int kSwatchSize = 14;
+
+// The extended colours that the skinned drawing reads.
+const Skin::ColorId kShownColors[] = {
+    Skin::ToolButtonHighlight, Skin::MenuItemHighlight, Skin::Splitter1, Skin::ColorWidget2Pen,
+    Skin::ColorPaletteInnerFrame, Skin::TabLineHighlight, Skin::TabLineShadow, Skin::TabShadow,
+    Skin::NavigatorTicks, Skin::IndicatorArrowBase, Skin::IndicatorArrowShadow,
+    Skin::IndicatorArrowHidhlight, Skin::IndicatorArrowDisabled, Skin::SliderFrame, Skin::SliderArrow,
+    Skin::TopBarBackground, Skin::ProgressBarBackground, Skin::ProgressBarItem, Skin::WindowBase,
+    Skin::RGBSliderHandleColor, Skin::NotificationsNewsItemBackgroundColor,
+};
+
+// Draws the skin pictures and painting helpers: tool-bar handles in both
+// directions, arrows in the four directions and swatches of the extended
+// colours.
+class SkinPanel : public QWidget {
+public:
+    explicit SkinPanel(QWidget* parent) : QWidget(parent)
+    {
+        setMinimumSize(kSplashWidth, kSkinPanelHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const double s = StyleManager::StyleScale();
+        const auto px = [s](int x) { return static_cast<int>(x * s); };
+        QStyleOption option;
+        option.initFrom(this);
+        painter.fillRect(rect(), Skin::getColor(Skin::WindowBase, palette().color(QPalette::Window)));
+
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QRect(px(8), px(4), px(200), px(16)), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("Tool-bar handles"));
+        const QRect horizontalBar(px(8), px(24), px(220), px(14));
+        painter.fillRect(horizontalBar, Skin::getColor(Skin::TopBarBackground, Qt::darkGray));
+        qt_plastique_draw_handle(&painter, &option, horizontalBar.adjusted(px(4), px(5), 0, 0), Qt::Vertical,
+                                 this);
+        const QRect verticalBar(px(8), px(44), px(14), px(96));
+        painter.fillRect(verticalBar, palette().color(QPalette::Button));
+        qt_plastique_draw_handle(&painter, &option, verticalBar.adjusted(px(5), px(4), 0, 0), Qt::Horizontal,
+                                 this);
+
+        painter.drawText(QRect(px(40), px(44), px(180), px(16)), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("Arrows"));
+        const eArrowDirection directions[] = {ArrowLeft, ArrowUp, ArrowRight, ArrowDown};
+        int x = px(52);
+        for (const eArrowDirection direction : directions) {
+            {
+                PainterIsolation isolation(&painter, false);
+                painter.setPen(Skin::getColor(Skin::IndicatorArrowBase, Qt::black));
+                DrawArrow(&painter, QPoint(x, px(84)), px(6), px(2), direction);
+            }
+            x += px(36);
+        }
+
+        painter.drawText(QRect(px(250), px(4), px(290), px(16)), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("Extended colours"));
+        int index = 0;
+        for (const Skin::ColorId id : kShownColors) {
+            const int column = index % 7;
+            const int row = index / 7;
+            const QRect swatch(px(250 + column * 40), px(26 + row * 40), px(kSwatchSize + 14),
+                               px(kSwatchSize + 14));
+            painter.fillRect(swatch, palette().color(QPalette::Base));
+            painter.fillRect(swatch.adjusted(px(3), px(3), -px(3), -px(3)), Skin::getColor(id, Qt::magenta));
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+            ++index;
+        }
+    }
+};
+
+std::unique_ptr<QWidget> buildShowcase(const QString& styleName, double scale)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Velmora Video style gallery"));
+    auto* outer = new QVBoxLayout(window.get());
+    outer->setContentsMargins(20, 10, 20, 10);
+    outer->setSpacing(8);
+
+    auto* title = new QLabel(QStringLiteral("%1 at %2 %").arg(styleName).arg(qRound(scale * 100)));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    outer->addWidget(title);
+
+    auto* splash = new QLabel;
+    splash->setFixedSize(kSplashWidth, kSplashHeight);
+    splash->setPixmap(QPixmap(QStringLiteral(":/images/Resources/product_splash.png"))
+                          .scaled(static_cast<int>(kSplashWidth * scale), static_cast<int>(kSplashHeight * scale),
+                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    outer->addWidget(splash);
+
+    auto* widgets = new QGroupBox(QStringLiteral("Standard widgets"));
+    auto* grid = new QGridLayout(widgets);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+    auto* render = new QPushButton(QStringLiteral("Render"));
+    render->setDefault(true);
+    auto* disabled = new QPushButton(QStringLiteral("Disabled"));
+    disabled->setEnabled(false);
+    auto* check = new QCheckBox(QStringLiteral("Relief lighting"));
+    check->setChecked(true);
+    auto* radio = new QRadioButton(QStringLiteral("Preview quality"));
+    radio->setChecked(true);
+    auto* edit = new QLineEdit(QStringLiteral("Impasto study"));
+    auto* link = new QLabel(QStringLiteral("<a href=\"#\">Open the product page</a>"));
+    auto* spin = new QSpinBox;
+    spin->setRange(1, 100);
+    spin->setValue(42);
+    auto* progress = new QProgressBar;
+    progress->setValue(60);
+    grid->addWidget(render, 0, 0);
+    grid->addWidget(disabled, 0, 1);
+    grid->addWidget(check, 0, 2);
+    grid->addWidget(radio, 1, 0);
+    grid->addWidget(edit, 1, 1);
+    grid->addWidget(link, 1, 2);
+    grid->addWidget(spin, 2, 0);
+    grid->addWidget(progress, 2, 1, 1, 2);
+    outer->addWidget(widgets);
+
+    // The About dialog's buttons, on the dialog's own light palette.
+    auto* about = new QGroupBox(QStringLiteral("About dialog buttons"));
+    QPalette aboutPalette = about->palette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        const auto g = static_cast<QPalette::ColorGroup>(group);
+        aboutPalette.setColor(g, QPalette::Window, QColor(244, 244, 244));
+        aboutPalette.setColor(g, QPalette::WindowText, QColor(5, 64, 69));
+    }
+    about->setPalette(aboutPalette);
+    about->setAutoFillBackground(true);
+    auto* bottom = new QHBoxLayout(about);
+    bottom->setContentsMargins(10, 10, 10, 10);
+    bottom->setSpacing(12);
+    auto* close = new QToolButton;
+    close->setFixedSize(kCloseSize, kCloseSize);
+    close->setIconSize(QSize(kCloseSize, kCloseSize) * scale);
+    close->setAutoRaise(true);
+    setStyleIcon(close, ":/about/close", selvoShapeNone, QSize(-1, -1));
+    bottom->addWidget(close, 0, Qt::AlignTop);
+    auto* maker = new QToolButton;
+    maker->setFixedSize(kMakerWidth, kMakerHeight);
+    maker->setIconSize(QSize(kMakerIconWidth, kMakerHeight) * scale);
+    maker->setAutoRaise(true);
+    setStyleIcon(maker, ":/about/selvo", selvoShapeAbout, QSize(-1, -1));
+    bottom->addWidget(maker);
+    // The buttons' other states, as their icons hold them.
+    const struct {
+        const QToolButton* button;
+        QIcon::Mode mode;
+        const char* caption;
+    } states[] = {{close, QIcon::Active, "hovered"},  {close, QIcon::Selected, "clicked"},
+                  {maker, QIcon::Active, "hovered"},  {maker, QIcon::Selected, "clicked"},
+                  {maker, QIcon::Disabled, "disabled"}};
+    for (const auto& state : states) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto* picture = new QLabel;
+        const QIcon icon = state.button->icon();
+        const QPixmap pixmap = icon.pixmap(icon.actualSize(QSize(1000, 1000)), state.mode);
+        picture->setPixmap(pixmap);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setProperty("IgnoreScale", true);
+        picture->setMinimumSize(pixmap.size());
+        column->addWidget(picture, 1);
+        column->addWidget(new QLabel(QString::fromLatin1(state.caption)), 0, Qt::AlignHCenter);
+        bottom->addLayout(column);
+    }
+    bottom->addStretch(1);
+    outer->addWidget(about);
+
+    outer->addWidget(new SkinPanel(window.get()));
+    return window;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("style-gallery");
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
+        return 1;
+    }
+    const int fontId = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
+    if (fontId >= 0) {
+        QFont font(QFontDatabase::applicationFontFamilies(fontId).value(0));
+        QApplication::setFont(font);
+    }
+
+    const char* const styles[] = {"SelvoStyle", "DarkStyle", "MidStyle"};
+    const double scales[] = {1.0, 1.5};
+    int failures = 0;
+    for (const char* styleName : styles) {
+        for (const double scale : scales) {
+            StyleManager::applyStyle(StyleManager::createStyle(QString::fromLatin1(styleName)), scale);
+            StyleManager::RescaleApplicationFont(&app);
+            if (StyleManager::StyleScale() != scale) {
+                std::fprintf(stderr, "the screen caps the scale at %.2f; %s at %.2f needs a larger screen\n",
+                             StyleManager::StyleScale(), styleName, scale);
+                return 2;
+            }
+            std::unique_ptr<QWidget> window = buildShowcase(QString::fromLatin1(styleName), scale);
+            StyleManager::RescaleWidget(window.get(), scale, true);
+            window->show();
+            window->adjustSize();
+            QApplication::processEvents();
+            const QString file =
+                QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(styleName)).arg(qRound(scale * 100)));
+            const QPixmap shot = window->grab();
+            if (shot.isNull() || !shot.save(file, "PNG")) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                ++failures;
+                continue;
+            }
+            std::printf("%s (%d x %d)\n", qPrintable(file), shot.width(), shot.height());
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
