@@ -9,6 +9,7 @@ packages=(
   libboost-dev libboost-date-time-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto-unhinted
+  fonts-wqy-microhei
   xvfb xauth
 )
 

@@ -1,0 +1,696 @@
+#include "Broker.h"
+
+#include "LinkTimes.h"
+#include "Messages.h"
+#include "Platform.h"
+#include "RpcUtils.h"
+#include "VThunkChild.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+namespace Selvo {
+namespace VRPC {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char kSemaphoreName[] = "SELVO_VIDEO_FILTERS";
+
+const char* waiter_tag(std::int64_t waiter)
+{
+    return waiter != 0 ? "[waiter]" : "[none]";
+}
+
+// The process-wide flag: set once any link end of this process shuts down.
+std::atomic<bool>& process_shutdown()
+{
+    return Selvo::VRPC::shutdown;
+}
+
+// Counts a thread inside a send, so that destruction can let it leave
+// before the mailboxes are unmapped.
+class SenderScope {
+public:
+    explicit SenderScope(std::atomic<int>& n) : n_(n) { ++n_; }
+    ~SenderScope() { --n_; }
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+
+private:
+    std::atomic<int>& n_;
+};
+
+// Holds the broker's semaphore for one request, also when an exception
+// passes.
+class SemaphoreScope {
+public:
+    explicit SemaphoreScope(Semaphore& s) : s_(s) { s_.wait(); }
+    ~SemaphoreScope() { s_.release(); }
+    SemaphoreScope(const SemaphoreScope&) = delete;
+    SemaphoreScope& operator=(const SemaphoreScope&) = delete;
+
+private:
+    Semaphore& s_;
+};
+
+} // namespace
+
+Semaphore::Semaphore(const char*, int, int) : token_(new char(0)) {}
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+BrokerBase::BrokerBase(const std::string& basename, bool master, const MessageHandler& handler)
+    : semaphore_(kSemaphoreName, 5, 5),
+      reader_(basename + (master ? "_s2m" : "_m2s"), kMailboxCapacity, master),
+      writer_(basename + (master ? "_m2s" : "_s2m"), kMailboxCapacity, master),
+      handler_(handler),
+      basename_(basename),
+      master_(master)
+{
+    // A new link starts live, also after an earlier link of this process
+    // was shut down (a reconnect depends on it).
+    process_shutdown() = false;
+
+    writer_.setWriterPid(static_cast<std::uint64_t>(currentProcessNumber()));
+    // The master wrote its own number into its outgoing mailbox before it
+    // launched us: the slave knows its host before the handshake, and before
+    // its watchdog first looks at it.
+    if (!master_ && host_id.load() == 0)
+        host_id = reader_.writerPid();
+
+    receiver_ = std::thread(&BrokerBase::receiver, this);
+    writeDebugLog("BrokerBase ctor, [%s] basename = %s\n", master_ ? "Master" : "Slave",
+                  basename_.c_str());
+    if (!master_) {
+        try {
+            watchdog_ = std::thread(&BrokerBase::watchdog, this);
+        } catch (...) {
+            shutdown();
+            throw;
+        }
+    }
+}
+
+BrokerBase::~BrokerBase()
+{
+    shutdown();
+    // Senders on other threads return at once now that the link is down;
+    // let them leave before the mailboxes go away.
+    for (int i = 0; i < 5000 && active_senders_.load() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        std::lock_guard<std::mutex> lk(watchdog_mtx_);
+        watchdog_stop_ = true;
+    }
+    watchdog_cv_.notify_all();
+    if (watchdog_.joinable())
+        watchdog_.join();
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown
+
+bool BrokerBase::running() const
+{
+    return !stopped_.load() && !process_shutdown().load() && !reader_.shutdownRequested() &&
+           !writer_.shutdownRequested();
+}
+
+void BrokerBase::mark_down()
+{
+    stopped_ = true;
+    process_shutdown() = true;
+    wake_waiters();
+}
+
+// Every sender blocked on a reply re-checks the flags at once instead of at
+// its next poll. The records are collected first so that no record's mutex
+// is taken while the table is locked.
+void BrokerBase::wake_waiters()
+{
+    std::vector<std::shared_ptr<ReplyRecord>> records;
+    {
+        std::lock_guard<std::mutex> lk(pending_mtx_);
+        records.reserve(pending_.size());
+        for (auto& kv : pending_)
+            records.push_back(kv.second);
+    }
+    for (auto& rec : records) {
+        std::lock_guard<std::mutex> lk(rec->mtx);
+        rec->cv.notify_all();
+    }
+}
+
+void BrokerBase::shutdown()
+{
+    writeDebugLog("BrokerBase dtor, basename = %s\n", basename_.c_str());
+    stopped_ = true;
+    process_shutdown() = true;
+    reader_.signalShutdown();
+    writer_.signalShutdown();
+    wake_waiters();
+
+    // The filter application shuts down from its handler, on the receiver
+    // thread: that receiver ends by itself once the handler returns.
+    if (receiver_id_.load() == std::this_thread::get_id())
+        return;
+    std::lock_guard<std::mutex> lk(join_mtx_);
+    if (receiver_.joinable())
+        receiver_.join();
+}
+
+// ---------------------------------------------------------------------------
+// Receiver
+
+void BrokerBase::receiver()
+{
+    receiver_id_ = std::this_thread::get_id();
+    const LinkTimes times = linkTimes();
+    while (running()) {
+        const SlotWait w = reader_.waitFullFor(times.readerWait);
+        if (w == SlotWait::Timeout)
+            continue;
+        if (w == SlotWait::Shutdown || reader_.shutdownRequested()) {
+            writeDebugLog("Pump::Reader(): shutdown encountered\n");
+            mark_down();
+        }
+        if (!running()) {
+            writeDebugLog("BrokerBase::receiver() : shutdown\n");
+            reader_.postEmpty();
+            break;
+        }
+
+        Message m;
+        if (!reader_.readMessage(m.waiter, m.reply_slot, m.size, m.type, m.payload)) {
+            // The peer wrote a header that does not fit the mailbox: nothing
+            // it sends can be trusted any more.
+            writeError("BrokerBase::receiver() : bad message header, the link is shut down\n");
+            stopped_ = true;
+            process_shutdown() = true;
+            reader_.signalShutdown();
+            writer_.signalShutdown();
+            wake_waiters();
+            break;
+        }
+        writeDebugLog("BrokerBase::receiver() : type = %d (%d bytes), %s\n", m.type, m.size,
+                      waiter_tag(m.waiter));
+
+        if (m.waiter != 0)
+            deliver_reply(m);
+        else
+            dispatch(m);
+
+        // Only now is the slot free again.
+        reader_.postEmpty();
+    }
+    // The receiver ends only once the link is down, whoever noticed it first
+    // (a handler that saw the mailbox flags, for instance): make that known
+    // to every loop of this process and to every waiting sender.
+    mark_down();
+}
+
+void BrokerBase::deliver_reply(Message& m)
+{
+    std::shared_ptr<ReplyRecord> rec;
+    {
+        std::lock_guard<std::mutex> lk(pending_mtx_);
+        auto it = pending_.find(m.waiter);
+        if (it != pending_.end()) {
+            rec = it->second;
+            pending_.erase(it); // one reply per request; a second one is unknown
+        }
+    }
+    if (!rec) {
+        writeError("BrokerBase::receiver() : reply with unknown token %lld (type %d, %d bytes) "
+                   "dropped\n",
+                   static_cast<long long>(m.waiter), m.type, m.size);
+        return;
+    }
+    std::lock_guard<std::mutex> lk(rec->mtx);
+    if (rec->abandoned) {
+        writeError("BrokerBase::receiver() : late reply for token %lld (type %d) dropped, its "
+                   "sender has returned\n",
+                   static_cast<long long>(m.waiter), m.type);
+        return;
+    }
+    std::swap(rec->msg, m);
+    rec->arrived = true;
+    rec->cv.notify_one();
+    writeDebugLog("BrokerBase::receiver() : reply received\n");
+}
+
+void BrokerBase::dispatch(Message& m)
+{
+    // The slave answers an asynchronous quit, which has no waiter to
+    // receive the answer; it is expected and needs no alert.
+    if (master_ && m.type == S2M_Quit) {
+        writeDebugLog("BrokerBase::receiver() : quit answer dropped\n");
+        return;
+    }
+    writeDebugLog("BrokerBase::receiver() : dispatching...\n");
+    if (!handler_) {
+        writeError("BrokerBase::receiver() : no handler, message type %d dropped\n", m.type);
+        return;
+    }
+    // A failing handler must not take the receiver thread, and with it the
+    // process, down.
+    try {
+        handler_(m);
+    } catch (const std::exception& e) {
+        writeError("BrokerBase::receiver() : handler failed on message type %d: %s\n", m.type,
+                   e.what());
+    } catch (...) {
+        writeError("BrokerBase::receiver() : handler failed on message type %d\n", m.type);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Watchdog (slave)
+
+void BrokerBase::watchdog()
+{
+    const auto period = linkTimes().watchdog;
+    std::unique_lock<std::mutex> lk(watchdog_mtx_);
+    while (running() && !watchdog_stop_) {
+        if (watchdog_cv_.wait_for(lk, period, [this] { return watchdog_stop_; }))
+            break;
+        const std::uint64_t host = host_id.load();
+        // 0: the host is not known yet (the handshake will tell).
+        if (host != 0 && !processIsRunningSlave(static_cast<std::int64_t>(host))) {
+            writeDebugLog("BrokerBase::watchdog() : host %llu has ended\n",
+                          static_cast<unsigned long long>(host));
+            lk.unlock();
+            shutdown();
+            lk.lock();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sending
+
+bool BrokerBase::peer_gone(std::int64_t* pid) const
+{
+    if (!master_)
+        return false; // the slave's watchdog looks after its host
+    std::int64_t peer = static_cast<std::int64_t>(reader_.writerPid());
+    if (peer <= 0)
+        peer = VThunk::getChildPID();
+    if (peer <= 0)
+        return false;
+    *pid = peer;
+    return !processIsRunningSlave(peer);
+}
+
+std::uint64_t BrokerBase::checked_length(const char* fn, std::int32_t type, const Chunk* chunks,
+                                         std::size_t count) const
+{
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        total += chunks[i].len;
+        if (chunks[i].len > kLargestPayload || total > kLargestPayload) {
+            writeError("%s -- too big data, type %d\n", fn, type);
+            throw std::runtime_error(std::string(fn) + " -- too big data");
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (chunks[i].len > 0 && !chunks[i].data) {
+            writeError("%s( %d ) - extra is NULL, xlen = %d\n", fn, type,
+                       static_cast<int>(chunks[i].len));
+            throw std::runtime_error(std::string(fn) + "() - extra is NULL");
+        }
+    }
+    return total;
+}
+
+bool BrokerBase::take_slot()
+{
+    const LinkTimes times = linkTimes();
+    const Clock::time_point deadline = Clock::now() + times.slotWait;
+    for (;;) {
+        if (!running())
+            return false;
+        Clock::time_point step = deadline;
+        if (master_)
+            step = std::min(deadline, Clock::now() + times.syncPoll);
+        const SlotWait w = writer_.waitEmpty(step);
+        if (w == SlotWait::Taken) {
+            if (!writer_.shutdownRequested() && running())
+                return true;
+            writer_.postEmpty(); // nothing is written: hand the slot back
+            if (writer_.shutdownRequested())
+                mark_down();
+            return false;
+        }
+        if (w == SlotWait::Shutdown) {
+            mark_down();
+            return false;
+        }
+        if (Clock::now() < deadline) {
+            // A master does not wait out the full bound for a child that has
+            // died while it held the slot.
+            std::int64_t pid = 0;
+            if (peer_gone(&pid)) {
+                showErrorToUser("Writer: the filter process %lld has ended", static_cast<long long>(pid));
+                shutdown();
+                return false;
+            }
+            continue;
+        }
+        showErrorToUser("Writer: s_empty.timed_wait() failed");
+        // The peer is stuck: shut both directions so that every waiter of
+        // either process wakes. The receiver ends by itself.
+        stopped_ = true;
+        process_shutdown() = true;
+        writer_.signalShutdown();
+        reader_.signalShutdown();
+        wake_waiters();
+        return false;
+    }
+}
+
+bool BrokerBase::write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
+                            const Chunk* chunks, std::size_t count, std::uint64_t len)
+{
+    const std::int32_t n = static_cast<std::int32_t>(len);
+    char* dst = writer_.reservePayload(n);
+    if (!dst) {
+        writer_.postEmpty();
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (chunks[i].len == 0)
+            continue;
+        std::memcpy(dst, chunks[i].data, chunks[i].len);
+        dst += chunks[i].len;
+    }
+    writer_.commitMessage(type, waiter, reply_slot, n);
+    writer_.postFull();
+    return true;
+}
+
+void BrokerBase::send_async(const char* fn, std::int32_t type, std::int64_t waiter,
+                            const Chunk* chunks, std::size_t count)
+{
+    SenderScope inside(active_senders_);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += chunks[i].len;
+    writeDebugLog("BrokerBase::send_message_async() : type = %d (%llu bytes), %s\n", type,
+                  static_cast<unsigned long long>(total), waiter_tag(waiter));
+    const std::uint64_t len = checked_length(fn, type, chunks, count);
+    if (!take_slot()) {
+        writeDebugLog("BrokerBase::send_message_async() : shutdown\n");
+        return;
+    }
+    if (!write_slot(type, waiter, 0, chunks, count, len))
+        throw std::runtime_error(std::string(fn) + "() - the message cannot be written");
+}
+
+void BrokerBase::abandon_token(std::int64_t token)
+{
+    std::lock_guard<std::mutex> lk(pending_mtx_);
+    pending_.erase(token);
+}
+
+void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waiter,
+                           const Chunk* chunks, std::size_t count, Message& reply, int seconds)
+{
+    SenderScope inside(active_senders_);
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += chunks[i].len;
+    writeDebugLog("BrokerBase::send_message_sync() : type = %d (%llu bytes), %s\n", type,
+                  static_cast<unsigned long long>(total), waiter_tag(waiter));
+    const std::uint64_t len = checked_length(fn, type, chunks, count);
+
+    // The token is a number from the table of pending requests; the peer
+    // only echoes it.
+    auto rec = std::make_shared<ReplyRecord>();
+    std::int64_t token = 0;
+    {
+        std::lock_guard<std::mutex> lk(pending_mtx_);
+        token = ++next_token_;
+        pending_.emplace(token, rec);
+    }
+
+    if (!take_slot()) {
+        writeDebugLog("BrokerBase::send_message_sync() : shutdown\n");
+        abandon_token(token);
+        reply = Message();
+        return;
+    }
+    if (!write_slot(type, waiter, token, chunks, count, len)) {
+        abandon_token(token);
+        throw std::runtime_error(std::string(fn) + "() - the message cannot be written");
+    }
+
+    // A reply that arrives before we wait has set `arrived` under the
+    // record's mutex; it is seen by the first check below.
+    const LinkTimes times = linkTimes();
+    std::unique_lock<std::mutex> lk(rec->mtx);
+    auto done = [&] { return rec->arrived || !running(); };
+    auto peer_check = [&] {
+        std::int64_t pid = 0;
+        if (done() || !peer_gone(&pid))
+            return false;
+        lk.unlock();
+        showErrorToUser("send_message_sync() : the filter process %lld has ended, msg %d",
+                        static_cast<long long>(pid), type);
+        shutdown();
+        lk.lock();
+        return true;
+    };
+    if (seconds == 0) {
+        while (!done()) {
+            rec->cv.wait_for(lk, times.syncPoll);
+            if (peer_check())
+                break;
+        }
+    } else {
+        const Clock::time_point deadline =
+            Clock::now() + std::chrono::seconds(std::max(seconds, 0));
+        while (!done()) {
+            const Clock::time_point now = Clock::now();
+            if (seconds < 0 || now >= deadline) {
+                lk.unlock();
+                showErrorToUser("send_message_sync() timeout (%d seconds), msg %d", seconds, type);
+                shutdown();
+                lk.lock();
+                break;
+            }
+            rec->cv.wait_until(lk, std::min(deadline, now + times.syncPoll));
+            if (peer_check())
+                break;
+        }
+    }
+    if (!rec->arrived)
+        writeDebugLog("BrokerBase::send_message_sync() : shutdown\n");
+    rec->abandoned = true;
+    Message got;
+    std::swap(got, rec->msg);
+    lk.unlock();
+    abandon_token(token);
+    std::swap(reply, got);
+}
+
+void BrokerBase::send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
+                                    std::int64_t len)
+{
+    if (len < 0) {
+        writeError("send_message_async( %d ) - negative length %lld\n", type,
+                   static_cast<long long>(len));
+        throw std::runtime_error("send_message_async -- negative length");
+    }
+    const Chunk c{data, static_cast<std::size_t>(len)};
+    send_async("send_message_async", type, waiter, &c, 1);
+}
+
+void BrokerBase::send_message_async_parts(std::int32_t type, std::int64_t waiter,
+                                          const Chunk* chunks, std::size_t count)
+{
+    send_async("send_message_async", type, waiter, chunks, chunks ? count : 0);
+}
+
+void BrokerBase::send_message_sync(std::int32_t type, std::int64_t waiter, const void* data,
+                                   std::int64_t len, Message& reply, int seconds)
+{
+    if (len < 0) {
+        writeError("send_message_sync( %d ) - negative length %lld\n", type,
+                   static_cast<long long>(len));
+        throw std::runtime_error("send_message_sync -- negative length");
+    }
+    const Chunk c{data, static_cast<std::size_t>(len)};
+    send_sync("send_message_sync", type, waiter, &c, 1, reply, seconds);
+}
+
+void BrokerBase::send_message_sync_parts(std::int32_t type, std::int64_t waiter,
+                                         const Chunk* chunks, std::size_t count, Message& reply,
+                                         int seconds)
+{
+    send_sync("send_message_sync", type, waiter, chunks, chunks ? count : 0, reply, seconds);
+}
+
+void BrokerBase::send_message_pool(std::int32_t type, std::int64_t waiter, const void* data,
+                                   std::int64_t len, Message& reply, int seconds)
+{
+    SemaphoreScope hold(semaphore_);
+    send_message_sync(type, waiter, data, len, reply, seconds);
+}
+
+std::uint64_t BrokerBase::this_pid() const
+{
+    return writer_.writerPid();
+}
+
+std::uint64_t BrokerBase::other_pid() const
+{
+    return reader_.writerPid();
+}
+
+void BrokerBase::set_this_pid(std::uint64_t pid)
+{
+    writer_.setWriterPid(pid);
+}
+
+void BrokerBase::set_other_pid(std::uint64_t pid)
+{
+    reader_.setWriterPid(pid);
+}
+
+// ---------------------------------------------------------------------------
+// Broker
+
+namespace {
+
+[[noreturn]] void null_base(const char* fn, std::int32_t type, std::int64_t waiter,
+                            const void* data, std::int64_t len)
+{
+    writeError("%s( %d, %lld, %p, %lld ) - p is NULL\n", fn, type, static_cast<long long>(waiter),
+               data, static_cast<long long>(len));
+    throw std::runtime_error(std::string(fn) + "() - p is NULL");
+}
+
+[[noreturn]] void null_broker(const char* fn, std::int32_t type, std::int64_t waiter,
+                              const void* data, std::int64_t len)
+{
+    writeError("%s( %d, %lld, %p, %lld ) - this is NULL\n", fn, type,
+               static_cast<long long>(waiter), data, static_cast<long long>(len));
+    throw std::runtime_error(std::string(fn) + "() - this is NULL");
+}
+
+} // namespace
+
+Broker::Broker(const std::string& basename, bool master, const MessageHandler& handler)
+    : p_(new BrokerBase(basename, master, handler))
+{
+}
+
+Broker::~Broker() = default;
+
+void Broker::shutdown()
+{
+    if (p_)
+        p_->shutdown();
+}
+
+bool Broker::running() const
+{
+    return p_ && p_->running();
+}
+
+void Broker::send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
+                                std::int64_t len)
+{
+    if (!p_)
+        null_base("send_message_async", type, waiter, data, len);
+    p_->send_message_async(type, waiter, data, len);
+}
+
+void Broker::send_message_async_parts(std::int32_t type, std::int64_t waiter,
+                                      const Chunk* chunks, std::size_t count)
+{
+    if (!p_)
+        null_base("send_message_async", type, waiter, chunks, static_cast<std::int64_t>(count));
+    p_->send_message_async_parts(type, waiter, chunks, count);
+}
+
+void Broker::send_message_sync(std::int32_t type, std::int64_t waiter, const void* data,
+                               std::int64_t len, Message& reply, int seconds)
+{
+    if (!p_)
+        null_base("send_message_sync", type, waiter, data, len);
+    if (type == M2S_Render) {
+        SemaphoreScope hold(p_->semaphore());
+        p_->send_message_sync(type, waiter, data, len, reply, seconds);
+    } else {
+        p_->send_message_sync(type, waiter, data, len, reply, seconds);
+    }
+}
+
+void Broker::send_message_sync_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
+                                     std::size_t count, Message& reply, int seconds)
+{
+    if (!p_)
+        null_base("send_message_sync", type, waiter, chunks, static_cast<std::int64_t>(count));
+    if (type == M2S_Render) {
+        SemaphoreScope hold(p_->semaphore());
+        p_->send_message_sync_parts(type, waiter, chunks, count, reply, seconds);
+    } else {
+        p_->send_message_sync_parts(type, waiter, chunks, count, reply, seconds);
+    }
+}
+
+std::uint64_t Broker::this_pid() const
+{
+    return p_ ? p_->this_pid() : 0;
+}
+
+std::uint64_t Broker::other_pid() const
+{
+    return p_ ? p_->other_pid() : 0;
+}
+
+void Broker::set_this_pid(std::uint64_t pid)
+{
+    if (p_)
+        p_->set_this_pid(pid);
+}
+
+void Broker::set_other_pid(std::uint64_t pid)
+{
+    if (p_)
+        p_->set_other_pid(pid);
+}
+
+void send_message_async(Broker* broker, std::int32_t type, std::int64_t waiter, const void* data,
+                        std::int64_t len)
+{
+    if (!broker)
+        null_broker("send_message_async", type, waiter, data, len);
+    broker->send_message_async(type, waiter, data, len);
+}
+
+void send_message_sync(Broker* broker, std::int32_t type, std::int64_t waiter, const void* data,
+                       std::int64_t len, Message& reply, int seconds)
+{
+    if (!broker)
+        null_broker("send_message_sync", type, waiter, data, len);
+    broker->send_message_sync(type, waiter, data, len, reply, seconds);
+}
+
+void send_message_sync_parts(Broker* broker, std::int32_t type, std::int64_t waiter,
+                             const Chunk* chunks, std::size_t count, Message& reply, int seconds)
+{
+    if (!broker)
+        null_broker("send_message_sync", type, waiter, chunks, static_cast<std::int64_t>(count));
+    broker->send_message_sync_parts(type, waiter, chunks, count, reply, seconds);
+}
+
+} // namespace VRPC
+} // namespace Selvo

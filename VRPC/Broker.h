@@ -1,0 +1,204 @@
+#pragma once
+// The message broker: one end of the link between a host plug-in (master)
+// and the filter application (slave). It sends messages asynchronously or
+// synchronously (a request that blocks until the peer's reply arrives),
+// runs a receiver thread that hands every reply to the sender waiting for it
+// and every request to a handler, and on the slave side a watchdog that
+// shuts the link down when the host process has ended.
+
+#include "Pump.h"
+
+#include <boost/function.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace Selvo {
+namespace VRPC {
+
+// One received message.
+struct Message {
+    std::int64_t waiter = 0;     // reply token carried by a reply; 0 in a request
+    std::int64_t reply_slot = 0; // token the peer must echo; 0 unless a sync request
+    std::int32_t size = 0;       // payload length in bytes
+    std::int32_t type = 0;       // message code
+    std::vector<char> payload;
+
+    const char* data() const { return payload.data(); }
+    // Bytes actually held (never more than the payload vector).
+    std::size_t length() const
+    {
+        return size > 0 && static_cast<std::size_t>(size) <= payload.size()
+                   ? static_cast<std::size_t>(size)
+                   : 0;
+    }
+};
+
+// What a synchronous sender waits on. The token written into the request is
+// a number from this broker's table of pending requests, never an address:
+// a reply whose token is unknown (or whose sender has given up) is logged
+// and dropped.
+struct ReplyRecord {
+    Message msg;
+    std::mutex mtx;
+    std::condition_variable cv;
+    bool arrived = false;
+    bool abandoned = false; // the sender has returned; a late reply is dropped
+};
+
+// A named counting semaphore that applies no limit: wait() and release() do
+// nothing. Render requests pass through it; it must not become a limit.
+class Semaphore {
+public:
+    Semaphore(const char* name, int initial, int maximum);
+    void wait() {}
+    void release() {}
+
+private:
+    std::unique_ptr<char> token_;
+};
+
+// One part of a payload that is written into the mailbox in pieces, so that
+// a caller need not assemble a frame-sized block first (the *_parts sends:
+// the parts are written one after the other as one message).
+struct Chunk {
+    const void* data;
+    std::size_t len;
+};
+
+using MessageHandler = boost::function<void(Message&)>;
+
+class BrokerBase {
+public:
+    BrokerBase(const std::string& basename, bool master, const MessageHandler& handler);
+    ~BrokerBase();
+    BrokerBase(const BrokerBase&) = delete;
+    BrokerBase& operator=(const BrokerBase&) = delete;
+
+    void send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
+                            std::int64_t len);
+    void send_message_async_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
+                                  std::size_t count);
+    void send_message_sync(std::int32_t type, std::int64_t waiter, const void* data,
+                           std::int64_t len, Message& reply, int seconds);
+    void send_message_sync_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
+                                 std::size_t count, Message& reply, int seconds);
+    // send_message_sync inside the semaphore, for any type.
+    void send_message_pool(std::int32_t type, std::int64_t waiter, const void* data,
+                           std::int64_t len, Message& reply, int seconds);
+
+    // The shutdown steps: flag, both mailboxes signalled, waiting senders
+    // woken, receiver joined (unless called on the receiver thread).
+    void shutdown();
+    // Not shut down: neither this end, nor the process-wide flag, nor either
+    // mailbox by the peer.
+    bool running() const;
+
+    std::uint64_t this_pid() const;
+    std::uint64_t other_pid() const;
+    void set_this_pid(std::uint64_t pid);
+    void set_other_pid(std::uint64_t pid);
+
+    Semaphore& semaphore() { return semaphore_; }
+    bool master() const { return master_; }
+    const std::string& basename() const { return basename_; }
+
+private:
+    struct Writer; // a slot held for one outgoing message
+
+    void receiver();
+    void watchdog();
+    void deliver_reply(Message& m);
+    void dispatch(Message& m);
+
+    void send_async(const char* fn, std::int32_t type, std::int64_t waiter, const Chunk* chunks,
+                    std::size_t count);
+    void send_sync(const char* fn, std::int32_t type, std::int64_t waiter, const Chunk* chunks,
+                   std::size_t count, Message& reply, int seconds);
+    std::uint64_t checked_length(const char* fn, std::int32_t type, const Chunk* chunks,
+                                 std::size_t count) const;
+    bool take_slot();
+    bool write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
+                    const Chunk* chunks, std::size_t count, std::uint64_t len);
+    bool peer_gone(std::int64_t* pid) const;
+
+    void mark_down();
+    void wake_waiters();
+    void abandon_token(std::int64_t token);
+
+    Semaphore semaphore_;
+    Pump reader_;
+    Pump writer_;
+    MessageHandler handler_;
+    std::thread receiver_;
+    std::thread watchdog_;
+    std::string basename_;
+
+    const bool master_;
+    std::atomic<bool> stopped_{false};
+    std::atomic<int> active_senders_{0}; // threads inside a send of this broker
+    std::atomic<std::thread::id> receiver_id_{};
+    std::mutex join_mtx_;
+
+    std::mutex pending_mtx_;
+    std::unordered_map<std::int64_t, std::shared_ptr<ReplyRecord>> pending_;
+    std::int64_t next_token_ = 0;
+
+    std::mutex watchdog_mtx_;
+    std::condition_variable watchdog_cv_;
+    bool watchdog_stop_ = false;
+};
+
+// The handle the plug-ins and the filter application hold.
+class Broker {
+public:
+    Broker(const std::string& basename, bool master, const MessageHandler& handler);
+    ~Broker();
+    Broker(const Broker&) = delete;
+    Broker& operator=(const Broker&) = delete;
+
+    void shutdown();
+    bool running() const;
+
+    void send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
+                            std::int64_t len);
+    void send_message_async_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
+                                  std::size_t count);
+    // Render requests (type 5) pass through the semaphore.
+    void send_message_sync(std::int32_t type, std::int64_t waiter, const void* data,
+                           std::int64_t len, Message& reply, int seconds);
+    void send_message_sync_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
+                                 std::size_t count, Message& reply, int seconds);
+
+    std::uint64_t this_pid() const;
+    std::uint64_t other_pid() const;
+    void set_this_pid(std::uint64_t pid);
+    void set_other_pid(std::uint64_t pid);
+
+    BrokerBase* base() { return p_.get(); }
+
+private:
+    std::unique_ptr<BrokerBase> p_;
+};
+
+// Sends through a broker pointer that may be null (the plug-ins keep theirs
+// in a global that is null while no link exists): a null pointer gives an
+// error line and std::runtime_error "send_message_sync() - this is NULL"
+// (likewise "send_message_async() - this is NULL").
+void send_message_async(Broker* broker, std::int32_t type, std::int64_t waiter,
+                        const void* data, std::int64_t len);
+void send_message_sync(Broker* broker, std::int32_t type, std::int64_t waiter, const void* data,
+                       std::int64_t len, Message& reply, int seconds);
+void send_message_sync_parts(Broker* broker, std::int32_t type, std::int64_t waiter,
+                             const Chunk* chunks, std::size_t count, Message& reply, int seconds);
+
+} // namespace VRPC
+} // namespace Selvo

@@ -1,0 +1,491 @@
+#include "Filter.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "ColorConvert.h"
+#include "Deformation.h"
+#include "Direction.h"
+#include "FilterLog.h"
+#include "LocalRandom.h"
+#include "MedianFilter.h"
+#include "ParallelRows.h"
+#include "PixelFormat.h"
+#include "Strokes.h"
+
+namespace Selvo {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMinSide = 10;
+constexpr int kCandidates = 80;
+constexpr long long kMaxRejections = 250000;
+constexpr float kStopScore = 35.0f;
+constexpr float kGradientSigma = 0.85f;
+
+// Light direction of the relief; its z component also sets the flat level.
+constexpr float kLightX = -0.38302222f;
+constexpr float kLightY = -0.66341394f;
+constexpr float kLightZ = 0.64278764f;
+
+// The background the painting is composited over: opaque white.
+constexpr float kBackgroundValue = 255.0f;
+constexpr float kBackgroundAlpha = 255.0f;
+
+inline std::size_t pixelCount(int w, int h)
+{
+    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+}
+
+inline int minRowsFor(int width)
+{
+    return std::max(1, 16384 / std::max(1, width));
+}
+
+inline float clampf(float v, float lo, float hi)
+{
+    // NaN goes to lo, so that no later conversion sees it.
+    return v >= lo ? (v <= hi ? v : hi) : lo;
+}
+
+// (int) of a float, saturated to the int range (NaN gives 0), so that no
+// setting can make the conversion undefined.
+inline int truncToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+inline int truncToInt(float v)
+{
+    return truncToInt(static_cast<double>(v));
+}
+
+inline unsigned char roundToByte(float v)
+{
+    const float c = clampf(v, 0.0f, 255.0f);
+    return static_cast<unsigned char>(static_cast<int>(c + 0.5f));
+}
+
+// The working values as the pipeline consumes them. Settings that would make
+// it divide by zero, loop without end, overflow or allocate without bound
+// (out of their slider ranges) are brought into their ranges here; values
+// inside the ranges pass unchanged.
+struct Working {
+    int region;
+    float gradientLevel;
+    float factor;
+    float tolerance;
+    float finishing;
+    float relief;
+    float vivid;
+    int seed;
+    float thicknessStroke;
+    float lengthStroke;
+    float minLengthStroke;
+    float thicknessHair;
+    float densityHair;
+    float spread;
+    float hue, saturation, luminance;
+    int deformationAmount;
+    int deformationDetail;
+    std::uint32_t deformationRandom;
+
+    explicit Working(const Velmora_paramsCalc& c)
+    {
+        region = truncToInt(clampf(c.region, 0.0f, 15.0f));
+        gradientLevel = c.gradientLevel;
+        factor = clampf(c.factor, 1.0f, 10.0f);
+        tolerance = c.toleranceStroke;
+        // Above its range every pixel would get a gap-fill stroke of its own.
+        finishing = c.finishing < 50.0f ? c.finishing : 50.0f;
+        relief = c.relief;
+        vivid = c.vividStroke;
+        // Widened: in single precision 26.999998 + 10 would round up to 37.
+        seed = truncToInt(static_cast<double>(c.seed) + 10.0);
+        thicknessStroke = clampf(c.thicknessStroke, 1.0f, 100.0f);
+        lengthStroke = clampf(c.lengthStroke, 1.0f, 500.0f);
+        minLengthStroke = clampf(c.minLengthStroke, 1.0f, 100.0f);
+        thicknessHair = clampf(c.thicknessHair, 0.5f, 5.0f);
+        densityHair = clampf(c.densityHair, 0.1f, 10.0f);
+        spread = clampf(c.spreadStroke, 0.25f, 25.0f);
+        hue = static_cast<float>(c.strokeHue);
+        saturation = static_cast<float>(c.strokeSaturation);
+        luminance = 0.2f * static_cast<float>(c.strokeLuminance);
+        deformationAmount = c.deformationAmount;
+        deformationDetail = std::min(25, std::max(2, c.deformationDetail));
+        deformationRandom = static_cast<std::uint32_t>(c.deformationRandom);
+    }
+};
+
+// Reused bristle buffers: they only ever grow, so a stroke allocates nothing
+// once the largest brush so far has been seen.
+struct Bristles {
+    std::vector<float> x, y, sampled, paint;
+    std::vector<int> flag;
+    void reserve(int n)
+    {
+        const std::size_t need = static_cast<std::size_t>(std::max(n, 1));
+        if (flag.size() >= need)
+            return;
+        x.resize(need);
+        y.resize(need);
+        sampled.resize(3 * need);
+        paint.resize(3 * need);
+        flag.resize(need);
+    }
+};
+
+class StageTimer {
+public:
+    explicit StageTimer(FilterStats* stats) : m_stats(stats), m_start(Clock::now()) {}
+    void lap(FilterStats::Stage stage)
+    {
+        const auto now = Clock::now();
+        if (m_stats)
+            m_stats->ms[stage] += std::chrono::duration<double, std::milli>(now - m_start).count();
+        m_start = now;
+    }
+
+private:
+    FilterStats* m_stats;
+    Clock::time_point m_start;
+};
+
+} // namespace
+
+const char* FilterStats::stageName(int stage)
+{
+    static const char* const names[StageCount] = {"median",   "deformation", "gradients", "direction", "strokes",
+                                                  "gap fill", "relief",      "vivid",     "composite"};
+    return stage >= 0 && stage < StageCount ? names[stage] : "";
+}
+
+bool Filter(const Detail::SizeT<int>& size, const unsigned char* src, int /*srcStride*/, unsigned char* dst,
+            int /*dstStride*/, int /*reserved*/, const Velmora_paramsCalc& calc)
+{
+    return FilterMeasured(size, src, dst, calc, nullptr);
+}
+
+bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, unsigned char* dst,
+                    const Velmora_paramsCalc& calc, FilterStats* stats)
+{
+    const int w = size.width;
+    const int h = size.height;
+    Detail::engineLog("FilterCore(): dstRect = [(%d, %d),(%d x %d)]\n", 0, 0, w, h);
+
+    if (w > 0 && h > 0 && (!src || !dst))
+        return false;
+    if (w < kMinSide || h < kMinSide) {
+        if (w > 0 && h > 0 && src != dst)
+            std::memmove(dst, src, 4 * pixelCount(w, h));
+        return true;
+    }
+    if (static_cast<long long>(w) * static_cast<long long>(h) >= kMaxFilterPixels) {
+        Detail::engineLog("FilterCore(): frame of %d x %d pixels refused\n", w, h);
+        return false;
+    }
+
+    const Working wv(calc);
+    const std::size_t n = pixelCount(w, h);
+    const DataStorage::PixelFormat format = DataStorage::PixelFormat::argb8();
+    const int offA = format.offset[format.indexOf[DataStorage::kChannelAlpha]];
+    const int offR = format.offset[format.indexOf[DataStorage::kChannelRed]];
+    const int offG = format.offset[format.indexOf[DataStorage::kChannelGreen]];
+    const int offB = format.offset[format.indexOf[DataStorage::kChannelBlue]];
+    const std::size_t pixelBytes = static_cast<std::size_t>(format.pixelBytes);
+    const int rows = minRowsFor(w);
+    StageTimer timer(stats);
+
+    // 1. Scale of the frame and the scaled working values.
+    const float scale = static_cast<float>(std::pow(static_cast<double>(w + h) * 0.0002, 0.7));
+    const float thickness = wv.thicknessStroke * scale;
+    const float length = wv.lengthStroke * scale;
+    const float minLength = wv.minLengthStroke * scale;
+    const float hair = wv.thicknessHair * scale;
+    const float relief = wv.relief * scale;
+
+    // 2. Median smoothing into the source plane.
+    Detail::engineLog("FO.1\n");
+    std::vector<float> source(4 * n);
+    MedianRectangleFilter(w, h, wv.region, wv.region, format, src, source.data());
+    Detail::engineLog("FO.2\n");
+    timer.lap(FilterStats::Median);
+
+    // 3. Alpha, deformation and the opacity of the output plane.
+    std::vector<float> output(4 * n);
+    if (wv.deformationAmount != 0) {
+        const long long diagSq = static_cast<long long>(w) * w + static_cast<long long>(h) * h;
+        const float amplitude = (6.0f / static_cast<float>(wv.deformationDetail)) *
+                                (static_cast<float>(wv.deformationAmount) *
+                                 (std::sqrt(static_cast<float>(diagSq)) * 0.001f));
+        Detail::parallelRows(0, h, [&](int r0, int r1) {
+            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p)
+                source[4 * p + 3] = static_cast<float>(src[p * pixelBytes + static_cast<std::size_t>(offA)]);
+        }, rows);
+        c_localRandom rng(wv.deformationRandom);
+        Deformation(size, Detail::RectT<int>{0, 0, w, h}, wv.deformationDetail, amplitude, rng, source.data());
+        Detail::parallelRows(0, h, [&](int r0, int r1) {
+            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
+                const float a = source[4 * p + 3];
+                const float rounded = a < 0.0f ? a - 0.5f : a + 0.5f;
+                dst[p * pixelBytes + static_cast<std::size_t>(offA)] =
+                    static_cast<unsigned char>(truncToInt(clampf(rounded, 0.0f, 255.0f)));
+                output[4 * p + 3] = a / 255.0f;
+            }
+        }, rows);
+    } else {
+        Detail::parallelRows(0, h, [&](int r0, int r1) {
+            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
+                const unsigned char a = src[p * pixelBytes + static_cast<std::size_t>(offA)];
+                if (dst != src)
+                    dst[p * pixelBytes + static_cast<std::size_t>(offA)] = a;
+                output[4 * p + 3] = a == 255 ? 1.0f : 0.0f;
+            }
+        }, rows);
+    }
+    timer.lap(FilterStats::Deform);
+
+    // 4. Canvas, coverage, gradients, size factor and direction field.
+    std::vector<float> canvas(4 * n);
+    std::vector<float> coverage(n);
+    std::vector<float> sizeFactor(n);  // the gradient magnitude first
+    std::vector<float> dirX(n), dirY(n);
+    {
+        std::vector<float>& luma = dirY;  // reused: dirY is written last
+        Detail::parallelRows(0, h, [&](int r0, int r1) {
+            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
+                const float* s = &source[4 * p];
+                canvas[4 * p] = s[0];
+                canvas[4 * p + 1] = s[1];
+                canvas[4 * p + 2] = s[2];
+                luma[p] = (0.299f * s[0] + 0.587f * s[1]) + 0.114f * s[2];
+            }
+        }, rows);
+        std::vector<float> gx(n), gy(n);
+        MakeGrads(kGradientSigma, w, h, luma.data(), gx.data(), gy.data(), sizeFactor.data());
+        const float factor = wv.factor;
+        Detail::parallelRows(0, h, [&](int r0, int r1) {
+            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
+                const float m = sizeFactor[p];
+                sizeFactor[p] = (factor + m) / (m + 1.0f);
+            }
+        }, rows);
+        timer.lap(FilterStats::Gradients);
+
+        std::vector<float>& angle = dirX;  // turned into dirX in place
+        MakeDirection(Detail::RectT<int>{0, 0, w, h}, wv.gradientLevel, angle.data(), gx.data(), gy.data());
+        Detail::parallelRows(0, h, [&](int r0, int r1) {
+            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
+                const float theta = angle[p];
+                dirX[p] = std::sin(theta);
+                dirY[p] = -std::cos(theta);
+            }
+        }, rows);
+    }
+    Detail::engineLog("FO.4\n");
+    timer.lap(FilterStats::Direction);
+
+    // 5. The stroke run.
+    c_localRandom rng(static_cast<std::uint32_t>(wv.seed));
+    Bristles br;
+    const float* S = source.data();
+    float* cov = coverage.data();
+    float* can = canvas.data();
+    long long painted = 0, accepted = 0, rejected = 0, gapStrokes = 0;
+    {
+        float tol = wv.tolerance;
+        float highest = 0.0f;
+        for (;;) {
+            float best = 3.0e38f;
+            int bx = -1, by = -1;
+            for (int k = 0; k < kCandidates; ++k) {
+                const int x = rng() % w;
+                const int y = rng() % h;
+                if (bx < 0) {
+                    bx = x;
+                    by = y;
+                }
+                const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
+                const float c = cov[p];
+                if (c == 0.0f) {
+                    best = 0.0f;
+                    bx = x;
+                    by = y;
+                    break;
+                }
+                const float* s = S + 4 * p;
+                const float* v = can + 4 * p;
+                const float score = c + 0.005f * (255.0f - 0.114f * std::fabs(s[2] - v[2]) -
+                                                  0.587f * std::fabs(s[1] - v[1]) - 0.299f * std::fabs(s[0] - v[0]));
+                if (score < best) {
+                    best = score;
+                    bx = x;
+                    by = y;
+                }
+            }
+            highest = std::max(highest, best);
+
+            const std::size_t p = pixelCount(w, by) + static_cast<std::size_t>(bx);
+            const float jitter = uniformFromDraw(rng()) * 0.25f + 1.0f;
+            const float sf = sizeFactor[p];
+            const float brush = jitter * (thickness * sf);
+            const int count = std::max(0, truncToInt(wv.densityHair * brush / hair + 1.0f));
+            const float sign = drawStrokeSign(rng);
+            br.reserve(count);
+            GetBrush(rng, w, h, count, brush, static_cast<float>(bx), static_cast<float>(by), dirX[p], dirY[p],
+                     S + 4 * p, wv.tolerance, wv.saturation, wv.luminance, wv.hue, S, br.x.data(), br.y.data(),
+                     br.sampled.data(), br.paint.data(), br.flag.data());
+            const float maxLength = sf * length;
+            const float vx = sign * maxLength * dirX[p];
+            const float vy = sign * maxLength * dirY[p];
+            float forward = 0.0f, backward = 0.0f;
+            const float extent = GetLenStroke(forward, backward, w, h, count, tol, maxLength, vx, vy, br.x.data(),
+                                              br.y.data(), br.sampled.data(), S, br.flag.data());
+            if (extent * maxLength > minLength) {
+                painted += PaintStroke(rng, forward, backward, w, h, br.x.data(), br.y.data(), count, maxLength, vx,
+                                       vy, hair, br.paint.data(), wv.spread, cov, can, br.flag.data());
+                ++accepted;
+                if (highest > kStopScore)
+                    break;
+            } else {
+                if (rejected == kMaxRejections)
+                    break;
+                ++rejected;
+                tol += 2e-5f * wv.tolerance;
+            }
+        }
+    }
+    Detail::engineLog("FO.5\n");
+    timer.lap(FilterStats::Strokes);
+
+    // 6. Gap fill: every pixel still thinly covered gets a stroke of its own.
+    {
+        const int count = std::max(0, truncToInt(wv.densityHair * thickness / hair + 1.0f));
+        br.reserve(count);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
+                if (cov[p] > wv.finishing)
+                    continue;
+                const float sign = drawStrokeSign(rng);
+                GetBrush(rng, w, h, count, thickness, static_cast<float>(x), static_cast<float>(y), dirX[p], dirY[p],
+                         S + 4 * p, wv.tolerance, wv.saturation, wv.luminance, wv.hue, S, br.x.data(), br.y.data(),
+                         br.sampled.data(), br.paint.data(), br.flag.data());
+                const float vx = sign * length * dirX[p];
+                const float vy = sign * length * dirY[p];
+                float forward = 0.0f, backward = 0.0f;
+                GetLenStroke(forward, backward, w, h, count, wv.tolerance, length, vx, vy, br.x.data(), br.y.data(),
+                             br.sampled.data(), S, br.flag.data());
+                painted += PaintStroke(rng, forward, backward, w, h, br.x.data(), br.y.data(), count, length, vx, vy,
+                                       hair, br.paint.data(), wv.spread, cov, can, br.flag.data());
+                ++gapStrokes;
+            }
+        }
+    }
+    Detail::engineLog("FO.8\n");
+    timer.lap(FilterStats::GapFill);
+
+    // 7. Relief lighting from the accumulated paint.
+    Detail::parallelRows(0, h, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
+                const float* cv = can + 4 * p;
+                float* out = &output[4 * p];
+                const float c = cov[p];
+                if (!(relief > 0.0f) || !(c > 0.0f)) {
+                    out[0] = cv[0];
+                    out[1] = cv[1];
+                    out[2] = cv[2];
+                    continue;
+                }
+                const float left = x > 0 ? cov[p - 1] : c;
+                const float right = x + 1 < w ? cov[p + 1] : c;
+                const float up = y > 0 ? cov[p - static_cast<std::size_t>(w)] : c;
+                const float down = y + 1 < h ? cov[p + static_cast<std::size_t>(w)] : c;
+                const float gx = (left - right) * relief / 250.0f;
+                const float gy = (up - down) * relief / 250.0f;
+                const float norm = std::sqrt(gy * gy + gx * gx + 1.0f);
+                const float nx = gx / norm, ny = gy / norm, nz = 1.0f / norm;
+                const float d = nx * kLightX + ny * kLightY + nz * kLightZ;
+                const float r = 2.0f * d * nz - kLightZ;
+                float Y, Cb, Cr;
+                RGBtoYUV(cv[0], cv[1], cv[2], Y, Cb, Cr);
+                float y2 = (d - kLightZ) * 0.5f + Y / 255.0f;
+                if (r > 0.0f) {
+                    const float r2 = r * r;
+                    const float r4 = r2 * r2;
+                    y2 += r4 * r4 * std::min(1.0f - y2, 0.8f * y2);
+                }
+                y2 *= 255.0f;
+                float R, G, B;
+                YUVtoRGB(y2, Cb, Cr, R, G, B);
+                out[0] = clampf(R, 0.0f, 255.0f);
+                out[1] = clampf(G, 0.0f, 255.0f);
+                out[2] = clampf(B, 0.0f, 255.0f);
+            }
+        }
+    }, rows);
+    timer.lap(FilterStats::Relief);
+
+    // 8. Vivid: thinly painted areas are pulled toward white.
+    if (wv.vivid > 0.0f) {
+        const float vivid = wv.vivid;
+        Detail::parallelRows(0, h, [&](int r0, int r1) {
+            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
+                const float c = cov[p];
+                if (!(c > 0.0f))
+                    continue;
+                const float k = c / (vivid + c);
+                float* out = &output[4 * p];
+                for (int ch = 0; ch < 3; ++ch)
+                    out[ch] = clampf(out[ch] * k + (1.0f - k) * 255.0f, 0.0f, 255.0f);
+            }
+        }, rows);
+    }
+    Detail::engineLog("FO.10\n");
+    Detail::engineLog("FO.11\n");
+    timer.lap(FilterStats::Vivid);
+
+    // 9. Composite over the background by the opacity.
+    Detail::parallelRows(0, h, [&](int r0, int r1) {
+        for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
+            const float* out = &output[4 * p];
+            const float a = clampf(out[3], 0.0f, 1.0f);
+            unsigned char* px = dst + p * pixelBytes;
+            if (a > 0.0f) {
+                const float wb = (1.0f - a) * (kBackgroundAlpha / 255.0f);
+                px[offR] = roundToByte((wb * kBackgroundValue + out[0] * a) / (a + wb));
+                px[offG] = roundToByte((wb * kBackgroundValue + out[1] * a) / (a + wb));
+                px[offB] = roundToByte((wb * kBackgroundValue + out[2] * a) / (a + wb));
+            } else {
+                px[offR] = px[offG] = px[offB] = static_cast<unsigned char>(kBackgroundValue);
+            }
+        }
+    }, rows);
+    Detail::engineLog("FO.12\n");
+    timer.lap(FilterStats::Composite);
+
+    if (stats) {
+        stats->acceptedStrokes += accepted;
+        stats->rejectedStrokes += rejected;
+        stats->gapFillStrokes += gapStrokes;
+        stats->pixelsPainted += painted;
+    }
+    Detail::engineLog("FilterCore(): exit\n");
+    return true;
+}
+
+} // namespace Selvo

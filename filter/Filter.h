@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Detail.h"
+#include "VelmoraParams.h"
+
+namespace Selvo {
+
+// Paints one 8-bit A,R,G,B frame (rows 4 * width bytes apart, no gaps) as an
+// oil painting of the same size into dst; dst may be src. The two strides
+// and `reserved` are accepted and not used. Returns true when done.
+//
+// The same frame and settings give the same bytes on every call, in place or
+// not, and whatever the number of worker threads. Frames smaller than 10
+// pixels in either side are copied unchanged (nothing for zero or negative
+// sizes). Frames of kMaxFilterPixels pixels or more are refused (false, dst
+// untouched): their byte count does not fit the 32-bit sizes of the link.
+// A null frame pointer with a non-empty size is refused as well.
+bool Filter(const Detail::SizeT<int>& size, const unsigned char* src, int srcStride, unsigned char* dst,
+            int dstStride, int reserved, const Velmora_paramsCalc& calc);
+
+constexpr long long kMaxFilterPixels = 536870912;  // 2^31 bytes of A,R,G,B
+
+// Where the time of one Filter call went, and what the stroke run did.
+struct FilterStats {
+    enum Stage {
+        Median,
+        Deform,
+        Gradients,  // luma, gradients, size factor
+        Direction,  // tensor, multigrid, angle
+        Strokes,
+        GapFill,
+        Relief,
+        Vivid,
+        Composite,
+        StageCount
+    };
+    double ms[StageCount] = {};
+    long long acceptedStrokes = 0;
+    long long rejectedStrokes = 0;
+    long long gapFillStrokes = 0;
+    long long pixelsPainted = 0;  // pixel updates of all strokes
+
+    static const char* stageName(int stage);
+};
+
+// Filter with its time split and counters written to `stats` (may be null).
+bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, unsigned char* dst,
+                    const Velmora_paramsCalc& calc, FilterStats* stats);
+
+} // namespace Selvo

@@ -1,0 +1,537 @@
+#include "Multigrid.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "ParallelRows.h"
+
+namespace Selvo {
+namespace ns_multigrid {
+
+namespace {
+
+// Weights by (row parity, column parity) of a fine cell within its coarse
+// cell's 3 x 3 block: full weighting down, bilinear interpolation up.
+constexpr float kRestrict[2][2] = {{0.0625f, 0.125f}, {0.125f, 0.25f}};
+constexpr float kProlong[2][2] = {{0.25f, 0.5f}, {0.5f, 1.0f}};
+
+// Rows of at least this many cells go to a worker each; smaller grids stay on
+// the calling thread, where handing out work would cost more than the work.
+constexpr int kMinCellsPerTask = 32768;
+
+inline int minRowsFor(int width)
+{
+    return std::max(4, kMinCellsPerTask / std::max(1, width));
+}
+
+inline std::size_t idx(int x, int y, int w)
+{
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+}
+
+bool sameSize(const Values& u, const Values& f, const Tags& t)
+{
+    return u.width == f.width && u.height == f.height && u.width == t.width && u.height == t.height;
+}
+
+// The sum f + up + down + right + left over the in-grid neighbours, in that
+// order, and their count. The newest value (left, written one cell earlier in
+// a sweep) enters last, which keeps the sweep's dependency chain short.
+inline float neighbourSum(const float* u, float fv, int x, int y, int w, int h, int& count)
+{
+    const std::size_t p = idx(x, y, w);
+    float acc = fv;
+    int n = 0;
+    if (y > 0) {
+        acc += u[p - static_cast<std::size_t>(w)];
+        ++n;
+    }
+    if (y + 1 < h) {
+        acc += u[p + static_cast<std::size_t>(w)];
+        ++n;
+    }
+    if (x + 1 < w) {
+        acc += u[p + 1];
+        ++n;
+    }
+    if (x > 0) {
+        acc += u[p - 1];
+        ++n;
+    }
+    count = n;
+    return acc;
+}
+
+// The right-hand side by rows. A right-hand side known to be zero is one
+// shared row of zeros (stride 0): the same values, without streaming a whole
+// plane of zeros through memory on every sweep.
+struct RhsView {
+    const float* base;
+    std::size_t stride;
+    const float* row(int y) const { return base + static_cast<std::size_t>(y) * stride; }
+};
+
+inline RhsView rhsOf(const Values& f)
+{
+    return {f.data, static_cast<std::size_t>(f.width)};
+}
+
+inline void gsCellGeneric(float* u, float fv, const unsigned char* t, int x, int y, int w, int h)
+{
+    const std::size_t p = idx(x, y, w);
+    if (!t[p])
+        return;
+    int n = 0;
+    const float acc = neighbourSum(u, fv, x, y, w, h, n);
+    if (n > 0)
+        u[p] = acc / static_cast<float>(n);
+}
+
+// Rows y0..y0+K-1 (all with both vertical neighbours inside the grid), swept
+// as a staircase: row k works on column s - k at step s. Every cell still
+// sees exactly the values the plain row-by-row sweep would show it (the new
+// value above and to the left, the old value below and to the right), so the
+// result is bit-identical, but K independent dependency chains run side by
+// side in the processor. Each row's newest value stays in a register, and
+// interior cells multiply by 0.25, which is exact and equal to dividing by 4.
+// Runs the steps s0..s1-1 of the w + K - 1 steps of the group.
+template <int K>
+void gsGroupSteps(float* u, RhsView f, const unsigned char* t, int y0, int w, int h, int s0, int s1)
+{
+    const std::ptrdiff_t ws = w;
+    float* ur[K];
+    const float* fr[K];
+    const unsigned char* tr[K];
+    float left[K];
+    for (int k = 0; k < K; ++k) {
+        ur[k] = u + idx(0, y0 + k, w);
+        fr[k] = f.row(y0 + k);
+        tr[k] = t + idx(0, y0 + k, w);
+        const int x = s0 - k - 1;
+        left[k] = x >= 0 && x < w ? ur[k][x] : 0.0f;
+    }
+    auto interior = [&](int k, int x) {
+        float* p = ur[k] + x;
+        float acc = fr[k][x] + p[-ws];
+        acc += p[ws];
+        acc += p[1];
+        acc += left[k];
+        const float nv = acc * 0.25f;
+        const float v = tr[k][x] ? nv : p[0];
+        p[0] = v;
+        left[k] = v;
+    };
+    auto anyStep = [&](int s) {
+        for (int k = 0; k < K; ++k) {
+            const int x = s - k;
+            if (x < 0 || x >= w)
+                continue;
+            if (x == 0 || x == w - 1) {
+                gsCellGeneric(u, fr[k][x], t, x, y0 + k, w, h);
+                left[k] = ur[k][x];
+            } else {
+                interior(k, x);
+            }
+        }
+    };
+    int s = s0;
+    for (; s < s1 && s < K; ++s)
+        anyStep(s);
+    // Steady state: every row of the group is on an interior column.
+    const int steadyEnd = std::min(s1, w - 1);
+    for (; s < steadyEnd; ++s)
+        for (int k = 0; k < K; ++k)
+            interior(k, s - k);
+    for (; s < s1; ++s)
+        anyStep(s);
+}
+
+// `sweeps` Gauss-Seidel sweeps one after the other, with the result of doing
+// them one at a time.
+void gaussSeidelSweeps(Values& u, RhsView f, const Tags& tags, int sweeps)
+{
+    const int w = u.width, h = u.height;
+    if (w <= 0 || h <= 0 || sweeps <= 0)
+        return;
+    float* uv = u.data;
+    const unsigned char* t = tags.data;
+
+    // Bands of rows, top to bottom: the first row alone, groups of interior
+    // rows swept as staircases, then the remaining rows alone. A band with K
+    // rows takes w + K - 1 steps; its first row reaches column x at step x,
+    // its last row at step x + K - 1.
+    constexpr int kGroup = 8;
+    struct Band {
+        int y0, rows;
+    };
+    std::vector<Band> bands;
+    bands.push_back({0, 1});
+    int y = 1;
+    if (w >= 2 * kGroup)
+        for (; y + kGroup <= h - 1; y += kGroup)
+            bands.push_back({y, kGroup});
+    for (; y < h; ++y)
+        bands.push_back({y, 1});
+    const int nb = static_cast<int>(bands.size());
+    auto steps = [&](int b) { return w + bands[static_cast<std::size_t>(b)].rows - 1; };
+    auto run = [&](int b, int s0, int s1) {
+        const Band& band = bands[static_cast<std::size_t>(b)];
+        if (band.rows == kGroup) {
+            gsGroupSteps<kGroup>(uv, f, t, band.y0, w, h, s0, s1);
+        } else {
+            const float* fr = f.row(band.y0);
+            for (int x = s0; x < s1; ++x)
+                gsCellGeneric(uv, fr[x], t, x, band.y0, w, h);
+        }
+    };
+
+    const int participants = std::min(Detail::parallelThreads(), nb / 2);
+    if (participants <= 1 || static_cast<long long>(w) * h < kMinCellsPerTask) {
+        for (int k = 0; k < sweeps; ++k)
+            for (int b = 0; b < nb; ++b)
+                run(b, 0, steps(b));
+        return;
+    }
+
+    // Sweep k of band b (task (k, b)) runs on a wavefront with the same result
+    // as the plain order:
+    //  - it may run step s only once task (k, b - 1) has finished the step at
+    //    which that band's last row passed column s (which then holds the new
+    //    values this band's first row reads, and has already read the old
+    //    values this band is about to replace);
+    //  - it starts only when sweep k - 1 has finished band b + 1 (so the rows
+    //    below hold that sweep's values, and that sweep no longer reads
+    //    band b).
+    // Tasks are claimed in order of b + 2k; everything a task waits for has a
+    // smaller order and was claimed earlier by a running thread. Several
+    // sweeps in flight on neighbouring bands also keep the rows in cache.
+    constexpr int kChunk = 256;
+    const std::size_t taskCount = static_cast<std::size_t>(nb) * static_cast<std::size_t>(sweeps);
+    std::vector<std::atomic<int>> progress(taskCount);
+    for (auto& p : progress)
+        p.store(0, std::memory_order_relaxed);
+    std::vector<std::pair<int, int>> order;  // (sweep, band)
+    order.reserve(taskCount);
+    for (int d = 0; d < nb + 2 * (sweeps - 1); ++d)
+        for (int k = 0; k < sweeps; ++k) {
+            const int b = d - 2 * k;
+            if (b >= 0 && b < nb)
+                order.emplace_back(k, b);
+        }
+    auto progressOf = [&](int k, int b) -> std::atomic<int>& {
+        return progress[static_cast<std::size_t>(k) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(b)];
+    };
+    auto waitFor = [](const std::atomic<int>& p, int need) {
+        // Spin briefly, then give the processor away: on a busy machine the
+        // task waited on may be off its core.
+        for (int spin = 0; p.load(std::memory_order_acquire) < need; ++spin) {
+            if (spin > 20000)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            else if (spin > 2000)
+                std::this_thread::yield();
+        }
+    };
+    std::atomic<std::size_t> nextTask{0};
+    const std::function<void(int)> participant = [&](int) {
+        for (;;) {
+            const std::size_t i = nextTask.fetch_add(1);
+            if (i >= order.size())
+                return;
+            const int k = order[i].first, b = order[i].second;
+            if (k > 0) {
+                const int below = std::min(b + 1, nb - 1);
+                waitFor(progressOf(k - 1, below), steps(below));
+            }
+            const int total = steps(b);
+            for (int s0 = 0; s0 < total; s0 += kChunk) {
+                const int s1 = std::min(total, s0 + kChunk);
+                if (b > 0)
+                    waitFor(progressOf(k, b - 1),
+                            std::min(s1 - 1 + bands[static_cast<std::size_t>(b - 1)].rows, steps(b - 1)));
+                run(b, s0, s1);
+                progressOf(k, b).store(s1, std::memory_order_release);
+            }
+        }
+    };
+    Detail::TaskPool::instance().run(participants, participant);
+}
+
+// Coarse cell (i, j) covers fine rows 2i..min(2i + 2, H - 1); the coarse
+// cells whose blocks hold fine row y are lo..hi.
+inline void coarseRange(int y, int coarseCount, int& lo, int& hi)
+{
+    lo = y > 0 ? (y - 1) / 2 : 0;
+    hi = std::min(y / 2, coarseCount - 1);
+}
+
+// Restriction-weighted mean over the block of every coarse cell. Free coarse
+// cells average the whole block; fixed coarse cells either get 0 (when
+// useFixedCells is false) or the mean over the block's fixed fine cells only.
+// Blocks that lie wholly inside the grid have weights summing to exactly 1
+// (all weights are powers of two), so their mean is the weighted sum itself.
+void restrict(const Values& fine, const Tags& fineTags, const Tags& coarseTags, Values& coarse, bool useFixedCells)
+{
+    const int w = fine.width, h = fine.height;
+    const int cw = coarseTags.width, ch = coarseTags.height;
+    coarse.resize(cw, ch);
+    const float* fv = fine.data;
+    const unsigned char* ft = fineTags.data;
+    const unsigned char* ct = coarseTags.data;
+    float* cv = coarse.data;
+    const std::size_t ws = static_cast<std::size_t>(w);
+    Detail::parallelRows(0, ch, [&](int r0, int r1) {
+        for (int i = r0; i < r1; ++i) {
+            const int yEnd = std::min(2 * i + 2, h - 1);
+            for (int j = 0; j < cw; ++j) {
+                const int xEnd = std::min(2 * j + 2, w - 1);
+                const bool free = ct[idx(j, i, cw)] != 0;
+                if (!free && !useFixedCells) {
+                    cv[idx(j, i, cw)] = 0.0f;
+                    continue;
+                }
+                if (free && yEnd == 2 * i + 2 && xEnd == 2 * j + 2) {
+                    const float* a = fv + idx(2 * j, 2 * i, w);
+                    const float* b = a + ws;
+                    const float* c = b + ws;
+                    float sv = a[0] * 0.0625f;
+                    sv += a[1] * 0.125f;
+                    sv += a[2] * 0.0625f;
+                    sv += b[0] * 0.125f;
+                    sv += b[1] * 0.25f;
+                    sv += b[2] * 0.125f;
+                    sv += c[0] * 0.0625f;
+                    sv += c[1] * 0.125f;
+                    sv += c[2] * 0.0625f;
+                    cv[idx(j, i, cw)] = sv;
+                    continue;
+                }
+                float sv = 0.0f, sw = 0.0f;
+                for (int y = 2 * i; y <= yEnd; ++y) {
+                    for (int x = 2 * j; x <= xEnd; ++x) {
+                        const std::size_t p = idx(x, y, w);
+                        if (!free && ft[p])
+                            continue;
+                        const float wt = kRestrict[y & 1][x & 1];
+                        sv += fv[p] * wt;
+                        sw += wt;
+                    }
+                }
+                cv[idx(j, i, cw)] = sw > 0.0f ? sv / sw : 0.0f;
+            }
+        }
+    }, minRowsFor(cw));
+}
+
+// Adds the coarse values into every free fine cell of their blocks, in the
+// coarse cells' raster order (the blocks overlap, so a fine cell may receive
+// up to four additions, always in the same order). With `clearFirst` the free
+// cells start from 0. Fixed fine cells only ever lie in blocks of fixed
+// coarse cells, whose corrections are 0, so they are skipped.
+void prolongAdd(Values& fine, const Tags& fineTags, const Values& coarse, bool clearFirst)
+{
+    const int w = fine.width, h = fine.height;
+    const int cw = coarse.width, ch = coarse.height;
+    float* fv = fine.data;
+    const unsigned char* ft = fineTags.data;
+    const float* cv = coarse.data;
+    Detail::parallelRows(0, h, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            int ilo, ihi;
+            coarseRange(y, ch, ilo, ihi);
+            const float* c0 = cv + idx(0, ilo, cw);
+            const float* c1 = cv + idx(0, ihi, cw);
+            const bool twoRows = ihi > ilo;
+            const float wEven = kProlong[y & 1][0];
+            const float wOdd = kProlong[y & 1][1];
+            float* row = fv + idx(0, y, w);
+            const unsigned char* trow = ft + idx(0, y, w);
+            auto cell = [&](int x) {
+                const int jlo = x > 0 ? (x - 1) >> 1 : 0;
+                const int jhi = std::min(x >> 1, cw - 1);
+                const float wt = (x & 1) ? wOdd : wEven;
+                float acc = clearFirst ? 0.0f : row[x];
+                acc += c0[jlo] * wt;
+                if (jhi > jlo)
+                    acc += c0[jhi] * wt;
+                if (twoRows) {
+                    acc += c1[jlo] * wt;
+                    if (jhi > jlo)
+                        acc += c1[jhi] * wt;
+                }
+                row[x] = trow[x] ? acc : row[x];
+            };
+            // Columns 2m (cells m - 1 and m) and 2m + 1 (cell m) for
+            // 1 <= m < cw, where both cells exist; the rest generically.
+            const int mEnd = std::min(cw, (w - 1) / 2);
+            cell(0);
+            cell(1);
+            for (int m = 1; m < mEnd; ++m) {
+                const int xe = 2 * m, xo = 2 * m + 1;
+                float ae = clearFirst ? 0.0f : row[xe];
+                float ao = clearFirst ? 0.0f : row[xo];
+                ae += c0[m - 1] * wEven;
+                ae += c0[m] * wEven;
+                ao += c0[m] * wOdd;
+                if (twoRows) {
+                    ae += c1[m - 1] * wEven;
+                    ae += c1[m] * wEven;
+                    ao += c1[m] * wOdd;
+                }
+                row[xe] = trow[xe] ? ae : row[xe];
+                row[xo] = trow[xo] ? ao : row[xo];
+            }
+            for (int x = std::max(2, 2 * mEnd); x < w; ++x)
+                cell(x);
+        }
+    }, minRowsFor(w));
+}
+
+void shrinkTagsInto(Tags& coarse, const Tags& fine)
+{
+    const int w = fine.width, h = fine.height;
+    const int cw = w / 2, ch = h / 2;
+    coarse.resize(cw, ch);
+    const unsigned char* ft = fine.data;
+    unsigned char* ct = coarse.data;
+    Detail::parallelRows(0, ch, [&](int r0, int r1) {
+        for (int i = r0; i < r1; ++i) {
+            const int yEnd = std::min(2 * i + 2, h - 1);
+            for (int j = 0; j < cw; ++j) {
+                const int xEnd = std::min(2 * j + 2, w - 1);
+                unsigned char free = 1;
+                for (int y = 2 * i; y <= yEnd; ++y)
+                    for (int x = 2 * j; x <= xEnd; ++x)
+                        free &= ft[idx(x, y, w)] != 0 ? 1 : 0;
+                ct[idx(j, i, cw)] = free;
+            }
+        }
+    }, minRowsFor(cw));
+}
+
+// The tags of every level, finest first, down to the first level narrower
+// or lower than 7, with the working planes each level needs. Built once per
+// solve, so that no level recomputes its tags or reallocates per cycle.
+struct Hierarchy {
+    std::vector<const Tags*> tags;
+    std::vector<Tags> ownTags;  // levels 1.. (stable addresses: reserved)
+    struct Work {
+        Values zero, residual, coarseRhs, coarseError, coarseGuess;
+    };
+    std::vector<Work> work;
+
+    explicit Hierarchy(const Tags& fine)
+    {
+        int levels = 1;
+        for (int w = fine.width, h = fine.height; w >= 7 && h >= 7; w /= 2, h /= 2)
+            ++levels;
+        ownTags.reserve(static_cast<std::size_t>(levels));
+        tags.push_back(&fine);
+        while (tags.back()->width >= 7 && tags.back()->height >= 7) {
+            ownTags.emplace_back();
+            shrinkTagsInto(ownTags.back(), *tags.back());
+            tags.push_back(&ownTags.back());
+        }
+        work.resize(tags.size());
+    }
+    bool hasCoarser(std::size_t level) const { return level + 1 < tags.size(); }
+};
+
+void vcycleAt(Values& u, RhsView f, Hierarchy& hy, std::size_t level)
+{
+    const Tags& tags = *hy.tags[level];
+    const int w = u.width, h = u.height;
+    gaussSeidelSweeps(u, f, tags, 1);
+    if (hy.hasCoarser(level)) {
+        Hierarchy::Work& wk = hy.work[level];
+        wk.residual.resize(w, h);
+        const float* uv = u.data;
+        const unsigned char* t = tags.data;
+        float* rv = wk.residual.data;
+        const std::size_t ws = static_cast<std::size_t>(w);
+        Detail::parallelRows(0, h, [&](int r0, int r1) {
+            for (int y = r0; y < r1; ++y) {
+                const bool innerRow = y > 0 && y + 1 < h;
+                const float* fr = f.row(y);
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t p = idx(x, y, w);
+                    if (!t[p]) {
+                        rv[p] = 0.0f;
+                        continue;
+                    }
+                    if (innerRow && x > 0 && x + 1 < w) {
+                        float acc = fr[x] + uv[p - ws];
+                        acc += uv[p + ws];
+                        acc += uv[p + 1];
+                        acc += uv[p - 1];
+                        rv[p] = acc - 4.0f * uv[p];
+                        continue;
+                    }
+                    int n = 0;
+                    const float acc = neighbourSum(uv, fr[x], x, y, w, h, n);
+                    rv[p] = acc - static_cast<float>(n) * uv[p];
+                }
+            }
+        }, minRowsFor(w));
+
+        const Tags& coarseTags = *hy.tags[level + 1];
+        restrict(wk.residual, tags, coarseTags, wk.coarseRhs, false);
+        wk.coarseError.resize(coarseTags.width, coarseTags.height);
+        std::fill(wk.coarseError.storage.begin(), wk.coarseError.storage.end(), 0.0f);
+        vcycleAt(wk.coarseError, rhsOf(wk.coarseRhs), hy, level + 1);
+        prolongAdd(u, tags, wk.coarseError, false);
+    }
+    gaussSeidelSweeps(u, f, tags, 4);
+}
+
+void fullMultiGridAt(Values& u, Hierarchy& hy, std::size_t level)
+{
+    const Tags& tags = *hy.tags[level];
+    Hierarchy::Work& wk = hy.work[level];
+    wk.zero.resize(std::max(1, u.width), 1);
+    if (hy.hasCoarser(level)) {
+        const Tags& coarseTags = *hy.tags[level + 1];
+        restrict(u, tags, coarseTags, wk.coarseGuess, true);
+        fullMultiGridAt(wk.coarseGuess, hy, level + 1);
+        prolongAdd(u, tags, wk.coarseGuess, true);
+    }
+    for (int k = 0; k < 7; ++k)
+        vcycleAt(u, RhsView{wk.zero.data, 0}, hy, level);
+}
+
+} // namespace
+
+void IterateGaussSeidel(Values& u, const Values& f, const Tags& tags)
+{
+    if (!sameSize(u, f, tags))
+        return;
+    gaussSeidelSweeps(u, rhsOf(f), tags, 1);
+}
+
+void ShrinkTags(Tags& coarse, const Tags& fine)
+{
+    shrinkTagsInto(coarse, fine);
+}
+
+void VCycle(Values& u, const Values& f, const Tags& tags)
+{
+    if (!sameSize(u, f, tags))
+        return;
+    Hierarchy hy(tags);
+    vcycleAt(u, rhsOf(f), hy, 0);
+}
+
+void FullMultiGrid(Values& u, const Tags& tags)
+{
+    if (u.width != tags.width || u.height != tags.height)
+        return;
+    Hierarchy hy(tags);
+    fullMultiGridAt(u, hy, 0);
+}
+
+} // namespace ns_multigrid
+} // namespace Selvo

@@ -1,0 +1,308 @@
+#include "Strokes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "ColorConvert.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+namespace Selvo {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2.0 * kPi;
+constexpr float kTwoPiF = 6.2831855f;
+
+// Placement attempts per bristle before giving up. A finite direction is
+// accepted with a probability of about one in four per attempt, so this only
+// ends the search for a direction that is not a number.
+constexpr int kMaxPlacementAttempts = 1 << 16;
+
+inline std::size_t pix(int x, int y, int w)
+{
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+}
+
+// True when 0 <= x < width - 1 and 0 <= y < height - 1, so that a bilinear
+// lookup stays inside the plane. Written so that NaN counts as outside.
+inline bool insideForSample(float x, float y, int w, int h)
+{
+    return x >= 0.0f && x < static_cast<float>(w - 1) && y >= 0.0f && y < static_cast<float>(h - 1);
+}
+
+// Bilinear sample of R, G, B of a 4-float plane; the caller guarantees
+// insideForSample, so truncation is the floor.
+inline void sampleRGB(const float* plane, int w, float x, float y, float out[3])
+{
+    const int ix = static_cast<int>(x);
+    const int iy = static_cast<int>(y);
+    const float fx = x - static_cast<float>(ix);
+    const float fy = y - static_cast<float>(iy);
+    const float gx = 1.0f - fx;
+    const float gy = 1.0f - fy;
+    const float* p00 = plane + 4 * pix(ix, iy, w);
+    const float* p10 = p00 + 4;
+    const float* p01 = p00 + 4 * static_cast<std::size_t>(w);
+    const float* p11 = p01 + 4;
+    for (int c = 0; c < 3; ++c)
+        out[c] = p00[c] * gx * gy + p10[c] * fx * gy + p01[c] * gx * fy + p11[c] * fx * fy;
+}
+
+inline float colourDifference(const float* a, const float* b)
+{
+    return 0.299f * std::fabs(a[0] - b[0]) + (0.587f * std::fabs(a[1] - b[1]) + 0.114f * std::fabs(a[2] - b[2]));
+}
+
+} // namespace
+
+void GetBrush(c_localRandom& rng, int width, int height, int n, float size, float x, float y, float dx, float dy,
+              const float* seedColour, float tolerance, float saturation, float luminance, float hue,
+              const float* source, float* X, float* Y, float* sampled, float* paint, int* flag)
+{
+    const float t1 = uniformFromDraw(rng());
+    const float t2 = uniformFromDraw(rng());
+    const float t3 = uniformFromDraw(rng());
+    const double hueShift = static_cast<double>(t1 * hue) * kPi / 180.0;
+    const float satShift = t2 * 0.02f * saturation;
+    const float lumShift = t3 * 0.01f * luminance;
+    const bool jitter = hue > 0.0f || saturation > 0.0f || luminance > 0.0f;
+    const float r = size * 0.5f;
+
+    // 6 (p dx + q dy)^2 + (p dy - q dx)^2 <= 1, expanded.
+    const float qq = dx * dx + 6.0f * (dy * dy);
+    const float pp = 6.0f * (dx * dx) + dy * dy;
+    const float pq = 10.0f * dx * dy;
+
+    for (int i = 0; i < n; ++i) {
+        flag[i] = 0;
+        float p = 0.0f, q = 0.0f;
+        for (int attempt = 0; attempt < kMaxPlacementAttempts; ++attempt) {
+            const float a1 = uniformFromDraw(rng());
+            const float a2 = uniformFromDraw(rng());
+            const float a3 = uniformFromDraw(rng());
+            const float a4 = uniformFromDraw(rng());
+            p = a1 + a2;
+            q = a3 + a4;
+            if (q * q * qq + p * p * pp + pq * p * q <= 1.0f)
+                break;
+        }
+        const float bx = x + r * p;
+        const float by = y + r * q;
+        X[i] = bx;
+        Y[i] = by;
+        if (!insideForSample(bx, by, width, height))
+            continue;
+        flag[i] = p * dy < q * dx ? 1 : -1;
+
+        float* s = sampled + 3 * static_cast<std::size_t>(i);
+        float* c = paint + 3 * static_cast<std::size_t>(i);
+        sampleRGB(source, width, bx, by, s);
+        if (colourDifference(s, seedColour) > tolerance)
+            flag[i] = 0;
+
+        if (!jitter) {
+            c[0] = s[0];
+            c[1] = s[1];
+            c[2] = s[2];
+            continue;
+        }
+        float H, S, I;
+        RGBtoHSI(s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, H, S, I);
+        if (H >= 0.0f) {
+            if (hue > 0.0f) {
+                H = static_cast<float>(static_cast<double>(H) + hueShift);
+                if (static_cast<double>(H) > kTwoPi)
+                    H -= kTwoPiF;
+                if (H < 0.0f)
+                    H += kTwoPiF;
+            }
+            if (saturation > 0.0f)
+                S = std::min(1.0f, std::max(0.0f, S + (1.0f - S) * (satShift * S)));
+        }
+        if (luminance > 0.0f)
+            I = std::min(1.0f, std::max(0.0f, I + lumShift));
+        float rr, gg, bb;
+        HSItoRGB(H, S, I, rr, gg, bb);
+        c[0] = rr * 255.0f;
+        c[1] = gg * 255.0f;
+        c[2] = bb * 255.0f;
+    }
+}
+
+float GetSizeStroke(int width, int height, float maxLength, float vx, float vy, float tolerance, float X, float Y,
+                    const float* colour, const float* source)
+{
+    const float step = 2.5f / maxLength;
+    float t = 0.0f;
+    // A step that is not a finite positive number, or that no longer moves t,
+    // would never reach 1: the stroke ends where it stands.
+    if (!(step > 0.0f) || !std::isfinite(step))
+        return 0.0f;
+    float s[3];
+    while (t < 1.0f) {
+        const float next = t + step;
+        if (next == t)
+            return t;
+        t = next;
+        const float px = X + t * vx;
+        const float py = Y + t * vy;
+        if (!insideForSample(px, py, width, height))
+            return t;
+        sampleRGB(source, width, px, py, s);
+        if (colourDifference(s, colour) > tolerance)
+            return t;
+    }
+    return t;
+}
+
+float GetLenStroke(float& forward, float& backward, int width, int height, int n, float tolerance, float maxLength,
+                   float vx, float vy, const float* X, const float* Y, const float* sampled, const float* source,
+                   const int* flag)
+{
+    int nForward = 0, nBackward = 0;
+    for (int i = 0; i < n; ++i) {
+        const float* colour = sampled + 3 * static_cast<std::size_t>(i);
+        if (flag[i] == 1) {
+            forward += GetSizeStroke(width, height, maxLength, vx, vy, tolerance, X[i], Y[i], colour, source);
+            ++nForward;
+        } else if (flag[i] == -1) {
+            backward += GetSizeStroke(width, height, maxLength, -vx, -vy, tolerance, X[i], Y[i], colour, source);
+            ++nBackward;
+        }
+    }
+    if (nForward > 0)
+        forward /= static_cast<float>(nForward);
+    if (nBackward > 0)
+        backward /= static_cast<float>(nBackward);
+    return forward + backward;
+}
+
+long long PaintStroke(c_localRandom& rng, float forward, float backward, int width, int height, const float* X,
+                      const float* Y, int n, float maxLength, float vx, float vy, float hair, const float* paint,
+                      float spread, float* coverage, float* canvas, const int* flag)
+{
+    const float k1 = uniformFromDraw(rng());
+    const float k2 = uniformFromDraw(rng());
+    const float bend = 0.15f * (forward + backward) * maxLength;
+    const float span = forward + backward;
+    const float fw = static_cast<float>(width);
+    const float fh = static_cast<float>(height);
+    long long painted = 0;
+
+    for (int i = 0; i < n; ++i) {
+        if (flag[i] == 0)
+            continue;
+        const int e1 = rng();
+        const int e2 = rng();
+        const float quantity = (static_cast<float>(e1) / 32767.0f + 1.0f) * 400.0f;
+        const float rho =
+            (std::cos(static_cast<float>(static_cast<double>(uniformFromDraw(e2)) * kPi)) * 0.25f + 1.0f) * hair;
+        const float step = 0.75f * rho / maxLength;
+        // A path step that is not a positive number would never advance, and
+        // an empty path has no progress weight; such a bristle (no hair, no
+        // length, no extent) paints nothing.
+        if (!(step > 0.0f) || !(rho > 0.0f) || !(span > 0.0f))
+            continue;
+        const float deposit0 = static_cast<float>(static_cast<double>(quantity * 0.75f * rho) /
+                                                  (static_cast<double>(rho) * static_cast<double>(rho) * kPi));
+        const float rhoSq = rho * rho;
+        if (!std::isfinite(rhoSq) || !std::isfinite(deposit0))
+            continue;
+#if defined(__SSE2__)
+        __m128 bv = _mm_setr_ps(paint[3 * i], paint[3 * i + 1], paint[3 * i + 2], 0.0f);
+        const __m128 spreadV = _mm_set1_ps(spread);
+#else
+        float b[3] = {paint[3 * i], paint[3 * i + 1], paint[3 * i + 2]};
+#endif
+        const float bx = X[i], by = Y[i];
+
+        // Where the path will be a few steps on: asking for those canvas and
+        // coverage lines early hides most of the memory latency of a path
+        // that wanders off through the frame. Reads nothing, changes nothing.
+        const float lookAhead = 16.0f * step;
+        for (float t = -backward; t <= forward;) {
+#if defined(__SSE2__)
+            {
+                const float ax = bx + (t + lookAhead) * vx, ay = by + (t + lookAhead) * vy;
+                if (ax >= 0.0f && ax < fw && ay >= 0.0f && ay + 1.0f < fh) {
+                    const std::size_t q = pix(static_cast<int>(ax), static_cast<int>(ay), width);
+                    const std::size_t below = q + static_cast<std::size_t>(width);
+                    _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * q), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(coverage + q), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * below), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(coverage + below), _MM_HINT_T0);
+                }
+            }
+#endif
+            const float cx = (bx + t * vx) + k1 * t * (1.0f - t * t) * bend;
+            const float cy = (by + t * vy) + k2 * t * (1.0f - t * t) * bend;
+            if (cx >= 0.0f && cx < fw && cy >= 0.0f && cy < fh) {
+                const float prog = (t + backward) / span;
+                const float wt = prog * prog * prog;
+                // Box bounds, clamped in float first so that a huge radius
+                // cannot overflow the conversion.
+                const float lx = cx - rho, ly = cy - rho, hx = rho + cx, hy = rho + cy;
+                const int x0 = lx > 0.0f ? static_cast<int>(lx) : 0;
+                const int y0 = ly > 0.0f ? static_cast<int>(ly) : 0;
+                const int x1 = hx >= fw ? width - 1 : static_cast<int>(hx);
+                const int y1 = hy >= fh ? height - 1 : static_cast<int>(hy);
+                for (int py = y0; py <= y1; ++py) {
+                    const float ddy = static_cast<float>(py) - cy;
+                    const float ddySq = ddy * ddy;
+                    float* covRow = coverage + pix(0, py, width);
+                    float* canRow = canvas + 4 * pix(0, py, width);
+                    for (int px = x0; px <= x1; ++px) {
+                        const float ddx = static_cast<float>(px) - cx;
+                        const float dSq = ddx * ddx + ddySq;
+                        if (!(dSq < rhoSq))
+                            continue;
+                        const float f = 1.0f - dSq / rhoSq;
+                        const float f2w = f * f * wt;
+                        const float c = covRow[px];
+                        const float deposit = f2w * deposit0;
+                        if (deposit + c / 4.0f < 0.008f)
+                            continue;
+                        const float oldWeight = std::min(0.8f, c / 4.0f);
+                        const float pickup = std::min(oldWeight, f2w * 0.03f * (c * 0.5f));
+                        float* cv = canRow + 4 * px;
+                        const float mixDiv = deposit + oldWeight;
+                        const float pickDiv = pickup + spread;
+#if defined(__SSE2__)
+                        // R, G, B (and the canvas's unused fourth float,
+                        // which stays 0) side by side: every lane performs
+                        // exactly the scalar operations, in the same order.
+                        const __m128 old = _mm_loadu_ps(cv);
+                        const __m128 mixed = _mm_div_ps(
+                            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(oldWeight), old), _mm_mul_ps(_mm_set1_ps(deposit), bv)),
+                            _mm_set1_ps(mixDiv));
+                        bv = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(pickup), old), _mm_mul_ps(spreadV, bv)),
+                                        _mm_set1_ps(pickDiv));
+                        _mm_storeu_ps(cv, mixed);
+#else
+                        for (int ch = 0; ch < 3; ++ch) {
+                            const float old = cv[ch];
+                            cv[ch] = (oldWeight * old + deposit * b[ch]) / mixDiv;
+                            b[ch] = (pickup * old + spread * b[ch]) / pickDiv;
+                        }
+#endif
+                        covRow[px] = c + 2.0f * (deposit - pickup);
+                        ++painted;
+                    }
+                }
+            }
+            const float next = t + step;
+            if (next == t)
+                break;
+            t = next;
+        }
+    }
+    return painted;
+}
+
+} // namespace Selvo

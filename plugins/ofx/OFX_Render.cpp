@@ -1,0 +1,197 @@
+// VelmoraVideoOFX: the render action. One host render becomes one
+// M2S_Render request (header, value list, 8-bit A,R,G,B rows of the render
+// window, top row first); the S2M_Image reply is written back into the
+// output image.
+#include "OFX_Thunk.h"
+#include "PixelConvert.h"
+
+#include "VRPC/Messages.h"
+#include "VRPC/RpcUtils.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace Selvo {
+namespace OFX {
+
+namespace {
+
+// Releases the images fetched for one render, source first, on every path.
+struct FetchedImages {
+    OfxPropertySetHandle source = nullptr;
+    OfxPropertySetHandle output = nullptr;
+    ~FetchedImages()
+    {
+        if (source)
+            effectSuite()->clipReleaseImage(source);
+        if (output)
+            effectSuite()->clipReleaseImage(output);
+    }
+};
+
+bool read_depth(OfxPropertySetHandle image, PixelDepth& depth)
+{
+    char* text = nullptr;
+    if (propSuite()->propGetString(image, kOfxImageEffectPropPixelDepth, 0, &text) != kOfxStatOK || !text)
+        return false;
+    if (std::strcmp(text, kOfxBitDepthByte) == 0)
+        depth = PixelDepth::Byte;
+    else if (std::strcmp(text, kOfxBitDepthShort) == 0)
+        depth = PixelDepth::Short;
+    else if (std::strcmp(text, kOfxBitDepthFloat) == 0)
+        depth = PixelDepth::Float;
+    else
+        return false;
+    return true;
+}
+
+bool read_components(OfxPropertySetHandle image, int& components)
+{
+    char* text = nullptr;
+    if (propSuite()->propGetString(image, kOfxImageEffectPropComponents, 0, &text) != kOfxStatOK || !text)
+        return false;
+    if (std::strcmp(text, kOfxImageComponentRGBA) == 0)
+        components = 4;
+    else if (std::strcmp(text, kOfxImageComponentRGB) == 0)
+        components = 3;
+    else
+        return false;
+    return true;
+}
+
+// Row bytes, bounds and data address; false when any of them cannot be read
+// or they do not describe memory that can be read safely.
+bool read_layout(OfxPropertySetHandle image, HostImage& img)
+{
+    const OfxPropertySuiteV1* ps = propSuite();
+    int bounds[4] = {};
+    void* data = nullptr;
+    if (ps->propGetInt(image, kOfxImagePropRowBytes, 0, &img.rowBytes) != kOfxStatOK ||
+        ps->propGetIntN(image, kOfxImagePropBounds, 4, bounds) != kOfxStatOK ||
+        ps->propGetPointer(image, kOfxImagePropData, 0, &data) != kOfxStatOK)
+        return false;
+    img.x1 = bounds[0];
+    img.y1 = bounds[1];
+    img.x2 = bounds[2];
+    img.y2 = bounds[3];
+    img.data = static_cast<unsigned char*>(data);
+    return img.usable();
+}
+
+} // namespace
+
+OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
+{
+    if (!getHostSuites())
+        return kOfxStatErrMissingHostFeature;
+    const OfxPropertySuiteV1* ps = propSuite();
+    const OfxImageEffectSuiteV1* es = effectSuite();
+
+    double time = 0;
+    int window[4] = {};
+    if (ps->propGetDouble(inArgs, kOfxPropTime, 0, &time) != kOfxStatOK ||
+        ps->propGetIntN(inArgs, kOfxImageEffectPropRenderWindow, 4, window) != kOfxStatOK)
+        return kOfxStatFailed;
+
+    OfxImageClipHandle sourceClip = nullptr, outputClip = nullptr;
+    es->clipGetHandle(effect, kOfxImageEffectSimpleSourceClipName, &sourceClip, nullptr);
+    es->clipGetHandle(effect, kOfxImageEffectOutputClipName, &outputClip, nullptr);
+
+    FetchedImages images;
+    if (es->clipGetImage(outputClip, time, nullptr, &images.output) != kOfxStatOK || !images.output) {
+        images.output = nullptr;
+        return kOfxStatFailed;
+    }
+    if (es->clipGetImage(sourceClip, time, nullptr, &images.source) != kOfxStatOK || !images.source) {
+        images.source = nullptr;
+        return kOfxStatFailed;
+    }
+
+    HostImage src, dst;
+    if (!read_depth(images.source, src.depth) || !read_depth(images.output, dst.depth) ||
+        !read_components(images.source, src.components) || !read_components(images.output, dst.components))
+        return kOfxStatFailed;
+    if (!read_layout(images.source, src) || !read_layout(images.output, dst)) {
+        VRPC::writeError("render(): unreadable image layout\n");
+        return kOfxStatFailed;
+    }
+
+    // The frame is read and written only where both images have pixels.
+    const int x1 = std::max({window[0], src.x1, dst.x1});
+    const int y1 = std::max({window[1], src.y1, dst.y1});
+    const int x2 = std::min({window[2], src.x2, dst.x2});
+    const int y2 = std::min({window[3], src.y2, dst.y2});
+    const long long wideWidth = std::max(0LL, static_cast<long long>(x2) - x1);
+    const long long wideHeight = std::max(0LL, static_cast<long long>(y2) - y1);
+    if (wideWidth > INT_MAX || wideHeight > INT_MAX) {
+        VRPC::writeError("render(): a window of %lld x %lld pixels\n", wideWidth, wideHeight);
+        return kOfxStatFailed;
+    }
+    const int width = static_cast<int>(wideWidth);
+    const int height = static_cast<int>(wideHeight);
+
+    // No painting with settings that are missing: a value list without every
+    // value parameter fails the frame.
+    bool complete = false;
+    std::string params = cur_params_checked(effect, time, &complete);
+    if (!complete) {
+        VRPC::writeError("render(): the parameter values are incomplete, the frame is not rendered\n");
+        return kOfxStatFailed;
+    }
+    if (!linkUsable()) {
+        VRPC::writeError("render(): the filter application is not running\n");
+        return kOfxStatFailed;
+    }
+
+    const std::size_t headerBytes = sizeof(VRPC::RenderRequestHeader);
+    const std::uint64_t pixelBytes = std::uint64_t(width) * std::uint64_t(height) * 4u;
+    const std::uint64_t total = headerBytes + params.size() + pixelBytes;
+    // The link refuses a request this big anyway; refuse it before a buffer
+    // of that size is made.
+    if (total > VRPC::kLargestPayload) {
+        VRPC::writeError("render(): a request of %llu bytes is too big for the link\n",
+                         static_cast<unsigned long long>(total));
+        throw std::runtime_error("send_message_sync -- too big data");
+    }
+    std::vector<char> request(static_cast<std::size_t>(total), 0);
+    VRPC::writeDebugLog("data.size = %d + %d + %d * %d * %d = %d\n", static_cast<int>(headerBytes),
+                        static_cast<int>(params.size()), width, height, 4, static_cast<int>(total));
+
+    VRPC::RenderRequestHeader header =
+        VRPC::make_render_header(width, height, static_cast<std::int32_t>(params.size()), 1);
+    header.time = headerTime(time);
+    header.time_step = 1;
+    header.p_count = 0;
+    std::memcpy(request.data(), &header, headerBytes);
+    std::memcpy(request.data() + headerBytes, params.data(), params.size());
+    packWindow(src, x1, y1, width, height,
+               reinterpret_cast<unsigned char*>(request.data() + headerBytes + params.size()));
+
+    VRPC::Message reply;
+    VRPC::send_message_sync(broker.get(), VRPC::M2S_Render, 0, request.data(), static_cast<std::int64_t>(total),
+                            reply, 0);
+    std::vector<char>().swap(request);
+    std::string().swap(params);
+
+    // A reply of another type, too short for the frame, or with a failure
+    // status fails the render; the output is then left as it was.
+    VRPC::RenderReplyView view{};
+    std::string why;
+    if (!VRPC::validate_render_reply(reply.type, reply.data(), reply.length(), header, view, &why)) {
+        VRPC::writeError("render(): unusable reply (type %d, %d bytes): %s\n", reply.type,
+                         static_cast<int>(reply.length()), why.c_str());
+        return kOfxStatFailed;
+    }
+    if (view.status != 0) {
+        VRPC::writeError("render(): the filter application answered status %u\n", view.status);
+        return kOfxStatFailed;
+    }
+    unpackWindow(view.pixels, x1, y1, width, height, dst);
+    return kOfxStatOK;
+}
+
+} // namespace OFX
+} // namespace Selvo

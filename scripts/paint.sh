@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Paints frames as oil paintings with a built-in preset and writes them as PNG.
+#
+#   bash scripts/paint.sh [-p PRESET] [-o OUTDIR] [-t THREADS] [--list] [FRAME.png ...]
+#
+# Without frames it paints the project's sample frames (resources/frames).
+# PRESET is a name from the preset list (--list shows them), with or without
+# the "SELVO " prefix; the default is "Default". OUTDIR defaults to
+# ./painted. Installs missing Debian packages and builds what is needed first
+# (build folder: $BUILD_DIR, default build).
+set -euo pipefail
+
+preset="Default"
+out="painted"
+threads=0
+list=0
+frames=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -p|--preset) preset="$2"; shift 2 ;;
+    -o|--out) out="$2"; shift 2 ;;
+    -t|--threads) threads="$2"; shift 2 ;;
+    --list) list=1; shift ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    -*) echo "paint.sh: unknown option $1" >&2; exit 2 ;;
+    *) frames+=("$(realpath "$1")"); shift ;;
+  esac
+done
+out="$(realpath -m "$out")"
+
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=${BUILD_DIR:-build}
+gen=()
+if command -v ninja >/dev/null 2>&1; then gen=(-G Ninja); fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target velmora_paint -j "$(nproc)" >/dev/null
+
+export QT_QPA_PLATFORM=offscreen
+if [ "$list" -eq 1 ]; then
+  exec "$build/bench/velmora_paint" --list
+fi
+exec "$build/bench/velmora_paint" --preset "$preset" --out "$out" --threads "$threads" "${frames[@]}"

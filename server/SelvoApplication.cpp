@@ -1,0 +1,317 @@
+#include "SelvoApplication.h"
+
+#include "AppVars.h"
+#include "Languages.h"
+#include "SelvoLogger.h"
+#include "StyleManager.h"
+#include "UiResources.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QLibraryInfo>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTranslator>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cmath>
+
+#include <sys/stat.h>
+
+namespace Selvo {
+
+namespace {
+
+QLoggingCategory const& kernel() { return SelvoLogger::libkernel(); }
+
+// Creates every missing folder of `path`, each readable by its owner only.
+// Folders that exist keep their permissions.
+bool makeOwnerOnlyPath(QString const& path)
+{
+    QString const clean = QDir::cleanPath(path);
+    QStringList const parts = clean.split(QLatin1Char('/'));
+    QString current;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            current += QLatin1Char('/');
+        current += parts.at(i);
+        if (current.isEmpty() || parts.at(i).isEmpty())
+            continue;
+        QByteArray const native = QFile::encodeName(current);
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(clean).isDir();
+}
+
+// The application name as the settings file name: the name the object was
+// built for.
+QString settingsApplication(QString const& applicationName)
+{
+    return applicationName.isEmpty() ? AppVars::applicationName() : applicationName;
+}
+
+// Loads one catalogue; false (and an empty translator) when the file is
+// missing or unreadable.
+bool loadCatalogue(QTranslator& translator, QString const& file, QString const& folder = QString())
+{
+    return folder.isEmpty() ? translator.load(file) : translator.load(file, folder);
+}
+
+} // namespace
+
+void initQtSsl()
+{
+    QNetworkRequest const request{QUrl()};
+    QSslConfiguration const configuration = request.sslConfiguration();
+    (void)configuration;
+}
+
+SelvoApplication::SelvoApplication(int& argc, char** argv)
+    : SelvoApplication(argc, argv, AppVars::applicationName())
+{
+}
+
+SelvoApplication::SelvoApplication(int& argc, char** argv, QString const& applicationName)
+    : QApplication(argc, argv),
+      enabledLanguages(Languages::defaultList()),
+      appTranslator(std::make_unique<QTranslator>()),
+      libTranslator(std::make_unique<QTranslator>()),
+      qtTranslator(std::make_unique<QTranslator>()),
+      settings(QSettings::UserScope, AppVars::companyName(), settingsApplication(applicationName)),
+      settingsAdaptor(settings)
+{
+    init(argc, argv);
+}
+
+SelvoApplication::~SelvoApplication()
+{
+    qCDebug(kernel, "SelvoApplication dtor.0\n");
+    // The warm-up touches Qt's network classes: it must not outlive the
+    // application object.
+    netInitWatcher.waitForFinished();
+    Style::StyleManager::setUserSettingsSource({});
+    removeTranslator(appTranslator.get());
+    removeTranslator(libTranslator.get());
+    removeTranslator(qtTranslator.get());
+    settings.sync();
+    qCleanupResources_VelmoraVideo_qm();
+    qCleanupResources_SelvoLib_qm();
+    qCleanupResources_SelvoLib();
+    qCDebug(kernel, "SelvoApplication dtor.+\n");
+}
+
+SelvoApplication* SelvoApplication::instance()
+{
+    return qobject_cast<SelvoApplication*>(QCoreApplication::instance());
+}
+
+QString SelvoApplication::makerDomain() { return QStringLiteral("selvo-software.com"); }
+
+void SelvoApplication::prepareSharedFolder()
+{
+    // The base is the user's own data folder: its permissions are the
+    // user's business and are left as they are. The SELVO folder below it
+    // holds the log and the log rules and is kept private to the user.
+    QString const base = Locations::commonDocuments();
+    QString const folder = base + QStringLiteral("/SELVO");
+    if (!QFileInfo(folder).isDir() && !makeOwnerOnlyPath(folder))
+        qCCritical(kernel, "Error: mkdir SELVO in %s failed", qUtf8Printable(base));
+}
+
+void SelvoApplication::init(int argc, char** argv)
+{
+    prepareSharedFolder();
+
+    SelvoLogger::initLogger();
+    qCDebug(kernel, "SelvoApplication ctor\n");
+
+    qInitResources_SelvoLib();
+    qInitResources_SelvoLib_qm();
+    qInitResources_VelmoraVideo_qm();
+    // The last installed is consulted first: the product's texts, then the
+    // library's, then Qt's.
+    installTranslator(qtTranslator.get());
+    installTranslator(libTranslator.get());
+    installTranslator(appTranslator.get());
+
+    initEnabledLanguages();
+    switchLanguage(settings.value(Languages::langKey(), QStringLiteral("en")).toString().toLower());
+
+    setOrganizationName(AppVars::companyName());
+    setOrganizationDomain(makerDomain());
+    setApplicationName(AppVars::applicationName());
+    setQuitOnLastWindowClosed(false);
+
+    icon = multiResIcon(QStringLiteral(":/appicon/Resources/") + AppVars::applicationName() +
+                        QLatin1Char('_'));
+    QApplication::setWindowIcon(icon);
+
+    argumentList.clear();
+    for (int i = 0; i < argc && argv; ++i) {
+        if (argv[i])
+            argumentList.append(QString::fromUtf8(argv[i]));
+    }
+
+    // The style library reads "UIScale" through this application's view of
+    // the user settings.
+    Style::StyleManager::setUserSettingsSource([this](QString const& key, QVariant const& def) {
+        return userSettings(QString()).value(key, def);
+    });
+
+    connect(&netInitWatcher, &QFutureWatcher<void>::finished, this, &SelvoApplication::OnNetInit,
+            Qt::QueuedConnection);
+    netInitWatcher.setFuture(QtConcurrent::run(initQtSsl));
+}
+
+void SelvoApplication::initEnabledLanguages()
+{
+    QSettings const system(QSettings::SystemScope, AppVars::companyName(), AppVars::applicationName());
+    QString const forced = system.value(Languages::forceLangKey()).toString().trimmed();
+    if (forced.isEmpty()) {
+        forcedLanguage.clear();
+    } else {
+        // A forced code is spelled like any request; one the program does
+        // not know forces English rather than a language without texts.
+        QString const code = Languages::canonical(forced);
+        forcedLanguage = Languages::isKnown(code) ? code : QStringLiteral("en");
+    }
+    if (!forcedLanguage.isEmpty()) {
+        enabledLanguages = forcedLanguage;
+        return;
+    }
+    // Decided afresh on every call, so that a lifted ForceLang offers the
+    // full list again.
+    enabledLanguages = Languages::defaultList();
+    QFile listFile(QStringLiteral(":/translate/Translations/lang.txt"));
+    if (listFile.open(QIODevice::ReadOnly)) {
+        QByteArray content = listFile.readAll();
+        int const nul = content.indexOf('\0');
+        if (nul >= 0)
+            content.truncate(nul);
+        QString const list = QString::fromLatin1(content).trimmed();
+        if (!list.isEmpty())
+            enabledLanguages = list;
+    }
+}
+
+void SelvoApplication::fillLangList(QComboBox* combo) const
+{
+    Languages::fillCombo(combo, enabledLanguages, currentLanguage, forcedLanguage);
+}
+
+void SelvoApplication::switchLanguage(QString const& code)
+{
+    QString const c = Languages::resolve(code, forcedLanguage, enabledLanguages);
+    if (c == currentLanguage)
+        return;
+
+    auto qt = std::make_unique<QTranslator>();
+    auto lib = std::make_unique<QTranslator>();
+    auto app = std::make_unique<QTranslator>();
+
+    // Qt's own texts: Qt's packages first, else the copy in the library's
+    // resources. English needs none.
+    QString const qtFile = Languages::qtFileName(c);
+    if (!loadCatalogue(*qt, qtFile, QLibraryInfo::location(QLibraryInfo::TranslationsPath)) &&
+        !loadCatalogue(*qt, Languages::bundledQtFilePath(c)) && c != QLatin1String("en"))
+        qCWarning(kernel, "Error loading translation: %s", qUtf8Printable(qtFile));
+    QString const libFile = Languages::libFilePath(c);
+    if (!loadCatalogue(*lib, libFile))
+        qCWarning(kernel, "Error loading translation: %s", qUtf8Printable(libFile));
+    QString const appFile = Languages::appFilePath(c);
+    if (!loadCatalogue(*app, appFile))
+        qCWarning(kernel, "Error loading translation: %s", qUtf8Printable(appFile));
+
+    // New catalogues go in front of the old ones, in the same order of
+    // precedence, before the old ones leave: a text translated meanwhile on
+    // another thread comes from one complete catalogue or the other.
+    installTranslator(qt.get());
+    installTranslator(lib.get());
+    installTranslator(app.get());
+    removeTranslator(qtTranslator.get());
+    removeTranslator(libTranslator.get());
+    removeTranslator(appTranslator.get());
+    qtTranslator = std::move(qt);
+    libTranslator = std::move(lib);
+    appTranslator = std::move(app);
+
+    settings.setValue(Languages::langKey(), c);
+    currentLanguage = c;
+    emit languageChanged(c);
+}
+
+SettingsGroupRW SelvoApplication::userSettings(QString const& group)
+{
+    QString path;
+    if (group.isEmpty())
+        path = settingsGroupBase;
+    else if (settingsGroupBase.isEmpty())
+        path = group;
+    else
+        path = settingsGroupBase + QLatin1Char('/') + group;
+    return SettingsGroupRW(settingsAdaptor, path);
+}
+
+void SelvoApplication::setStyleScale(double scale)
+{
+    // A NaN on either side compares unequal, so it always counts as a change.
+    bool const changed = !(scale == styleScale);
+    styleScale = scale;
+    if (changed)
+        emit styleScaleChanged(scale);
+}
+
+void SelvoApplication::emitStyleChanged() { emit styleChanged(); }
+
+void SelvoApplication::quit()
+{
+    emit quitting();
+    QCoreApplication::quit();
+}
+
+void SelvoApplication::show_dialog(QString const& title, QString const& text,
+                                   QMessageBox::StandardButtons buttons, QMessageBox::Icon iconKind,
+                                   int* result)
+{
+    QMessageBox box(iconKind, title, text, buttons, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    int const pressed = box.exec();
+    if (result)
+        *result = pressed;
+}
+
+void SelvoApplication::translateUi() {}
+
+bool SelvoApplication::event(QEvent* e)
+{
+    if (e->type() == QEvent::FileOpen) {
+        QString const file = static_cast<QFileOpenEvent*>(e)->file();
+        if (!file.isEmpty() && QFileInfo::exists(file))
+            pendingOpenFiles.append(file);
+    }
+    return QApplication::event(e);
+}
+
+void SelvoApplication::OnNetInit()
+{
+    networkReadyFlag = true;
+    emit networkReady();
+}
+
+QIcon SelvoApplication::multiResIcon(QString const& base)
+{
+    QIcon result;
+    for (int size : {16, 24, 32, 48, 64, 96, 128, 256}) {
+        QString const file = base + QStringLiteral("%1x%1.png").arg(size);
+        if (QFile::exists(file))
+            result.addFile(file, QSize(size, size), QIcon::Normal, QIcon::Off);
+    }
+    return result;
+}
+
+} // namespace Selvo

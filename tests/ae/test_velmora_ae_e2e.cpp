@@ -1,0 +1,413 @@
+// The built VelmoraVideoAE bundle in the host harness, with the real filter
+// application as its child: set-up, the parameters it describes, renders
+// compared with the engine's own output, the dependent-parameter round
+// trips, About, and the ways the child can go missing.
+
+#include "AeEffectSupport.h"
+#include "ElfSymbols.h"
+
+#include "Filter.h"
+#include "Presets.h"
+#include "VelmoraParams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+using namespace AeTest;
+using Selvo::Velmora_paramsUI;
+
+namespace {
+
+const std::string kBundle = VELMORA_AE_BUNDLE;
+const std::string kBinary = kBundle + "/Contents/Linux-x86-64/VelmoraVideoAE.so";
+const std::string kChild =
+    kBundle + "/Contents/Resources/VelmoraVideoMain.app/Contents/Linux-x86-64/VelmoraVideoMain";
+
+// Host index of each parameter id as the filter application describes them:
+// the preset choice first, then ids 1 to 26.
+int indexOf(int id)
+{
+    return id == Selvo::UI_Preset ? 1 : id + 1;
+}
+
+class RealEffect : public EffectTest {
+protected:
+    void SetUp() override
+    {
+        EffectTest::SetUp();
+        load(kBundle);
+    }
+    void setUpEffect()
+    {
+        ASSERT_EQ(host->globalSetup(), PF_Err_NONE) << host->lastMessage();
+        ASSERT_EQ(host->paramsSetup(), PF_Err_NONE) << host->lastMessage();
+        ASSERT_EQ(host->paramCount(), 28);
+    }
+    void setSlider(int id, double value)
+    {
+        PF_ParamDef d = host->param(indexOf(id)).def;
+        ASSERT_EQ(d.param_type, PF_Param_FLOAT_SLIDER);
+        d.u.fs_d.value = value;
+        host->setParam(indexOf(id), d);
+    }
+    void setPreset(int comboValue)
+    {
+        PF_ParamDef d = host->param(indexOf(Selvo::UI_Preset)).def;
+        d.u.pd.value = comboValue;
+        host->setParam(indexOf(Selvo::UI_Preset), d);
+    }
+    // The settings the host's sliders hold now.
+    Velmora_paramsUI hostSettings() const
+    {
+        Velmora_paramsUI ui;
+        for (int id : Selvo::kValueItems)
+            ui[Selvo::uiFieldOf(id)] = static_cast<int>(host->param(indexOf(id)).def.u.fs_d.value);
+        return ui;
+    }
+};
+
+void fillFrame(World &w, int seed)
+{
+    w.fill([seed](int x, int y) {
+        const unsigned h = static_cast<unsigned>((x * 73856093) ^ (y * 19349663) ^ (seed * 83492791));
+        return PF_Pixel8{255, static_cast<A_u_char>(x * 255 / std::max(1, 37)),
+                         static_cast<A_u_char>(((x / 6 + y / 6) % 2) ? 210 : 30), static_cast<A_u_char>(h >> 24)};
+    });
+}
+
+// The engine's own painting of the world's pixels with these settings.
+std::vector<unsigned char> enginePaint(const World &in, const Velmora_paramsUI &ui)
+{
+    const int w = in.width(), h = in.height();
+    std::vector<unsigned char> src(static_cast<std::size_t>(w) * h * 4), dst(src.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const PF_Pixel8 p = in.pixel(x, y);
+            unsigned char *q = &src[(static_cast<std::size_t>(y) * w + x) * 4];
+            q[0] = p.alpha;
+            q[1] = p.red;
+            q[2] = p.green;
+            q[3] = p.blue;
+        }
+    const Selvo::Velmora_paramsCalc calc(ui);
+    EXPECT_TRUE(Selvo::Filter(Selvo::Detail::SizeT<int>{w, h}, src.data(), w * 4, dst.data(), w * 4, 0, calc));
+    return dst;
+}
+
+// Number of pixels of `out` that differ from the expected rows.
+int differingPixels(const World &out, const std::vector<unsigned char> &expected)
+{
+    int bad = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const PF_Pixel8 p = out.pixel(x, y);
+            const unsigned char *q = &expected[(static_cast<std::size_t>(y) * out.width() + x) * 4];
+            if (p.alpha != q[0] || p.red != q[1] || p.green != q[2] || p.blue != q[3])
+                ++bad;
+        }
+    return bad;
+}
+
+pid_t theChild()
+{
+    const std::vector<pid_t> pids = runningChildren();
+    return pids.size() == 1 ? pids[0] : -1;
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(VelmoraAeBundle, CarriesTheEffectAndTheFilterApplicationAndExportsOnlyItsEntry)
+{
+    EXPECT_TRUE(fs::is_regular_file(kBinary));
+    EXPECT_TRUE(fs::is_regular_file(kChild));
+    EXPECT_EQ(access(kChild.c_str(), X_OK), 0);
+    EXPECT_TRUE(fs::is_regular_file(kBundle + "/Contents/Info.plist"));
+    const auto info = Selvo::OFX::Harness::readElfDynamicInfo(kBinary);
+    EXPECT_EQ(info.exported, std::vector<std::string>{"EntryPointFunc"});
+    for (const auto &lib : info.needed)
+        EXPECT_EQ(lib.find("Qt"), std::string::npos) << lib << ": no Qt inside the effect";
+}
+
+TEST_F(RealEffect, GlobalSetupStartsTheFilterApplicationAndDeclaresVersionAndFlags)
+{
+    const int handles = liveHandleCount();
+    ASSERT_EQ(host->globalSetup(), PF_Err_NONE) << host->lastMessage();
+    EXPECT_EQ(host->pluginVersion(), 0x80260u);
+    EXPECT_EQ(host->outFlags(), PF_OutFlag_I_DO_DIALOG) << "a dialog and nothing else";
+    EXPECT_EQ(host->registeredNames(), std::vector<std::string>{"SELVO Velmora Video"});
+    ASSERT_NE(host->globalData(), nullptr);
+    EXPECT_EQ(liveHandleCount(), handles + 1);
+    const auto *g = static_cast<const unsigned char *>(*host->globalData());
+    EXPECT_EQ(g[0], 1) << "FXTC with interface 13 is a newer host";
+    A_long pluginId = 0;
+    std::memcpy(&pluginId, g + 4, 4);
+    EXPECT_NE(pluginId, 0);
+    EXPECT_NE(theChild(), -1) << "the filter application runs";
+    EXPECT_EQ(Sandbox::instance().mailboxFiles().size(), 2u);
+    EXPECT_EQ(host->suiteUse().at("PF Handle Suite/2").acquired, 1);
+    expectBalancedSuites();
+
+    ASSERT_EQ(host->globalSetdown(), PF_Err_NONE);
+    EXPECT_EQ(liveHandleCount(), handles);
+    EXPECT_TRUE(eventually([] { return childProcesses().empty(); }));
+    EXPECT_TRUE(Sandbox::instance().mailboxFiles().empty());
+    ASSERT_EQ(host->globalSetdown(), PF_Err_NONE);
+    expectBalancedSuites();
+}
+
+TEST_F(RealEffect, OtherHostsAreNotAskedToRegister)
+{
+    host->applId = fourCC("PrMr");
+    ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
+    EXPECT_TRUE(host->registeredNames().empty());
+    EXPECT_EQ(static_cast<const unsigned char *>(*host->globalData())[0], 0);
+}
+
+TEST_F(RealEffect, ParameterSetupDescribesEveryParameter)
+{
+    setUpEffect();
+    EXPECT_EQ(host->declaredParamCount(), 28);
+    const Velmora_paramsUI defaults;
+
+    const HostParam preset = host->param(1);
+    EXPECT_EQ(preset.def.param_type, PF_Param_POPUP);
+    EXPECT_EQ(preset.id, Selvo::UI_Preset);
+    EXPECT_EQ(preset.def.flags & PF_ParamFlag_SUPERVISE, PF_ParamFlag_SUPERVISE);
+    const auto &presets = Selvo::builtinPresets();
+    EXPECT_EQ(preset.def.u.pd.num_choices, static_cast<A_short>(presets.size() + 1));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(preset.names.begin(), preset.names.end(), '|')), presets.size());
+    EXPECT_EQ(preset.def.u.pd.value, 2);
+
+    for (int id = Selvo::UI_Image; id <= Selvo::UI_AbstractEnd; ++id) {
+        SCOPED_TRACE(id);
+        const HostParam p = host->param(indexOf(id));
+        const Selvo::UIItemInfo *info = Selvo::uiItemInfo(id);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(p.id, id);
+        switch (info->kind) {
+        case Selvo::UIItemKind::GroupStart:
+            EXPECT_EQ(p.def.param_type, PF_Param_GROUP_START);
+            EXPECT_GT(std::strlen(p.def.name), 0u);
+            break;
+        case Selvo::UIItemKind::GroupEnd:
+            EXPECT_EQ(p.def.param_type, PF_Param_GROUP_END);
+            break;
+        case Selvo::UIItemKind::Value: {
+            ASSERT_EQ(p.def.param_type, PF_Param_FLOAT_SLIDER);
+            EXPECT_GT(std::strlen(p.def.name), 0u);
+            EXPECT_EQ(p.def.u.fs_d.valid_min, static_cast<float>(info->min));
+            EXPECT_EQ(p.def.u.fs_d.slider_min, static_cast<float>(info->min));
+            EXPECT_EQ(p.def.u.fs_d.valid_max, static_cast<float>(info->max));
+            EXPECT_EQ(p.def.u.fs_d.slider_max, static_cast<float>(info->max));
+            EXPECT_EQ(p.def.u.fs_d.dephault, static_cast<float>(defaults[info->field]));
+            EXPECT_EQ(p.def.u.fs_d.value, static_cast<double>(defaults[info->field]));
+            EXPECT_EQ(p.def.u.fs_d.precision, 0);
+            EXPECT_EQ(p.def.flags & PF_ParamFlag_SUPERVISE, PF_ParamFlag_SUPERVISE);
+            const bool companion = id == Selvo::UI_DeformationDetail || id == Selvo::UI_DeformationRandom;
+            const bool off = companion && defaults[Velmora_paramsUI::DeformationAmount] == 0;
+            EXPECT_EQ((p.def.ui_flags & PF_PUI_DISABLED) != 0, off);
+            break;
+        }
+        case Selvo::UIItemKind::PresetChoice:
+            break;
+        }
+    }
+    EXPECT_EQ(host->addParamCallsOutsideSetup(), 0);
+    expectBalancedSuites();
+}
+
+struct FrameCase {
+    int width, height, inPadding, outPadding;
+};
+
+class RealRender : public RealEffect, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(RealRender, PixelsEqualTheEnginesOwnPainting)
+{
+    const FrameCase c = GetParam();
+    setUpEffect();
+    setSlider(Selvo::UI_Seed, 7);
+    setSlider(Selvo::UI_ThicknessStroke, 12);
+    setSlider(Selvo::UI_DeformationAmount, 20);
+    World in(c.width, c.height, c.inPadding), out(c.width, c.height, c.outPadding);
+    fillFrame(in, c.width);
+    ASSERT_EQ(host->render(in, out), PF_Err_NONE) << host->lastMessage();
+    const Velmora_paramsUI ui = hostSettings();
+    EXPECT_EQ(ui[Velmora_paramsUI::Seed], 7);
+    EXPECT_EQ(differingPixels(out, enginePaint(in, ui)), 0);
+    EXPECT_TRUE(in.guardsIntact());
+    EXPECT_TRUE(out.guardsIntact());
+    expectBalancedSuites();
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, RealRender,
+                         ::testing::Values(FrameCase{37, 23, 0, 0}, FrameCase{37, 23, 12, 0}, FrameCase{31, 17, 0, 20},
+                                           FrameCase{29, 41, 8, 4}, FrameCase{40, 1, 4, 0}, FrameCase{3, 5, 0, 0}));
+
+TEST_F(RealEffect, RendersOnSeveralThreadsAtOnce)
+{
+    setUpEffect();
+    std::vector<std::unique_ptr<World>> ins, outs;
+    for (int i = 0; i < 4; ++i) {
+        ins.push_back(std::make_unique<World>(33 + i, 21, i * 4));
+        outs.push_back(std::make_unique<World>(33 + i, 21, 12 - i * 4));
+        fillFrame(*ins.back(), i);
+    }
+    std::vector<PF_Err> errs(4, -1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { errs[i] = host->render(*ins[i], *outs[i]); });
+    for (auto &t : threads)
+        t.join();
+    const Velmora_paramsUI ui = hostSettings();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(errs[i], PF_Err_NONE);
+        EXPECT_EQ(differingPixels(*outs[i], enginePaint(*ins[i], ui)), 0) << i;
+        EXPECT_TRUE(outs[i]->guardsIntact());
+    }
+}
+
+TEST_F(RealEffect, ChoosingAPresetWritesItsValuesAndFlagsThem)
+{
+    setUpEffect();
+    const auto &presets = Selvo::builtinPresets();
+    ASSERT_GE(presets.size(), 2u);
+    const std::size_t k = presets.size() - 1;
+    setPreset(static_cast<int>(k) + 2);
+    ASSERT_EQ(host->userChangedParam(indexOf(Selvo::UI_Preset)), PF_Err_NONE) << host->lastMessage();
+    const Velmora_paramsUI &want = presets[k].values;
+    std::vector<int> flagged = host->lastChangedParams();
+    for (int id : Selvo::kValueItems) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(host->param(indexOf(id)).def.u.fs_d.value, static_cast<double>(want[Selvo::uiFieldOf(id)]));
+        EXPECT_NE(std::find(flagged.begin(), flagged.end(), indexOf(id)), flagged.end())
+            << "a preset's values are forced, so every one is flagged";
+    }
+    // The frame is painted with the values the host now holds.
+    World in(24, 18), out(24, 18);
+    fillFrame(in, 3);
+    ASSERT_EQ(host->render(in, out), PF_Err_NONE);
+    EXPECT_EQ(differingPixels(out, enginePaint(in, want)), 0);
+
+    // Moving a slider away from the preset turns the choice to "Custom"
+    // (item 1); the echoed values are not rewritten.
+    setSlider(Selvo::UI_Seed, want[Velmora_paramsUI::Seed] + 1);
+    ASSERT_EQ(host->userChangedParam(indexOf(Selvo::UI_Seed)), PF_Err_NONE);
+    EXPECT_EQ(host->lastChangedParams(), std::vector<int>{indexOf(Selvo::UI_Preset)});
+    EXPECT_EQ(host->param(indexOf(Selvo::UI_Preset)).def.u.pd.value, 1);
+}
+
+TEST_F(RealEffect, DeformationAmountEnablesItsCompanionsThroughTheInterfaceUpdate)
+{
+    setUpEffect();
+    const int detail = indexOf(Selvo::UI_DeformationDetail), random = indexOf(Selvo::UI_DeformationRandom);
+    const auto hiddenAndDisabled = [&](int index) {
+        const PF_ParamUIFlags f = host->param(index).def.ui_flags;
+        return (f & PF_PUI_DISABLED) && (f & PF_PUI_INVISIBLE);
+    };
+    const auto shown = [&](int index) {
+        const PF_ParamUIFlags f = host->param(index).def.ui_flags;
+        return !(f & PF_PUI_DISABLED) && !(f & PF_PUI_INVISIBLE);
+    };
+
+    setSlider(Selvo::UI_DeformationAmount, 0);
+    ASSERT_EQ(host->updateParamsUI(), PF_Err_NONE) << host->lastMessage();
+    EXPECT_TRUE(hiddenAndDisabled(detail));
+    EXPECT_TRUE(hiddenAndDisabled(random));
+
+    host->clearRecords();
+    setSlider(Selvo::UI_DeformationAmount, 40);
+    ASSERT_EQ(host->userChangedParam(indexOf(Selvo::UI_DeformationAmount)), PF_Err_NONE);
+    ASSERT_EQ(host->updateParamsUI(), PF_Err_NONE);
+    EXPECT_TRUE(shown(detail));
+    EXPECT_TRUE(shown(random));
+    const auto calls = host->updateParamUICalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].index, detail);
+    EXPECT_EQ(calls[1].index, random);
+
+    host->clearRecords();
+    ASSERT_EQ(host->updateParamsUI(), PF_Err_NONE);
+    EXPECT_TRUE(host->updateParamUICalls().empty()) << "flags that stay are not sent again";
+    expectBalancedSuites();
+}
+
+TEST_F(RealEffect, AboutTextAndDialog)
+{
+    setUpEffect();
+    ASSERT_EQ(host->about(), PF_Err_NONE);
+    EXPECT_EQ(host->lastMessage(), "SELVO Velmora Video\rv1.0.38.21977");
+    EXPECT_EQ(host->suiteUse().at("PF ANSI Suite/1").acquired, 1);
+    ASSERT_EQ(host->doDialog(), PF_Err_NONE) << host->lastMessage();
+    expectBalancedSuites();
+}
+
+TEST_F(RealEffect, AKilledChildIsReplacedAndLearnsTheHostKindAgain)
+{
+    setUpEffect();
+    // A preset is chosen but the sliders hold other values: a child that
+    // does not know the host kind would paint the preset instead.
+    setPreset(3);
+    setSlider(Selvo::UI_Seed, 11);
+    setSlider(Selvo::UI_Region, 3);
+    const pid_t first = theChild();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(eventually([first] { return hasEnded(first); }));
+
+    World in(30, 20, 4), out(30, 20);
+    fillFrame(in, 9);
+    ASSERT_EQ(host->render(in, out), PF_Err_NONE) << host->lastMessage();
+    const pid_t second = theChild();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(differingPixels(out, enginePaint(in, hostSettings())), 0);
+    EXPECT_NE(Sandbox::instance().linkLog().find("child is not running"), std::string::npos);
+}
+
+TEST_F(RealEffect, ALinkMadeAfterASetDownIsStillTornDown)
+{
+    setUpEffect();
+    ASSERT_EQ(host->globalSetdown(), PF_Err_NONE);
+    ASSERT_TRUE(eventually([] { return childProcesses().empty(); }));
+
+    // A host that goes on after the set-down: the next command connects.
+    World in(12, 12), out(12, 12);
+    fillFrame(in, 1);
+    ASSERT_EQ(host->render(in, out), PF_Err_NONE) << host->lastMessage();
+    EXPECT_NE(theChild(), -1);
+    ASSERT_EQ(host->globalSetdown(), PF_Err_NONE);
+    EXPECT_TRUE(eventually([] { return childProcesses().empty(); })) << "the new child is stopped too";
+    EXPECT_TRUE(Sandbox::instance().mailboxFiles().empty());
+}
+
+TEST_F(RealEffect, AFullSessionInAHostsOrder)
+{
+    const int handles = liveHandleCount();
+    ASSERT_EQ(host->globalSetup(), PF_Err_NONE);
+    ASSERT_EQ(host->paramsSetup(), PF_Err_NONE);
+    World in(20, 14, 8), out(20, 14);
+    fillFrame(in, 5);
+    ASSERT_EQ(host->render(in, out), PF_Err_NONE);
+    setSlider(Selvo::UI_DeformationAmount, 10);
+    ASSERT_EQ(host->userChangedParam(indexOf(Selvo::UI_DeformationAmount)), PF_Err_NONE);
+    ASSERT_EQ(host->updateParamsUI(), PF_Err_NONE);
+    ASSERT_EQ(host->render(in, out), PF_Err_NONE);
+    EXPECT_EQ(differingPixels(out, enginePaint(in, hostSettings())), 0);
+    ASSERT_EQ(host->about(), PF_Err_NONE);
+    ASSERT_EQ(host->globalSetdown(), PF_Err_NONE);
+    ASSERT_EQ(host->globalSetdown(), PF_Err_NONE);
+    EXPECT_EQ(liveHandleCount(), handles);
+    expectBalancedSuites();
+    const std::string log = Sandbox::instance().newestLinkLog();
+    const std::string sent = "[M]: BrokerBase::send_message_async() : type = 2 ";
+    std::size_t quits = 0;
+    for (std::size_t at = log.find(sent); at != std::string::npos; at = log.find(sent, at + 1))
+        ++quits;
+    EXPECT_EQ(quits, 1u) << "two set-downs send one M2S_Quit";
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// Start-up of the application object in a process of its own, with the
+// settings and data folders each case prepares.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+QCoreApplication* coreApp()
+{
+    static int argc = 1;
+    static char name[] = "test_app_startup";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return app;
+}
+
+// One start of the probe in its own folders.
+class ProbeRun {
+public:
+    ProbeRun()
+    {
+        coreApp();
+        data = dir.path() + QStringLiteral("/data");
+        config = dir.path() + QStringLiteral("/config");
+        system = dir.path() + QStringLiteral("/system");
+        QDir().mkpath(data);
+    }
+
+    void setUser(QString const& key, QVariant const& value) { write(config, key, value); }
+    void setSystem(QString const& key, QVariant const& value) { write(system, key, value); }
+
+    QMap<QString, QString> run()
+    {
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), system);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(APP_PROBE), QStringList());
+        EXPECT_TRUE(probe.waitForFinished(30000));
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        QMap<QString, QString> out;
+        for (QByteArray const& line : probe.readAllStandardOutput().split('\n')) {
+            int const eq = line.indexOf('=');
+            if (eq > 0)
+                out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString data;
+    QString config;
+    QString system;
+
+private:
+    static void write(QString const& folder, QString const& key, QVariant const& value)
+    {
+        QSettings settings(folder + QStringLiteral("/SELVO/Velmora Video.conf"), QSettings::IniFormat);
+        settings.setValue(key, value);
+        settings.sync();
+    }
+};
+
+mode_t modeOf(QString const& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+struct StartCase {
+    char const* name;
+    char const* stored;  // null: no "LangNo"
+    char const* forced;  // null: no "ForceLang"
+    char const* language;
+    char const* combo;
+    bool comboEnabled;
+};
+
+void PrintTo(StartCase const& c, std::ostream* out) { *out << c.name; }
+
+class Startup : public ::testing::TestWithParam<StartCase> {};
+
+} // namespace
+
+TEST_P(Startup, PicksTheLanguage)
+{
+    StartCase const& c = GetParam();
+    ProbeRun probe;
+    if (c.stored)
+        probe.setUser(QStringLiteral("LangNo"), QString::fromLatin1(c.stored));
+    if (c.forced)
+        probe.setSystem(QStringLiteral("ForceLang"), QString::fromLatin1(c.forced));
+    QMap<QString, QString> const out = probe.run();
+    EXPECT_EQ(out.value(QStringLiteral("language")), QLatin1String(c.language));
+    EXPECT_EQ(out.value(QStringLiteral("langno")), QLatin1String(c.language));
+    EXPECT_EQ(out.value(QStringLiteral("combo")), QLatin1String(c.combo));
+    EXPECT_EQ(out.value(QStringLiteral("comboEnabled")), c.comboEnabled ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(out.value(QStringLiteral("organization")), QStringLiteral("SELVO"));
+    EXPECT_EQ(out.value(QStringLiteral("application")), QStringLiteral("Velmora Video"));
+}
+
+namespace {
+char const* const kAll = "en de fr es it pt jp ru";
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Startup,
+    ::testing::Values(StartCase{"Nothing", nullptr, nullptr, "en", kAll, true},
+                      StartCase{"UpperCase", "DE", nullptr, "de", kAll, true},
+                      StartCase{"Number", "3", nullptr, "es", kAll, true},
+                      StartCase{"Alias", "sp", nullptr, "es", kAll, true},
+                      StartCase{"Empty", "", nullptr, "en", kAll, true},
+                      StartCase{"NotOffered", "cn", nullptr, "en", kAll, true},
+                      StartCase{"Fragment", "e", nullptr, "en", kAll, true},
+                      StartCase{"Unknown", "zz", nullptr, "en", kAll, true},
+                      StartCase{"Forced", "fr", "DE", "de", "de", false}),
+    [](::testing::TestParamInfo<StartCase> const& info) { return std::string(info.param.name); });
+
+// The data folder is the user's own: its permissions stay as they are, and
+// the SELVO folder made below it is private.
+TEST(StartupFolders, SharedFolderIsPrivateAndBaseUntouched)
+{
+    ProbeRun probe;
+    ASSERT_EQ(::chmod(QFile::encodeName(probe.data).constData(), 0755), 0);
+    probe.run();
+    EXPECT_EQ(modeOf(probe.data), mode_t(0755));
+    EXPECT_TRUE(QFileInfo(probe.data + QStringLiteral("/SELVO")).isDir());
+    EXPECT_EQ(modeOf(probe.data + QStringLiteral("/SELVO")), mode_t(0700));
+}
+
+TEST(StartupFolders, ExistingFoldersKeepTheirPermissions)
+{
+    ProbeRun probe;
+    QDir().mkpath(probe.data + QStringLiteral("/SELVO"));
+    ASSERT_EQ(::chmod(QFile::encodeName(probe.data).constData(), 0750), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(probe.data + QStringLiteral("/SELVO")).constData(), 0750), 0);
+    probe.run();
+    EXPECT_EQ(modeOf(probe.data), mode_t(0750));
+    EXPECT_EQ(modeOf(probe.data + QStringLiteral("/SELVO")), mode_t(0750));
+}
+
+TEST(StartupFolders, MissingDataFolderIsMade)
+{
+    ProbeRun probe;
+    QDir(probe.data).removeRecursively();
+    probe.run();
+    EXPECT_TRUE(QFileInfo(probe.data + QStringLiteral("/SELVO")).isDir());
+    EXPECT_EQ(modeOf(probe.data + QStringLiteral("/SELVO")), mode_t(0700));
+}

@@ -1,0 +1,222 @@
+// Fixtures of the VelmoraVideoOFX tests: a private folder per test for the
+// mailboxes and log files, shortened link times (also for the child, which
+// inherits the environment), bundle copies with a chosen filter application,
+// and the checks that no child process and no mailbox file remain.
+#pragma once
+
+#include "OfxHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace VelmoraOfxTest {
+
+using namespace Selvo::OFX::Harness;
+
+inline const char *kFilter = kOfxImageEffectContextFilter;
+
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline void removeTree(const std::string &path)
+{
+    if (path.empty())
+        return;
+    const std::string cmd = "rm -rf '" + path + "'";
+    if (std::system(cmd.c_str()) != 0)
+        std::fprintf(stderr, "could not remove %s\n", path.c_str());
+}
+
+inline std::vector<std::string> filesIn(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// Processes whose parent is this process, zombies included.
+inline std::vector<pid_t> childProcesses()
+{
+    std::vector<pid_t> kids;
+    const pid_t self = getpid();
+    for (const std::string &name : filesIn("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readFile("/proc/" + name + "/stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == self)
+            kids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return kids;
+}
+
+inline bool copyFile(const std::string &from, const std::string &to, mode_t mode)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out)
+        return false;
+    out << in.rdbuf();
+    out.close();
+    return chmod(to.c_str(), mode) == 0;
+}
+
+// A private folder per test, with the link's environment pointed into it.
+class Sandbox {
+public:
+    Sandbox()
+    {
+        char tmpl[] = "/tmp/velmora_ofx_XXXXXX";
+        const char *made = mkdtemp(tmpl);
+        if (!made)
+            throw std::runtime_error("mkdtemp failed");
+        dir = made;
+        rpcDir = dir + "/rpc";
+        stateDir = dir + "/state";
+        mkdir(rpcDir.c_str(), 0700);
+        mkdir(stateDir.c_str(), 0700);
+        setenv("SELVO_RPC_DIR", rpcDir.c_str(), 1);
+        setenv("XDG_STATE_HOME", stateDir.c_str(), 1);
+        // Short bounds, so that a dead or silent peer is noticed at once.
+        setenv("SELVO_RPC_TIMES", "slot=3000,reader=500,poll=50,watchdog=100,eraser=500,eraser_retry=20,child_exit=500",
+               1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    ~Sandbox() { removeTree(dir); }
+    Sandbox(const Sandbox &) = delete;
+    Sandbox &operator=(const Sandbox &) = delete;
+
+    // A bundle at <dir>/<name>/VelmoraVideoOFX.ofx.bundle holding a copy of
+    // the built plug-in and, unless `childExe` is empty, that program as its
+    // filter application.
+    std::string makeBundle(const std::string &name, const std::string &childExe) const
+    {
+        const std::string bundle = dir + "/" + name + "/VelmoraVideoOFX.ofx.bundle";
+        const std::string bin = bundle + "/Contents/Linux-x86-64";
+        const std::string app = bundle + "/Contents/Resources/VelmoraVideoMain.app/Contents/Linux-x86-64";
+        const std::string mk = "mkdir -p '" + bin + "' '" + app + "'";
+        if (std::system(mk.c_str()) != 0)
+            throw std::runtime_error("mkdir failed");
+        if (!copyFile(std::string(VELMORA_OFX_BUNDLE) + "/Contents/Linux-x86-64/VelmoraVideoOFX.ofx",
+                      bin + "/VelmoraVideoOFX.ofx", 0755))
+            throw std::runtime_error("copying the plug-in failed");
+        copyFile(std::string(VELMORA_OFX_BUNDLE) + "/Contents/Info.plist", bundle + "/Contents/Info.plist", 0644);
+        if (!childExe.empty() && symlink(childExe.c_str(), (app + "/VelmoraVideoMain").c_str()) != 0)
+            throw std::runtime_error("linking the filter application failed");
+        return bundle;
+    }
+
+    std::string dir, rpcDir, stateDir;
+};
+
+// Waits (bounded) until `pred` holds; returns whether it did.
+template <typename Pred>
+bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A loaded bundle with a host driving it; the end of each test checks that
+// unloading leaves no child process and no mailbox file behind.
+class PluginTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        closePlugin();
+        EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+        // Never leave a stray process, even after a failure above.
+        for (pid_t kid : childProcesses()) {
+            kill(kid, SIGKILL);
+            waitpid(kid, nullptr, 0);
+        }
+    }
+
+    void openPlugin(const std::string &bundle)
+    {
+        clearRejectedPropertyCalls();
+        lib = std::make_unique<Library>(bundle);
+        host = std::make_unique<Host>();
+        plugin = std::make_unique<Plugin>(*host, lib->plugin(0));
+    }
+
+    // Drops host and plug-in and unloads the binary: this is where the
+    // plug-in ends its filter application.
+    void closePlugin()
+    {
+        plugin.reset();
+        host.reset();
+        if (lib) {
+            EXPECT_TRUE(lib->unload()) << "the plug-in binary stayed in memory";
+        }
+        lib.reset();
+    }
+
+    // Load, describe and describe in the filter context.
+    void start(const std::string &bundle)
+    {
+        openPlugin(bundle);
+        ASSERT_EQ(plugin->load(), kOfxStatOK);
+        ASSERT_EQ(plugin->describe(), kOfxStatOK);
+        ASSERT_EQ(plugin->describeInContext(kFilter), kOfxStatOK);
+    }
+
+    Instance &instance()
+    {
+        OfxStatus st = kOfxStatFailed;
+        Instance &i = plugin->createInstance(kFilter, &st);
+        EXPECT_EQ(st, kOfxStatOK);
+        return i;
+    }
+
+    Sandbox box;
+    std::unique_ptr<Library> lib;
+    std::unique_ptr<Host> host;
+    std::unique_ptr<Plugin> plugin;
+};
+
+} // namespace VelmoraOfxTest
