@@ -90,6 +90,27 @@ const char* message_name(std::int32_t code)
     return "unknown";
 }
 
+HostKind host_kind_from_app_id(std::uint32_t app_id)
+{
+    struct Known {
+        char code[5];
+        HostKind kind;
+    };
+    static constexpr Known kKnown[] = {
+        {"FXTC", Host_FXTC}, {"PrMr", Host_PrMr}, {"OpFX", Host_OpFX}};
+    for (const Known& k : kKnown) {
+        const std::uint32_t big = std::uint32_t(std::uint8_t(k.code[0])) << 24 |
+                                  std::uint32_t(std::uint8_t(k.code[1])) << 16 |
+                                  std::uint32_t(std::uint8_t(k.code[2])) << 8 |
+                                  std::uint32_t(std::uint8_t(k.code[3]));
+        const std::uint32_t little = (big >> 24) | ((big >> 8) & 0xFF00u) |
+                                     ((big << 8) & 0xFF0000u) | (big << 24);
+        if (app_id == big || app_id == little)
+            return k.kind;
+    }
+    return Host_Other;
+}
+
 // ---------------------------------------------------------------------------
 
 RenderRequestHeader make_render_header(std::int32_t width, std::int32_t height,

@@ -40,6 +40,11 @@ enum HostKind : std::int32_t {
     Host_OpFX = 3,
 };
 
+// The host kind of a host application id (four characters, first in the top
+// byte, as After Effects hosts report it): FXTC, PrMr and OpFX are known in
+// either byte order; anything else is Host_Other.
+HostKind host_kind_from_app_id(std::uint32_t app_id);
+
 enum class SendMode {
     Async,       // write and return
     Sync,        // wait for the reply without a time-out

@@ -80,6 +80,24 @@ double cpu_seconds_of(pid_t pid, bool main_thread = true, bool other_threads = t
     return total;
 }
 
+// Minor page faults of this process so far (field 10 of /proc/self/stat).
+unsigned long long minor_faults_self()
+{
+    std::ifstream f("/proc/self/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::size_t close = all.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::size_t pos = close + 2;
+    for (int field = 3; field < 10; ++field) {
+        pos = all.find(' ', pos);
+        if (pos == std::string::npos)
+            return 0;
+        ++pos;
+    }
+    return std::strtoull(all.c_str() + pos, nullptr, 10);
+}
+
 double cpu_seconds_self()
 {
     return cpu_seconds_of(getpid());
@@ -298,6 +316,7 @@ void run_size(const std::string& self, const std::string& dir, int w, int h, int
 
     std::vector<double> times;
     times.reserve(static_cast<std::size_t>(frames));
+    const unsigned long long faults0 = minor_faults_self();
     for (int i = 0; i < frames; ++i) {
         pixels[0] = static_cast<unsigned char>(i);
         t0 = Clock::now();
@@ -307,16 +326,21 @@ void run_size(const std::string& self, const std::string& dir, int w, int h, int
         }
         times.push_back(ms_since(t0));
     }
+    const double faults =
+        static_cast<double>(minor_faults_self() - faults0) / static_cast<double>(frames);
     const double mb = static_cast<double>(pixels.size()) / (1024.0 * 1024.0);
     std::printf("%dx%d (%.1f MiB per frame each way), %d frames:\n", w, h, mb, frames);
     std::printf("  link set-up + handshake %.2f ms, first frame %.2f ms\n", l.setup_ms, first);
     std::printf("  round trip: median %.2f ms, p90 %.2f ms, p99 %.2f ms, min %.2f ms, max %.2f ms\n",
                 percentile(times, 0.5), percentile(times, 0.9), percentile(times, 0.99),
                 percentile(times, 0.0), percentile(times, 1.0));
+    std::printf("  host page faults per round trip: %.0f (a frame is %zu pages)\n", faults,
+                pixels.size() / 4096);
 
     if (w == 1920) {
         // An idle link: both processes wait for messages for five seconds.
         const pid_t peer = static_cast<pid_t>(VRPC::processToNumberMaster(l.child));
+        std::this_thread::sleep_for(1s); // let the last frame's buffers go first
         // The host's main thread sleeps here, so its figure is the link's
         // threads alone; the slave's main thread runs the filter
         // application's 20 ms loop, shown apart from its link threads.

@@ -9,6 +9,7 @@
 #include "VRPC/LinkTimes.h"
 #include "VRPC/Messages.h"
 #include "VRPC/Platform.h"
+#include "VRPC/Pump.h"
 #include "VRPC/RpcUtils.h"
 
 #include <gtest/gtest.h>
@@ -197,8 +198,8 @@ TEST_F(BrokerLink, SynchronousRequestsGetTheirReplies)
 
     // With a time-out, a reply that comes in time is returned, also when it
     // comes close to the end and the sender has been woken in between.
-    std::vector<char> delayed = int_payload(700);
-    r = send(kDelayed, delayed, 1);
+    std::vector<char> delayed = int_payload(1200);
+    r = send(kDelayed, delayed, 2);
     EXPECT_EQ(r.type, kDelayed + kReplyOffset);
     EXPECT_EQ(r.payload, delayed);
 
@@ -419,6 +420,37 @@ TEST_F(BrokerLink, PeerHoldingTheSlotFailsTheWriterAfterTheSlotWait)
     EXPECT_GE(Clock::now() - t0, short_times().slotWait);
     EXPECT_FALSE(broker_->running());
     EXPECT_TRUE(log_has("Writer: s_empty.timed_wait() failed"));
+    // The failed send wrote nothing: the slot still holds the request that
+    // kept it busy.
+    {
+        VRPC::Pump m2s(basename() + "_m2s", VRPC::kMailboxCapacity, false);
+        EXPECT_EQ(m2s.header()->type, kHoldSlot);
+    }
+    expect_peer_exits(0);
+}
+
+// A sender blocked without time-out is released by a shutdown of its own
+// link end at once, not at its next periodic wake-up.
+TEST_F(BrokerLink, ShutdownWakesABlockedSenderAtOnce)
+{
+    VRPC::LinkTimes slow = short_times();
+    slow.syncPoll = 60s;
+    VRPC::setLinkTimes(slow);
+    connect();
+    std::atomic<bool> done{false};
+    VRPC::Message r;
+    std::thread sender([&] {
+        r = send(kSilent, bytes("waiting"), 0);
+        done = true;
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(done.load());
+    const auto t0 = Clock::now();
+    broker_->shutdown();
+    EXPECT_TRUE(wait_for([&] { return done.load(); }, 10s));
+    EXPECT_LT(Clock::now() - t0, 10s);
+    sender.join();
+    EXPECT_EQ(r.type, 0);
     expect_peer_exits(0);
 }
 
@@ -525,4 +557,35 @@ TEST_F(BrokerLink, WatchdogEndsTheSlaveWhenTheMasterIsKilled)
     ASSERT_TRUE(VRPC::waitProcessMaster(master, 5s));
     EXPECT_TRUE(wait_for([&] { return !VRPC::processIsRunningSlave(slave); }, 10s))
         << "the slave outlived its host";
+}
+
+// Both ends in this process: the slave learns its host's process number from
+// the mailbox the master created, before any message, and a new broker
+// starts live even after an earlier link of the process was shut down.
+TEST(BrokerInProcess, SlaveKnowsItsHostBeforeTheHandshake)
+{
+    VRPC::setLinkTimes(short_times());
+    char tmpl[] = "/tmp/velmora_broker_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string base = std::string(tmpl) + "/link";
+    VRPC::host_id = 0;
+    VRPC::shutdown = true;
+    {
+        VRPC::Broker master(base, true, VRPC::MessageHandler());
+        EXPECT_FALSE(VRPC::shutdown.load());
+        VRPC::Broker slave(base, false, [&](VRPC::Message& m) {
+            slave.send_message_async(kEcho + kReplyOffset, m.reply_slot, m.data(),
+                                     static_cast<std::int64_t>(m.length()));
+        });
+        EXPECT_EQ(VRPC::host_id.load(), static_cast<std::uint64_t>(::getpid()));
+        EXPECT_EQ(master.other_pid(), static_cast<std::uint64_t>(::getpid()));
+
+        VRPC::Message r;
+        const std::vector<char> hello = bytes("hello");
+        master.send_message_sync(kEcho, 0, hello.data(), 5, r, 5);
+        EXPECT_EQ(r.type, kEcho + kReplyOffset);
+        EXPECT_EQ(r.payload, hello);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
 }

@@ -59,6 +59,31 @@ TEST(MessageCatalogue, RequestsAreAnsweredAsTheTableSays)
     EXPECT_STREQ(VRPC::message_name(999), "unknown");
 }
 
+TEST(MessageCatalogue, HostKindFromApplicationId)
+{
+    auto code = [](const char* c) {
+        return std::uint32_t(std::uint8_t(c[0])) << 24 | std::uint32_t(std::uint8_t(c[1])) << 16 |
+               std::uint32_t(std::uint8_t(c[2])) << 8 | std::uint32_t(std::uint8_t(c[3]));
+    };
+    struct Case {
+        std::uint32_t id;
+        VRPC::HostKind kind;
+    };
+    const Case cases[] = {
+        {code("FXTC"), VRPC::Host_FXTC}, {code("CTXF"), VRPC::Host_FXTC},
+        {code("PrMr"), VRPC::Host_PrMr}, {code("rMrP"), VRPC::Host_PrMr},
+        {code("OpFX"), VRPC::Host_OpFX}, {code("XFpO"), VRPC::Host_OpFX},
+        {code("fxtc"), VRPC::Host_Other}, {code("FXTD"), VRPC::Host_Other},
+        {0u, VRPC::Host_Other},          {0xFFFFFFFFu, VRPC::Host_Other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VRPC::host_kind_from_app_id(c.id), c.kind) << std::hex << c.id;
+    EXPECT_EQ(VRPC::Host_Other, 0);
+    EXPECT_EQ(VRPC::Host_FXTC, 1);
+    EXPECT_EQ(VRPC::Host_PrMr, 2);
+    EXPECT_EQ(VRPC::Host_OpFX, 3);
+}
+
 TEST(RenderBlocks, SmallestFrameSizes)
 {
     // A 1 x 1 frame with an empty parameter text: 44 bytes out, 12 back.
