@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <thread>
 #include <vector>
 
 #include "LocalRandom.h"
@@ -30,30 +29,6 @@ inline int clampi(int v, int lo, int hi)
 int minRowsFor(int width)
 {
     return std::max(4, 16384 / std::max(1, width));
-}
-
-// Solves the three tensor planes; they are independent of each other, so
-// each gets a thread of its own when more than one worker is allowed.
-template <typename Fn>
-void forEachPlane(Fn&& solve)
-{
-    const int threads = Detail::parallelThreads();
-    if (threads <= 1) {
-        for (int k = 0; k < 3; ++k)
-            solve(k);
-        return;
-    }
-    // Each solve gets a third of the threads for its own parallel steps.
-    const int share = std::max(1, (threads + 2) / 3);
-    auto solveWithShare = [&](int k) {
-        Detail::ScopedThreadBudget budget(share);
-        solve(k);
-    };
-    std::thread a([&] { solveWithShare(0); });
-    std::thread b([&] { solveWithShare(1); });
-    solveWithShare(2);
-    a.join();
-    b.join();
 }
 
 } // namespace
@@ -244,7 +219,7 @@ void MakeDirection(const Detail::RectT<int>& rect, float threshold, float* angle
     }
 
     if (static_cast<long long>(w) * static_cast<long long>(h) < kReducedGridPixels) {
-        forEachPlane([&](int k) { ns_multigrid::FullMultiGrid(*planes[k], tags); });
+        ns_multigrid::FullMultiGridPlanes(planes, 3, tags);
     } else {
         const int cw = (w + 2) / 3, ch = (h + 2) / 3;
         MatrixDynamic<unsigned char> coarseTags(cw, ch);
@@ -262,12 +237,13 @@ void MakeDirection(const Detail::RectT<int>& rect, float threshold, float* angle
                 }
             }
         }, minRowsFor(cw));
-        forEachPlane([&](int k) {
-            MatrixDynamic<float> coarse;
-            reduceValues(tags, *planes[k], coarseTags, coarse);
-            ns_multigrid::FullMultiGrid(coarse, coarseTags);
-            expandValues(tags, *planes[k], coarse);
-        });
+        MatrixDynamic<float> coarse[3];
+        MatrixDynamic<float>* coarsePlanes[3] = {&coarse[0], &coarse[1], &coarse[2]};
+        for (int k = 0; k < 3; ++k)
+            reduceValues(tags, *planes[k], coarseTags, coarse[k]);
+        ns_multigrid::FullMultiGridPlanes(coarsePlanes, 3, coarseTags);
+        for (int k = 0; k < 3; ++k)
+            expandValues(tags, *planes[k], coarse[k]);
     }
 
     Detail::parallelRows(0, h, [&](int r0, int r1) {

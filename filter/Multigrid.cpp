@@ -151,15 +151,22 @@ void gsGroupSteps(float* u, RhsView f, const unsigned char* t, int y0, int w, in
         anyStep(s);
 }
 
-// `sweeps` Gauss-Seidel sweeps one after the other, with the result of doing
-// them one at a time.
-void gaussSeidelSweeps(Values& u, RhsView f, const Tags& tags, int sweeps)
+// One plane being solved: its values and its right-hand side.
+struct PlaneRef {
+    Values* u;
+    RhsView f;
+};
+
+// `sweeps` Gauss-Seidel sweeps one after the other on every plane (all of
+// the tags' size), with the result of doing them one at a time, plane by
+// plane.
+void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, int sweeps)
 {
-    const int w = u.width, h = u.height;
-    if (w <= 0 || h <= 0 || sweeps <= 0)
+    const int w = tags.width, h = tags.height;
+    if (w <= 0 || h <= 0 || sweeps <= 0 || planes.empty())
         return;
-    float* uv = u.data;
     const unsigned char* t = tags.data;
+    const int np = static_cast<int>(planes.size());
 
     // Bands of rows, top to bottom: the first row alone, groups of interior
     // rows swept as staircases, then the remaining rows alone. A band with K
@@ -179,8 +186,10 @@ void gaussSeidelSweeps(Values& u, RhsView f, const Tags& tags, int sweeps)
         bands.push_back({y, 1});
     const int nb = static_cast<int>(bands.size());
     auto steps = [&](int b) { return w + bands[static_cast<std::size_t>(b)].rows - 1; };
-    auto run = [&](int b, int s0, int s1) {
+    auto run = [&](int p, int b, int s0, int s1) {
         const Band& band = bands[static_cast<std::size_t>(b)];
+        float* uv = planes[static_cast<std::size_t>(p)].u->data;
+        const RhsView& f = planes[static_cast<std::size_t>(p)].f;
         if (band.rows == kGroup) {
             gsGroupSteps<kGroup>(uv, f, t, band.y0, w, h, s0, s1);
         } else {
@@ -190,46 +199,53 @@ void gaussSeidelSweeps(Values& u, RhsView f, const Tags& tags, int sweeps)
         }
     };
 
-    const int participants = std::min(Detail::parallelThreads(), nb / 2);
-    if (participants <= 1 || static_cast<long long>(w) * h < kMinCellsPerTask) {
-        for (int k = 0; k < sweeps; ++k)
-            for (int b = 0; b < nb; ++b)
-                run(b, 0, steps(b));
+    const int participants = std::min(Detail::parallelThreads(), np * nb / 2);
+    if (participants <= 1 || static_cast<long long>(w) * h * np < kMinCellsPerTask) {
+        for (int p = 0; p < np; ++p)
+            for (int k = 0; k < sweeps; ++k)
+                for (int b = 0; b < nb; ++b)
+                    run(p, b, 0, steps(b));
         return;
     }
 
-    // Sweep k of band b (task (k, b)) runs on a wavefront with the same result
-    // as the plain order:
-    //  - it may run step s only once task (k, b - 1) has finished the step at
-    //    which that band's last row passed column s (which then holds the new
-    //    values this band's first row reads, and has already read the old
+    // Sweep k of band b of a plane (task (p, k, b)) runs on a wavefront with
+    // the same result as the plain order:
+    //  - it may run step s only once task (p, k, b - 1) has finished the step
+    //    at which that band's last row passed column s (which then holds the
+    //    new values this band's first row reads, and has already read the old
     //    values this band is about to replace);
     //  - it starts only when sweep k - 1 has finished band b + 1 (so the rows
     //    below hold that sweep's values, and that sweep no longer reads
     //    band b).
-    // Tasks are claimed in order of b + 2k; everything a task waits for has a
-    // smaller order and was claimed earlier by a running thread. Several
-    // sweeps in flight on neighbouring bands also keep the rows in cache.
+    // Planes never wait for each other. Tasks are claimed in order of
+    // b + 2k; everything a task waits for has a smaller order and was claimed
+    // earlier by a running thread. Several sweeps in flight on neighbouring
+    // bands also keep the rows in cache.
     constexpr int kChunk = 256;
-    const std::size_t taskCount = static_cast<std::size_t>(nb) * static_cast<std::size_t>(sweeps);
-    std::vector<std::atomic<int>> progress(taskCount);
-    for (auto& p : progress)
-        p.store(0, std::memory_order_relaxed);
-    std::vector<std::pair<int, int>> order;  // (sweep, band)
-    order.reserve(taskCount);
+    const std::size_t perPlane = static_cast<std::size_t>(nb) * static_cast<std::size_t>(sweeps);
+    std::vector<std::atomic<int>> progress(perPlane * static_cast<std::size_t>(np));
+    for (auto& pr : progress)
+        pr.store(0, std::memory_order_relaxed);
+    struct Task {
+        int p, k, b;
+    };
+    std::vector<Task> order;
+    order.reserve(progress.size());
     for (int d = 0; d < nb + 2 * (sweeps - 1); ++d)
         for (int k = 0; k < sweeps; ++k) {
             const int b = d - 2 * k;
             if (b >= 0 && b < nb)
-                order.emplace_back(k, b);
+                for (int p = 0; p < np; ++p)
+                    order.push_back({p, k, b});
         }
-    auto progressOf = [&](int k, int b) -> std::atomic<int>& {
-        return progress[static_cast<std::size_t>(k) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(b)];
+    auto progressOf = [&](int p, int k, int b) -> std::atomic<int>& {
+        return progress[static_cast<std::size_t>(p) * perPlane +
+                        static_cast<std::size_t>(k) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(b)];
     };
-    auto waitFor = [](const std::atomic<int>& p, int need) {
+    auto waitFor = [](const std::atomic<int>& pr, int need) {
         // Spin briefly, then give the processor away: on a busy machine the
         // task waited on may be off its core.
-        for (int spin = 0; p.load(std::memory_order_acquire) < need; ++spin) {
+        for (int spin = 0; pr.load(std::memory_order_acquire) < need; ++spin) {
             if (spin > 20000)
                 std::this_thread::sleep_for(std::chrono::microseconds(20));
             else if (spin > 2000)
@@ -242,19 +258,19 @@ void gaussSeidelSweeps(Values& u, RhsView f, const Tags& tags, int sweeps)
             const std::size_t i = nextTask.fetch_add(1);
             if (i >= order.size())
                 return;
-            const int k = order[i].first, b = order[i].second;
+            const int p = order[i].p, k = order[i].k, b = order[i].b;
             if (k > 0) {
                 const int below = std::min(b + 1, nb - 1);
-                waitFor(progressOf(k - 1, below), steps(below));
+                waitFor(progressOf(p, k - 1, below), steps(below));
             }
             const int total = steps(b);
             for (int s0 = 0; s0 < total; s0 += kChunk) {
                 const int s1 = std::min(total, s0 + kChunk);
                 if (b > 0)
-                    waitFor(progressOf(k, b - 1),
+                    waitFor(progressOf(p, k, b - 1),
                             std::min(s1 - 1 + bands[static_cast<std::size_t>(b - 1)].rows, steps(b - 1)));
-                run(b, s0, s1);
-                progressOf(k, b).store(s1, std::memory_order_release);
+                run(p, b, s0, s1);
+                progressOf(p, k, b).store(s1, std::memory_order_release);
             }
         }
     };
@@ -414,17 +430,18 @@ void shrinkTagsInto(Tags& coarse, const Tags& fine)
 }
 
 // The tags of every level, finest first, down to the first level narrower
-// or lower than 7, with the working planes each level needs. Built once per
-// solve, so that no level recomputes its tags or reallocates per cycle.
+// or lower than 7, with the working planes each plane needs on each level.
+// Built once per solve, so that no level recomputes its tags or reallocates
+// per cycle.
 struct Hierarchy {
     std::vector<const Tags*> tags;
     std::vector<Tags> ownTags;  // levels 1.. (stable addresses: reserved)
     struct Work {
         Values zero, residual, coarseRhs, coarseError, coarseGuess;
     };
-    std::vector<Work> work;
+    std::vector<std::vector<Work>> work;  // [plane][level]
 
-    explicit Hierarchy(const Tags& fine)
+    Hierarchy(const Tags& fine, int planes)
     {
         int levels = 1;
         for (int w = fine.width, h = fine.height; w >= 7 && h >= 7; w /= 2, h /= 2)
@@ -436,71 +453,113 @@ struct Hierarchy {
             shrinkTagsInto(ownTags.back(), *tags.back());
             tags.push_back(&ownTags.back());
         }
-        work.resize(tags.size());
+        work.resize(static_cast<std::size_t>(planes));
+        for (auto& perLevel : work)
+            perLevel.resize(tags.size());
     }
     bool hasCoarser(std::size_t level) const { return level + 1 < tags.size(); }
+    Work& at(std::size_t plane, std::size_t level) { return work[plane][level]; }
 };
 
-void vcycleAt(Values& u, RhsView f, Hierarchy& hy, std::size_t level)
+// Runs fn(p) for every plane, the planes side by side, each with its share
+// of the threads for its own row split.
+template <typename Fn>
+void forEachPlane(std::size_t count, Fn&& fn)
 {
-    const Tags& tags = *hy.tags[level];
-    const int w = u.width, h = u.height;
-    gaussSeidelSweeps(u, f, tags, 1);
-    if (hy.hasCoarser(level)) {
-        Hierarchy::Work& wk = hy.work[level];
-        wk.residual.resize(w, h);
-        const float* uv = u.data;
-        const unsigned char* t = tags.data;
-        float* rv = wk.residual.data;
-        const std::size_t ws = static_cast<std::size_t>(w);
-        Detail::parallelRows(0, h, [&](int r0, int r1) {
-            for (int y = r0; y < r1; ++y) {
-                const bool innerRow = y > 0 && y + 1 < h;
-                const float* fr = f.row(y);
-                for (int x = 0; x < w; ++x) {
-                    const std::size_t p = idx(x, y, w);
-                    if (!t[p]) {
-                        rv[p] = 0.0f;
-                        continue;
-                    }
-                    if (innerRow && x > 0 && x + 1 < w) {
-                        float acc = fr[x] + uv[p - ws];
-                        acc += uv[p + ws];
-                        acc += uv[p + 1];
-                        acc += uv[p - 1];
-                        rv[p] = acc - 4.0f * uv[p];
-                        continue;
-                    }
-                    int n = 0;
-                    const float acc = neighbourSum(uv, fr[x], x, y, w, h, n);
-                    rv[p] = acc - static_cast<float>(n) * uv[p];
-                }
-            }
-        }, minRowsFor(w));
-
-        const Tags& coarseTags = *hy.tags[level + 1];
-        restrict(wk.residual, tags, coarseTags, wk.coarseRhs, false);
-        wk.coarseError.resize(coarseTags.width, coarseTags.height);
-        std::fill(wk.coarseError.storage.begin(), wk.coarseError.storage.end(), 0.0f);
-        vcycleAt(wk.coarseError, rhsOf(wk.coarseRhs), hy, level + 1);
-        prolongAdd(u, tags, wk.coarseError, false);
+    const int threads = Detail::parallelThreads();
+    if (count <= 1 || threads <= 1) {
+        for (std::size_t p = 0; p < count; ++p)
+            fn(p);
+        return;
     }
-    gaussSeidelSweeps(u, f, tags, 4);
+    const int n = static_cast<int>(count);
+    const int share = std::max(1, (threads + n - 1) / n);
+    const std::function<void(int)> task = [&](int p) {
+        Detail::ScopedThreadBudget budget(share);
+        fn(static_cast<std::size_t>(p));
+    };
+    Detail::TaskPool::instance().run(n, task);
 }
 
-void fullMultiGridAt(Values& u, Hierarchy& hy, std::size_t level)
+void residualInto(const Values& u, RhsView f, const Tags& tags, Values& r)
+{
+    const int w = u.width, h = u.height;
+    r.resize(w, h);
+    const float* uv = u.data;
+    const unsigned char* t = tags.data;
+    float* rv = r.data;
+    const std::size_t ws = static_cast<std::size_t>(w);
+    Detail::parallelRows(0, h, [&](int r0, int r1) {
+        for (int y = r0; y < r1; ++y) {
+            const bool innerRow = y > 0 && y + 1 < h;
+            const float* fr = f.row(y);
+            for (int x = 0; x < w; ++x) {
+                const std::size_t p = idx(x, y, w);
+                if (!t[p]) {
+                    rv[p] = 0.0f;
+                    continue;
+                }
+                if (innerRow && x > 0 && x + 1 < w) {
+                    float acc = fr[x] + uv[p - ws];
+                    acc += uv[p + ws];
+                    acc += uv[p + 1];
+                    acc += uv[p - 1];
+                    rv[p] = acc - 4.0f * uv[p];
+                    continue;
+                }
+                int n = 0;
+                const float acc = neighbourSum(uv, fr[x], x, y, w, h, n);
+                rv[p] = acc - static_cast<float>(n) * uv[p];
+            }
+        }
+    }, minRowsFor(w));
+}
+
+// One V-cycle on every plane of the bundle; the planes share the tags and
+// are solved independently of each other.
+void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t level)
 {
     const Tags& tags = *hy.tags[level];
-    Hierarchy::Work& wk = hy.work[level];
-    wk.zero.resize(std::max(1, u.width), 1);
+    gaussSeidelSweeps(planes, tags, 1);
     if (hy.hasCoarser(level)) {
         const Tags& coarseTags = *hy.tags[level + 1];
-        restrict(u, tags, coarseTags, wk.coarseGuess, true);
-        fullMultiGridAt(wk.coarseGuess, hy, level + 1);
-        prolongAdd(u, tags, wk.coarseGuess, true);
+        forEachPlane(planes.size(), [&](std::size_t p) {
+            Hierarchy::Work& wk = hy.at(p, level);
+            residualInto(*planes[p].u, planes[p].f, tags, wk.residual);
+            restrict(wk.residual, tags, coarseTags, wk.coarseRhs, false);
+            wk.coarseError.resize(coarseTags.width, coarseTags.height);
+            std::fill(wk.coarseError.storage.begin(), wk.coarseError.storage.end(), 0.0f);
+        });
+        std::vector<PlaneRef> coarse;
+        for (std::size_t p = 0; p < planes.size(); ++p)
+            coarse.push_back({&hy.at(p, level).coarseError, rhsOf(hy.at(p, level).coarseRhs)});
+        vcycleAt(coarse, hy, level + 1);
+        forEachPlane(planes.size(),
+                     [&](std::size_t p) { prolongAdd(*planes[p].u, tags, hy.at(p, level).coarseError, false); });
+    }
+    gaussSeidelSweeps(planes, tags, 4);
+}
+
+void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t level)
+{
+    const Tags& tags = *hy.tags[level];
+    if (hy.hasCoarser(level)) {
+        const Tags& coarseTags = *hy.tags[level + 1];
+        forEachPlane(us.size(), [&](std::size_t p) { restrict(*us[p], tags, coarseTags, hy.at(p, level).coarseGuess, true); });
+        std::vector<Values*> coarse;
+        for (std::size_t p = 0; p < us.size(); ++p)
+            coarse.push_back(&hy.at(p, level).coarseGuess);
+        fullMultiGridAt(coarse, hy, level + 1);
+        forEachPlane(us.size(), [&](std::size_t p) { prolongAdd(*us[p], tags, hy.at(p, level).coarseGuess, true); });
+    }
+    std::vector<PlaneRef> planes;
+    for (std::size_t p = 0; p < us.size(); ++p) {
+        Hierarchy::Work& wk = hy.at(p, level);
+        wk.zero.resize(std::max(1, us[p]->width), 1);
+        planes.push_back({us[p], RhsView{wk.zero.data, 0}});
     }
     for (int k = 0; k < 7; ++k)
-        vcycleAt(u, RhsView{wk.zero.data, 0}, hy, level);
+        vcycleAt(planes, hy, level);
 }
 
 } // namespace
@@ -509,7 +568,7 @@ void IterateGaussSeidel(Values& u, const Values& f, const Tags& tags)
 {
     if (!sameSize(u, f, tags))
         return;
-    gaussSeidelSweeps(u, rhsOf(f), tags, 1);
+    gaussSeidelSweeps({PlaneRef{&u, rhsOf(f)}}, tags, 1);
 }
 
 void ShrinkTags(Tags& coarse, const Tags& fine)
@@ -521,16 +580,26 @@ void VCycle(Values& u, const Values& f, const Tags& tags)
 {
     if (!sameSize(u, f, tags))
         return;
-    Hierarchy hy(tags);
-    vcycleAt(u, rhsOf(f), hy, 0);
+    Hierarchy hy(tags, 1);
+    vcycleAt({PlaneRef{&u, rhsOf(f)}}, hy, 0);
 }
 
 void FullMultiGrid(Values& u, const Tags& tags)
 {
-    if (u.width != tags.width || u.height != tags.height)
+    Values* planes[1] = {&u};
+    FullMultiGridPlanes(planes, 1, tags);
+}
+
+void FullMultiGridPlanes(Values* const* planes, int count, const Tags& tags)
+{
+    std::vector<Values*> us;
+    for (int k = 0; k < count; ++k)
+        if (planes[k] && planes[k]->width == tags.width && planes[k]->height == tags.height)
+            us.push_back(planes[k]);
+    if (us.empty())
         return;
-    Hierarchy hy(tags);
-    fullMultiGridAt(u, hy, 0);
+    Hierarchy hy(tags, static_cast<int>(us.size()));
+    fullMultiGridAt(us, hy, 0);
 }
 
 } // namespace ns_multigrid

@@ -37,5 +37,11 @@ void VCycle(Values& u, const Values& f, const Tags& tags);
 // the starting guess and improves it by seven V-cycles.
 void FullMultiGrid(Values& u, const Tags& tags);
 
+// FullMultiGrid on several planes that share their tags (planes of another
+// size are left alone). Each plane gets exactly the result FullMultiGrid
+// gives it; solving them together lets the sweeps of all planes share the
+// worker threads.
+void FullMultiGridPlanes(Values* const* planes, int count, const Tags& tags);
+
 } // namespace ns_multigrid
 } // namespace Selvo

@@ -161,13 +161,14 @@ private:
             const int index = batch->next.fetch_add(1);
             if (index >= batch->count)
                 continue;
+            const int count = batch->count;
             lock.unlock();
             (*batch->fn)(index);
             // The batch may be gone as soon as its last task is counted: only
             // the pool is touched after that. The notification is sent under
             // the lock, so that a caller between its check and its wait
             // cannot miss it.
-            const bool last = batch->done.fetch_add(1) + 1 == batch->count;
+            const bool last = batch->done.fetch_add(1) + 1 == count;
             lock.lock();
             if (last)
                 m_finished.notify_all();
