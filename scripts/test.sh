@@ -13,4 +13,14 @@ else
 fi
 cmake --build "$build" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
+
+# Frames must paint to the same bytes in every build type: the engine's pinned
+# output hashes come from a Release build, so a Debug build of that test must
+# reproduce them too.
+debug=${build}-debug
+if [ ! -f "$debug/CMakeCache.txt" ]; then
+  cmake -S . -B "$debug" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$debug" --target test_engine_filter -j "$(nproc)" >/dev/null
+"$debug/tests/filter/test_engine_filter" --gtest_filter='Filter.PinnedOutput*' --gtest_brief=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
