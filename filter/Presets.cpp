@@ -155,9 +155,15 @@ const std::vector<Preset>& builtinPresets()
 std::string names(const std::vector<Preset>& presets)
 {
     std::string text = QCoreApplication::translate("Preset", "Custom").toStdString();
+    // The built-in list keeps the "Default" name of the language it was built
+    // in; the combo shows it in the language loaded now, as it does "Custom".
+    const bool builtin = &presets == &builtinPresets();
     for (const Preset& p : presets) {
         text += '|';
-        text += p.name;
+        if (builtin && &p == &presets.front())
+            text += QCoreApplication::translate("Preset", "Default").toStdString();
+        else
+            text += p.name;
     }
     return text;
 }

@@ -46,5 +46,12 @@ TEST(Translations, NamesUseTheirContexts)
     EXPECT_EQ(list[0].name, "<Preset>Default");
     EXPECT_EQ(list[1].name, "SELVO Abstract");  // preset names are not translated
     EXPECT_EQ(names(list).rfind("<Preset>Custom|<Preset>Default|SELVO Abstract|", 0), 0u);
+
+    // After a language switch the combo follows the language loaded now,
+    // "Default" included, although the list itself was built earlier.
     QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(names(list).rfind("Custom|Default|SELVO Abstract|", 0), 0u);
+    // A copy of the list is just a list: its names stand as they are.
+    const std::vector<Preset> copy = list;
+    EXPECT_EQ(names(copy).rfind("Custom|<Preset>Default|", 0), 0u);
 }
