@@ -4,10 +4,15 @@
 #include "Presets.h"
 #include "VRPC/RpcUtils.h"
 
-#include <cerrno>
+#include <boost/optional.hpp>
+#include <boost/property_tree/stream_translator.hpp>
+
 #include <climits>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+#include <locale>
+#include <memory>
+#include <string>
 
 namespace Selvo {
 namespace VRPC {
@@ -25,55 +30,30 @@ ptree const* find_by_id(ptree const& tree, int id)
     return nullptr;
 }
 
-// The text of `key` with surrounding blanks removed; false when missing.
-bool value_text(ptree const& entry, char const* key, std::string& out)
+// Numbers are read with the property tree's own stream translation, as
+// every writer and reader of parameter strings does, pinned to the classic
+// notation. Neither the C locale nor a global C++ locale may change what a
+// value list means: the application object adopts the user's C locale, in
+// which a C-library reading of "12.5" would stop at the '.' wherever
+// decimals are written "12,5". Only plain decimal forms are readable
+// ("inf", "nan", hexadecimal and numbers beyond the type's range are not).
+template <class T>
+boost::optional<T> read_value(ptree const& entry)
 {
-    boost::optional<std::string> const v = entry.get_optional<std::string>(key);
-    if (!v)
-        return false;
-    std::string::size_type const first = v->find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return false;
-    std::string::size_type const last = v->find_last_not_of(" \t\r\n");
-    out = v->substr(first, last - first + 1);
-    return true;
+    using Translator =
+        boost::property_tree::stream_translator<char, std::char_traits<char>, std::allocator<char>, T>;
+    return entry.get_optional<T>(sValue, Translator(std::locale::classic()));
 }
 
-// A whole decimal integer text; false when anything else is in it.
-bool parse_integer(std::string const& text, long long& out)
-{
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    long long const v = std::strtoll(text.c_str(), &end, 10);
-    if (end != text.c_str() + text.size())
-        return false;
-    out = v; // out of range: saturated by strtoll
-    return true;
-}
-
-int clamp_to_int(long long v)
-{
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
-// "value" read as a float and rounded half away from zero, saturating at
-// the int range so that no value reaches an undefined conversion.
+// "value" read as a float and rounded half away from zero (unreadable: 0).
+// Floats beyond the int range saturate at its ends, so that no value
+// reaches an undefined conversion.
 int rounded_value(ptree const& entry)
 {
-    std::string text;
-    if (!value_text(entry, sValue, text))
+    boost::optional<float> const f = read_value<float>(entry);
+    if (!f)
         return 0;
-    char* end = nullptr;
-    float const f = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || std::isnan(f))
-        return 0;
-    double const r = std::round(static_cast<double>(f));
+    double const r = std::round(static_cast<double>(*f));
     if (r >= 2147483647.0)
         return INT_MAX;
     if (r <= -2147483648.0)
@@ -105,11 +85,11 @@ int getIntValue(ptree const& tree, int id)
         writeError("getIntValue() -- not found id %d\n", id);
         return 0;
     }
-    std::string text;
-    long long v = 0;
-    if (!value_text(*entry, sValue, text) || text[0] == '-' || !parse_integer(text, v))
-        return 0;
-    return clamp_to_int(v);
+    // An unsigned 32-bit reading, handed on as an int: a number beyond it
+    // is unreadable (0); a reading above INT_MAX becomes a negative combo
+    // value, which, like 0, names no preset.
+    boost::optional<std::uint32_t> const v = read_value<std::uint32_t>(*entry);
+    return v ? static_cast<int>(*v) : 0;
 }
 
 void parseParams(Velmora_paramsUI& ui, ptree const& tree)
@@ -178,11 +158,8 @@ ptree parameter_description()
 bool deformation_enabled(ptree const& request)
 {
     ptree const* entry = find_by_id(request, UI_DeformationAmount);
-    std::string text;
-    long long v = 0;
-    if (!entry || !value_text(*entry, sValue, text) || !parse_integer(text, v))
-        return true;
-    return v != 0;
+    boost::optional<int> const v = entry ? read_value<int>(*entry) : boost::none;
+    return !v || *v != 0;
 }
 
 ptree param_changed_reply(int changedId, ptree const& request)

@@ -18,14 +18,15 @@ namespace VRPC {
 // holding only "id" is appended and returned.
 ptree& param_by_id(ptree& tree, int id);
 
-// The "value" of the first child with this id, read as a non-negative
-// integer; missing or unreadable: 0; above the int range: the largest int.
-// No child with this id: an error line and 0.
+// The "value" of the first child with this id, read as an unsigned 32-bit
+// integer and returned as an int; missing or unreadable: 0. No child with
+// this id: an error line and 0.
 int getIntValue(ptree const& tree, int id);
 
 // Fills the 20 value fields of `ui` from the tree: each id's "value" read
 // as a float and rounded half away from zero (missing or unreadable: 0;
-// beyond the int range: the nearest int). An id without a child writes an
+// beyond the int range: the nearest int). Numbers are read in the classic
+// notation whatever the C locale. An id without a child writes an
 // error line and stores 0. The reserved fields are not touched; values are
 // not clamped to the announced ranges.
 void parseParams(Velmora_paramsUI& ui, ptree const& tree);

@@ -7,7 +7,9 @@
 #include "VRPC/ParamStr.h"
 #include "VelmoraParams.h"
 
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,6 +49,40 @@ inline std::string valueText(Velmora_paramsUI const& ui, int combo)
     c.put("id", 27);
     c.put("value", combo);
     return Selvo::VRPC::serialize(t);
+}
+
+// The same value list with every value written as a host with
+// fractional sliders sends it: "v.25", which reads back as v.
+inline std::string fractionalValueText(Velmora_paramsUI const& ui, int combo)
+{
+    ptree t;
+    for (int id : Selvo::kValueItems) {
+        ptree& e = t.add_child("param", ptree());
+        e.put("id", id);
+        e.put("value", std::to_string(ui[Selvo::uiFieldOf(id)]) + ".25");
+    }
+    ptree& c = t.add_child("param", ptree());
+    c.put("id", 27);
+    c.put("value", combo);
+    return Selvo::VRPC::serialize(t);
+}
+
+// Builds a locale that writes decimals with a comma ("de_DE.UTF-8") into
+// `dir` and points LOCPATH at it, so that this process and its children
+// can select it. False when this system cannot build or select it.
+inline bool makeCommaDecimalLocale(std::string const& dir)
+{
+    std::string const cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) == -1)
+        return false;
+    setenv("LOCPATH", dir.c_str(), 1);
+    std::string const saved = std::setlocale(LC_NUMERIC, nullptr);
+    bool const ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr &&
+                    std::string(std::localeconv()->decimal_point) == ",";
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!ok)
+        unsetenv("LOCPATH");
+    return ok;
 }
 
 // A render request block of an 8-bit frame.

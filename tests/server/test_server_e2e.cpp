@@ -288,6 +288,36 @@ TEST_F(Server, RendersEqualTheEngineAndRunTogether)
     EXPECT_NE(readAll(m_linkLog).find("getValue() -- not found id 8"), std::string::npos);
 }
 
+// A user whose locale writes decimals with a comma: the application
+// object adopts that locale, and the fractional values that hosts with
+// floating sliders send must still read as they were written.
+TEST_F(Server, FractionalValuesReadAlikeInACommaDecimalLocale)
+{
+    QTemporaryDir locales;
+    ASSERT_TRUE(locales.isValid());
+    if (!makeCommaDecimalLocale(locales.path().toStdString()))
+        GTEST_SKIP() << "no locale with a decimal comma can be built here";
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    start();
+    unsetenv("LC_ALL"); // the server has it; this process keeps its own
+    unsetenv("LOCPATH");
+    handshake(static_cast<std::uint32_t>(getpid()));
+    setup(Host_OpFX);
+
+    int const w = 48, h = 36;
+    std::vector<unsigned char> const px = makeFrame(w, h, 21);
+    Velmora_paramsUI const ui = customSettings(21);
+    std::vector<char> const r = render(w, h, fractionalValueText(ui, 1), px);
+    ASSERT_EQ(r.size(), 8u + px.size());
+    EXPECT_EQ(statusOf(r), RenderOk);
+    EXPECT_TRUE(std::vector<unsigned char>(r.begin() + 8, r.end()) == expectedPaint(w, h, px, ui));
+
+    // The same values, recognised as the "Default" preset.
+    ptree const m = changes(3, fractionalValueText(builtinPresets()[0].values, 1));
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m.front().second.get<int>("value"), 2);
+}
+
 TEST_F(Server, BadRenderRequestsAreAnsweredWithAFailureStatus)
 {
     start();

@@ -4,11 +4,17 @@
 #include "SlaveParams.h"
 
 #include "Presets.h"
+#include "ServerTestSupport.h"
 #include "VRPC/Messages.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -224,6 +230,10 @@ TEST(ParamChanged, PresetRecognition)
     // recognition.
     EXPECT_EQ(flat(param_changed_reply(27, valueList(preset(0), 1))), "param(id=27,value=2);");
     EXPECT_EQ(flat(param_changed_reply(27, valueList(unmatched(), presetCount + 2))), "");
+    // A combo value beyond 32 bits is unreadable and counts as 0.
+    ptree huge = valueList(preset(0), 1);
+    param_by_id(huge, 27).put("value", "99999999999");
+    EXPECT_EQ(flat(param_changed_reply(3, huge)), "param(id=27,value=2);");
     // An unreadable value list changes nothing.
     EXPECT_EQ(serialize(param_changed_reply(3, deserialize(std::string("param { id 3 value")))), "");
 }
@@ -235,8 +245,10 @@ TEST(ParamValues, ReadingRoundingAndSaturation)
         int expected;
     } const cases[] = {
         {"7", 7},          {"2.5", 3},          {"-2.5", -3},       {"2.4", 2},     {" 12 ", 12},
-        {"1e20", INT_MAX}, {"-1e20", INT_MIN},  {"nan", 0},         {"inf", INT_MAX}, {"abc", 0},
-        {"", 0},           {"5x", 0},           {nullptr, 0},
+        {"1e20", INT_MAX}, {"-1e20", INT_MIN},  {"nan", 0},         {"inf", 0},     {"abc", 0},
+        {"", 0},           {"5x", 0},           {nullptr, 0},       {"-0.5", -1},   {"+4", 4},
+        // Only plain decimal numbers within the float range are readable.
+        {"1e40", 0},       {"-infinity", 0},    {"0x10", 0},        {"12,5", 0},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(none)");
@@ -259,7 +271,8 @@ TEST(ParamValues, ReadingRoundingAndSaturation)
     struct IntCase {
         char const* text;
         int expected;
-    } const ints[] = {{"5", 5}, {"-3", 0}, {"99999999999", INT_MAX}, {"x", 0}, {"2.0", 0}, {"", 0}};
+    } const ints[] = {{"5", 5},  {"2147483647", INT_MAX}, {"4294967295", -1}, {"99999999999", 0},
+                      {"x", 0},  {"2.0", 0},              {"", 0},           {"0x3", 0}};
     for (IntCase const& c : ints) {
         SCOPED_TRACE(c.text);
         ptree t;
@@ -268,6 +281,41 @@ TEST(ParamValues, ReadingRoundingAndSaturation)
         EXPECT_EQ(getIntValue(t, 27), c.expected);
     }
     EXPECT_EQ(getIntValue(ptree(), 27), 0);
+}
+
+// Hosts with fractional sliders send values such as "40.5". The
+// application object adopts the user's C locale, so the reading must not
+// depend on it, nor on a global C++ locale: in a locale that writes "40,5"
+// the values still read in the classic notation.
+TEST(ParamValues, NumbersReadTheSameWhateverTheLocale)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!ServerTest::makeCommaDecimalLocale(dir.path().toStdString()))
+        GTEST_SKIP() << "no locale with a decimal comma can be built here";
+    std::string const saved = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    // A global C++ locale of that kind, as a host process may set, too.
+    std::locale const savedGlobal = std::locale::global(std::locale(std::locale::classic(), "de_DE.UTF-8",
+                                                                    std::locale::numeric));
+
+    Velmora_paramsUI const ui = unmatched();
+    ptree const fractional = deserialize(ServerTest::fractionalValueText(ui, 3));
+    Velmora_paramsUI got;
+    parseParams(got, fractional);
+    ptree halves = valueList(Velmora_paramsUI(), 1);
+    param_by_id(halves, 8).put("value", "40.5");
+    Velmora_paramsUI half;
+    parseParams(half, halves);
+    int const combo = getIntValue(fractional, 27);
+    std::locale::global(savedGlobal);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    unsetenv("LOCPATH");
+
+    for (int f = 0; f < Velmora_paramsUI::kFieldCount; ++f)
+        EXPECT_EQ(got[f], ui[f]) << f;
+    EXPECT_EQ(half[Velmora_paramsUI::VividStroke], 41);
+    EXPECT_EQ(combo, 3);
 }
 
 TEST(ParamValues, ParamByIdLooksAtEveryChildAndAppendsMissingOnes)
