@@ -23,16 +23,16 @@ ptree& new_entry(ptree& tree)
 
 void init_param(ptree& entry, int id, const char* name, int flags)
 {
-    entry.put(sId, id);
-    entry.put(sName, std::string(name ? name : ""));
+    put(entry, sId, id);
+    put(entry, sName, std::string(name ? name : ""));
     if (flags & fDisabled)
-        entry.put(sDisabled, true);
+        put(entry, sDisabled, true);
     if (flags & fHidden)
-        entry.put(sHidden, true);
+        put(entry, sHidden, true);
     if (flags & fSupervise)
-        entry.put(sSupervise, true);
+        put(entry, sSupervise, true);
     if (flags & fForce)
-        entry.put(sForce, true);
+        put(entry, sForce, true);
 }
 
 void slider(ptree& tree, int id, const char* name, int def, int value, int min, int max,
@@ -40,46 +40,46 @@ void slider(ptree& tree, int id, const char* name, int def, int value, int min, 
 {
     ptree& e = new_entry(tree);
     init_param(e, id, name, flags);
-    e.put(sType, sSlider);
-    e.put(sDef, def);
-    e.put(sMin, min);
-    e.put(sMax, max);
-    e.put(sValue, value);
+    put(e, sType, sSlider);
+    put(e, sDef, def);
+    put(e, sMin, min);
+    put(e, sMax, max);
+    put(e, sValue, value);
 }
 
 void angle(ptree& tree, int id, const char* name, float def, float value, int flags)
 {
     ptree& e = new_entry(tree);
     init_param(e, id, name, flags);
-    e.put(sType, sAngle);
-    e.put(sDef, def);
-    e.put(sValue, value);
+    put(e, sType, sAngle);
+    put(e, sDef, def);
+    put(e, sValue, value);
 }
 
 void button(ptree& tree, int id, const char* name, const char* caption, int flags)
 {
     ptree& e = new_entry(tree);
     init_param(e, id, name, flags);
-    e.put(sType, sButton);
-    e.put(sCaption, std::string(caption ? caption : ""));
+    put(e, sType, sButton);
+    put(e, sCaption, std::string(caption ? caption : ""));
 }
 
 void checkBox(ptree& tree, int id, const char* name, bool def, bool value, int flags)
 {
     ptree& e = new_entry(tree);
     init_param(e, id, name, flags);
-    e.put(sType, sCheckbox);
-    e.put(sDef, def);
-    e.put(sValue, value);
+    put(e, sType, sCheckbox);
+    put(e, sDef, def);
+    put(e, sValue, value);
 }
 
 void colorBox(ptree& tree, int id, const char* name, unsigned def, unsigned value, int flags)
 {
     ptree& e = new_entry(tree);
     init_param(e, id, name, flags);
-    e.put(sType, sColor);
-    e.put(sDef, def);
-    e.put(sValue, value);
+    put(e, sType, sColor);
+    put(e, sDef, def);
+    put(e, sValue, value);
 }
 
 void comboBox(ptree& tree, int id, const char* name, int def, int value, const char* values,
@@ -87,29 +87,29 @@ void comboBox(ptree& tree, int id, const char* name, int def, int value, const c
 {
     ptree& e = new_entry(tree);
     init_param(e, id, name, flags);
-    e.put(sType, sCombobox);
-    e.put(sDef, def);
-    e.put(sValue, value);
-    e.put(sValues, std::string(values ? values : ""));
+    put(e, sType, sCombobox);
+    put(e, sDef, def);
+    put(e, sValue, value);
+    put(e, sValues, std::string(values ? values : ""));
 }
 
 void startGroup(ptree& tree, int id, const char* name)
 {
     ptree& e = new_entry(tree);
     init_param(e, id, name, 0);
-    e.put(sType, sStartgroup);
+    put(e, sType, sStartgroup);
 }
 
 void endGroup(ptree& tree, int id)
 {
     ptree& e = new_entry(tree);
-    e.put(sType, sEndgroup);
-    e.put(sId, id);
+    put(e, sType, sEndgroup);
+    put(e, sId, id);
 }
 
 int id_of(const ptree& entry)
 {
-    return entry.get<int>(sId, -1);
+    return get_optional<int>(entry, sId).value_or(-1);
 }
 
 int flags_by_id(const ptree& tree, int id)

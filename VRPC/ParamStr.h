@@ -4,10 +4,14 @@
 // in Boost.PropertyTree's INFO format; its root holds one "param" child per
 // parameter.
 
+#include <boost/optional.hpp>
 #include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/stream_translator.hpp>
 
 #include <cstddef>
+#include <locale>
 #include <string>
+#include <type_traits>
 
 namespace Selvo {
 namespace VRPC {
@@ -39,6 +43,34 @@ constexpr const char sColor[] = "color";
 constexpr const char sCombobox[] = "combobox";
 constexpr const char sStartgroup[] = "startgroup";
 constexpr const char sEndgroup[] = "endgroup";
+
+// Numbers cross the link in the classic notation: neither a host's global
+// C++ locale nor the filter application's may change what a parameter string
+// says (a grouping locale would write 9999 as "9.999", a comma-decimal one
+// 12.5 as "12,5"). Every writer and reader of values goes through these.
+template <typename T>
+using ClassicTranslator =
+    boost::property_tree::stream_translator<char, std::char_traits<char>, std::allocator<char>, T>;
+
+template <typename T>
+void put(ptree& entry, const char* key, const T& value)
+{
+    entry.put(key, value, ClassicTranslator<T>(std::locale::classic()));
+}
+inline void put(ptree& entry, const char* key, const char* value)
+{
+    entry.put(key, std::string(value ? value : ""));
+}
+
+// The value at `key` in the classic notation; none when missing or unreadable.
+template <typename T>
+boost::optional<T> get_optional(const ptree& entry, const char* key)
+{
+    if constexpr (std::is_same_v<T, std::string>)
+        return entry.get_optional<std::string>(key); // texts are taken whole
+    else
+        return entry.get_optional<T>(key, ClassicTranslator<T>(std::locale::classic()));
+}
 
 // Flag bits of the builders and of flags_by_id.
 enum Flags : int {

@@ -30,19 +30,15 @@ ptree const* find_by_id(ptree const& tree, int id)
     return nullptr;
 }
 
-// Numbers are read with the property tree's own stream translation, as
-// every writer and reader of parameter strings does, pinned to the classic
-// notation. Neither the C locale nor a global C++ locale may change what a
-// value list means: the application object adopts the user's C locale, in
-// which a C-library reading of "12.5" would stop at the '.' wherever
-// decimals are written "12,5". Only plain decimal forms are readable
-// ("inf", "nan", hexadecimal and numbers beyond the type's range are not).
+// "value" in the classic notation, as every reader of parameter strings
+// takes it: the application object adopts the user's C locale, in which a
+// C-library reading of "12.5" would stop at the '.' wherever decimals are
+// written "12,5". Only plain decimal forms are readable ("inf", "nan",
+// hexadecimal and numbers beyond the type's range are not).
 template <class T>
 boost::optional<T> read_value(ptree const& entry)
 {
-    using Translator =
-        boost::property_tree::stream_translator<char, std::char_traits<char>, std::allocator<char>, T>;
-    return entry.get_optional<T>(sValue, Translator(std::locale::classic()));
+    return get_optional<T>(entry, sValue);
 }
 
 // "value" read as a float and rounded half away from zero (unreadable: 0).
@@ -74,7 +70,7 @@ ptree& param_by_id(ptree& tree, int id)
         if (id_of(child.second) == id)
             return child.second;
     ptree& entry = tree.add_child(sParam, ptree());
-    entry.put(sId, id);
+    put(entry, sId, id);
     return entry;
 }
 
@@ -110,17 +106,17 @@ void set_enabled_distortion(ptree& reply, bool enabled)
 {
     for (int id : {UI_DeformationDetail, UI_DeformationRandom}) {
         ptree& entry = param_by_id(reply, id);
-        entry.put(sHidden, !enabled);
-        entry.put(sDisabled, !enabled);
-        entry.put(sSupervise, true);
+        put(entry, sHidden, !enabled);
+        put(entry, sDisabled, !enabled);
+        put(entry, sSupervise, true);
     }
 }
 
 void param_changes(ptree& reply, int id, int value)
 {
     ptree& entry = param_by_id(reply, id);
-    entry.put(sValue, value);
-    entry.put(sForce, true);
+    put(entry, sValue, value);
+    put(entry, sForce, true);
 }
 
 ptree parameter_description()
@@ -200,7 +196,7 @@ ptree param_changed_reply(int changedId, ptree const& request)
         }
     }
     if (w != v - 2)
-        param_by_id(reply, UI_Preset).put(sValue, w + 2);
+        put(param_by_id(reply, UI_Preset), sValue, w + 2);
     return reply;
 }
 

@@ -22,7 +22,7 @@ namespace PS = VRPC::ParamStr;
 // A key's value, or `fallback` when it is missing or unreadable.
 template <class T> T valueOr(const ptree &entry, const char *key, T fallback)
 {
-    const boost::optional<T> v = entry.get_optional<T>(key);
+    const boost::optional<T> v = PS::get_optional<T>(entry, key);
     return v ? *v : fallback;
 }
 
@@ -248,35 +248,35 @@ std::string AEPlugin::cur_params()
         }
 
         ptree &e = tree.add_child(PS::sParam, ptree());
-        e.put(PS::sId, map[static_cast<std::size_t>(i)]);
+        PS::put(e, PS::sId, map[static_cast<std::size_t>(i)]);
         if (!name.empty())
-            e.put(PS::sName, name);
+            PS::put(e, PS::sName, name);
         if (p->flags & PF_ParamFlag_SUPERVISE)
-            e.put(PS::sSupervise, true);
+            PS::put(e, PS::sSupervise, true);
         if (p->ui_flags & PF_PUI_DISABLED)
-            e.put(PS::sDisabled, true);
+            PS::put(e, PS::sDisabled, true);
         if (p->ui_flags & PF_PUI_INVISIBLE)
-            e.put(PS::sHidden, true);
-        e.put(PS::sType, typeWord);
+            PS::put(e, PS::sHidden, true);
+        PS::put(e, PS::sType, typeWord);
         switch (p->param_type) {
         case PF_Param_ANGLE:
-            e.put(PS::sValue, static_cast<double>(p->u.ad.value) / 65536.0);
+            PS::put(e, PS::sValue, static_cast<double>(p->u.ad.value) / 65536.0);
             break;
         case PF_Param_CHECKBOX:
-            e.put(PS::sValue, p->u.bd.value != 0);
+            PS::put(e, PS::sValue, p->u.bd.value != 0);
             break;
         case PF_Param_COLOR:
-            e.put(PS::sValue, argbOf(p->u.cd.value));
+            PS::put(e, PS::sValue, argbOf(p->u.cd.value));
             break;
         case PF_Param_POPUP:
-            e.put(PS::sValue, static_cast<int>(p->u.pd.value));
-            e.put(PS::sValues, std::string(p->u.pd.u.namesptr ? p->u.pd.u.namesptr : ""));
+            PS::put(e, PS::sValue, static_cast<int>(p->u.pd.value));
+            PS::put(e, PS::sValues, std::string(p->u.pd.u.namesptr ? p->u.pd.u.namesptr : ""));
             break;
         case PF_Param_FLOAT_SLIDER:
-            e.put(PS::sValue, p->u.fs_d.value);
+            PS::put(e, PS::sValue, p->u.fs_d.value);
             break;
         case PF_Param_BUTTON:
-            e.put(PS::sCaption, std::string(p->u.button_d.u.namesptr ? p->u.button_d.u.namesptr : ""));
+            PS::put(e, PS::sCaption, std::string(p->u.button_d.u.namesptr ? p->u.button_d.u.namesptr : ""));
             break;
         default:
             break;

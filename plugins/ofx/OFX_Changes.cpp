@@ -46,7 +46,7 @@ bool read_string(OfxPropertySetHandle props, const char* name, std::string& out)
 template <typename T>
 T get_or(const VRPC::ptree& entry, const char* key, T fallback)
 {
-    const boost::optional<T> v = entry.get_optional<T>(key);
+    const boost::optional<T> v = PS::get_optional<T>(entry, key);
     return v ? *v : fallback;
 }
 

@@ -88,7 +88,7 @@ bool is_value_kind(ParamKind kind)
 template <typename T>
 T get_or(const VRPC::ptree& entry, const char* key, T fallback)
 {
-    const boost::optional<T> v = entry.get_optional<T>(key);
+    const boost::optional<T> v = PS::get_optional<T>(entry, key);
     return v ? *v : fallback;
 }
 
@@ -234,16 +234,16 @@ void put_value(VRPC::ptree& entry, const value_t& v)
 {
     switch (v.type) {
     case value_t::tBool:
-        entry.put(PS::sValue, v.b ? "true" : "false");
+        PS::put(entry, PS::sValue, v.b ? "true" : "false");
         break;
     case value_t::tInt:
-        entry.put(PS::sValue, v.i);
+        PS::put(entry, PS::sValue, v.i);
         break;
     case value_t::tColor:
-        entry.put(PS::sValue, v.c);
+        PS::put(entry, PS::sValue, v.c);
         break;
     case value_t::tDouble:
-        entry.put(PS::sValue, v.d);
+        PS::put(entry, PS::sValue, v.d);
         break;
     default:
         break;
@@ -451,7 +451,7 @@ std::string cur_params_checked(OfxImageEffectHandle effect, double time, bool* c
     VRPC::ptree tree;
     for (const auto& kv : values) {
         VRPC::ptree& child = tree.add_child(PS::sParam, VRPC::ptree());
-        child.put(PS::sId, kv.first);
+        PS::put(child, PS::sId, kv.first);
         if (kv.second.type == value_t::tNone) {
             VRPC::writeError("paramGetValue/paramGetValueAtTime failed for id %d\n", kv.first);
             all = false;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -138,6 +139,50 @@ TEST(ParamStrRoundTrip, NumbersAndBooleansKeepTheirValues)
     ++it;
     EXPECT_EQ(it->second.get<unsigned>(PS::sDef), 0xFFFFFFFFu);
     EXPECT_EQ(it->second.get<unsigned>(PS::sValue), 0x00FF8000u);
+}
+
+namespace {
+
+// A locale that writes 12.5 as "12,5" and 9999 as "9.999", as a host may set
+// for its whole process.
+struct CommaDecimals : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+struct GlobalLocaleGuard {
+    std::locale saved;
+    explicit GlobalLocaleGuard(const std::locale& l) : saved(std::locale::global(l)) {}
+    ~GlobalLocaleGuard() { std::locale::global(saved); }
+};
+
+} // namespace
+
+TEST(ParamStrRoundTrip, NumbersKeepTheClassicNotationUnderAnyGlobalLocale)
+{
+    const GlobalLocaleGuard guard(std::locale(std::locale::classic(), new CommaDecimals));
+    ptree tree;
+    PS::slider(tree, 9, "Seed", 0, 9999, 0, 9999);
+    ptree& values = tree.add_child(PS::sParam, ptree());
+    PS::put(values, PS::sId, 23);
+    PS::put(values, PS::sValue, 12.5);
+
+    const std::string text = VRPC::serialize(tree);
+    EXPECT_NE(text.find("value 9999"), std::string::npos) << text;
+    EXPECT_NE(text.find("max 9999"), std::string::npos) << text;
+    EXPECT_NE(text.find("value 12.5"), std::string::npos) << text;
+
+    const ptree back = VRPC::deserialize(text);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(PS::get_optional<int>(back.begin()->second, PS::sValue), boost::optional<int>(9999));
+    EXPECT_EQ(PS::id_of(std::next(back.begin())->second), 23);
+    EXPECT_EQ(PS::get_optional<double>(std::next(back.begin())->second, PS::sValue),
+              boost::optional<double>(12.5));
+    // A value written the other way is not silently misread.
+    ptree comma;
+    comma.put(PS::sValue, std::string("12,5"));
+    EXPECT_FALSE(PS::get_optional<double>(comma, PS::sValue));
 }
 
 TEST(ParamStrFormat, WriterIndentsFourSpacesPerLevel)
