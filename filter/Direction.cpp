@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "LocalRandom.h"
@@ -53,7 +54,11 @@ void MakeGrads(float sigma, int width, int height, const float* in, float* gx, f
     }
 
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<float> sr(n), sc(n);
+    // Written in full by the first pass below, which also touches their
+    // memory first, from every worker: no zero-fill needed.
+    const std::unique_ptr<float[]> srPlane(new float[n]), scPlane(new float[n]);
+    float* const sr = srPlane.get();
+    float* const sc = scPlane.get();
     const int w = width, h = height;
 
     // Smoothing along the rows (sr) and along the columns (sc).
@@ -81,7 +86,7 @@ void MakeGrads(float sigma, int width, int height, const float* in, float* gx, f
     // Derivatives: x on the row-smoothed plane, y on the column-smoothed one.
     Detail::parallelRows(0, h, [&](int r0, int r1) {
         for (int y = r0; y < r1; ++y) {
-            const float* rowR = sr.data() + idx(0, y, w);
+            const float* rowR = sr + idx(0, y, w);
             for (int x = 0; x < w; ++x) {
                 float ax = 0.0f, ay = 0.0f;
                 for (int k = 1; k < taps; ++k) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ColorConvert.h"
@@ -129,6 +130,23 @@ struct Working {
     }
 };
 
+// A float plane that is not zero-filled when allocated. Every plane of the
+// pipeline is written in full by a per-pixel stage before anything reads it,
+// and that stage, split over the worker threads, is the first to touch its
+// memory: a zero-filled vector would have the calling thread fault in and
+// clear every page first, alone.
+class Plane {
+public:
+    explicit Plane(std::size_t n) : m_data(new float[n]) {}
+    float* data() { return m_data.get(); }
+    const float* data() const { return m_data.get(); }
+    float& operator[](std::size_t i) { return m_data[i]; }
+    const float& operator[](std::size_t i) const { return m_data[i]; }
+
+private:
+    std::unique_ptr<float[]> m_data;
+};
+
 // Reused bristle buffers: they only ever grow, so a stroke allocates nothing
 // once the largest brush so far has been seen.
 struct Bristles {
@@ -218,13 +236,13 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
 
     // 2. Median smoothing into the source plane.
     Detail::engineLog("FO.1\n");
-    std::vector<float> source(4 * n);
+    Plane source(4 * n);  // R, G, B from the median; A below
     MedianRectangleFilter(w, h, wv.region, wv.region, format, src, source.data());
     Detail::engineLog("FO.2\n");
     timer.lap(FilterStats::Median);
 
     // 3. Alpha, deformation and the opacity of the output plane.
-    std::vector<float> output(4 * n);
+    Plane output(4 * n);  // opacity here, R, G, B by the relief step
     if (wv.deformationAmount != 0) {
         const long long diagSq = static_cast<long long>(w) * w + static_cast<long long>(h) * h;
         const float amplitude = (6.0f / static_cast<float>(wv.deformationDetail)) *
@@ -249,6 +267,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         Detail::parallelRows(0, h, [&](int r0, int r1) {
             for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
                 const unsigned char a = src[p * pixelBytes + static_cast<std::size_t>(offA)];
+                source[4 * p + 3] = 0.0f;  // not used without deformation
                 if (dst != src)
                     dst[p * pixelBytes + static_cast<std::size_t>(offA)] = a;
                 output[4 * p + 3] = a == 255 ? 1.0f : 0.0f;
@@ -258,22 +277,24 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     timer.lap(FilterStats::Deform);
 
     // 4. Canvas, coverage, gradients, size factor and direction field.
-    std::vector<float> canvas(4 * n);
-    std::vector<float> coverage(n);
-    std::vector<float> sizeFactor(n);  // the gradient magnitude first
-    std::vector<float> dirX(n), dirY(n);
+    Plane canvas(4 * n);
+    Plane coverage(n);
+    Plane sizeFactor(n);  // the gradient magnitude first
+    Plane dirX(n), dirY(n);
     {
-        std::vector<float>& luma = dirY;  // reused: dirY is written last
+        Plane& luma = dirY;  // reused: dirY is written last
         Detail::parallelRows(0, h, [&](int r0, int r1) {
             for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
                 const float* s = &source[4 * p];
                 canvas[4 * p] = s[0];
                 canvas[4 * p + 1] = s[1];
                 canvas[4 * p + 2] = s[2];
+                canvas[4 * p + 3] = 0.0f;
+                coverage[p] = 0.0f;
                 luma[p] = (0.299f * s[0] + 0.587f * s[1]) + 0.114f * s[2];
             }
         }, rows);
-        std::vector<float> gx(n), gy(n);
+        Plane gx(n), gy(n);
         MakeGrads(kGradientSigma, w, h, luma.data(), gx.data(), gy.data(), sizeFactor.data());
         const float factor = wv.factor;
         Detail::parallelRows(0, h, [&](int r0, int r1) {
@@ -284,7 +305,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         }, rows);
         timer.lap(FilterStats::Gradients);
 
-        std::vector<float>& angle = dirX;  // turned into dirX in place
+        Plane& angle = dirX;  // turned into dirX in place
         MakeDirection(Detail::RectT<int>{0, 0, w, h}, wv.gradientLevel, angle.data(), gx.data(), gy.data());
         Detail::parallelRows(0, h, [&](int r0, int r1) {
             for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {

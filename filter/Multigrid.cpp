@@ -4,11 +4,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "ParallelRows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Selvo {
 namespace ns_multigrid {
@@ -285,62 +291,74 @@ inline void coarseRange(int y, int coarseCount, int& lo, int& hi)
     hi = std::min(y / 2, coarseCount - 1);
 }
 
-// Restriction-weighted mean over the block of every coarse cell. Free coarse
-// cells average the whole block; fixed coarse cells either get 0 (when
-// useFixedCells is false) or the mean over the block's fixed fine cells only.
-// Blocks that lie wholly inside the grid have weights summing to exactly 1
-// (all weights are powers of two), so their mean is the weighted sum itself.
-void restrict(const Values& fine, const Tags& fineTags, const Tags& coarseTags, Values& coarse, bool useFixedCells)
+// Restriction-weighted mean over the block of every coarse cell of coarse
+// row i. rows[k] and tagRows[k] are fine row 2i + k, for the rows the blocks
+// hold (2i .. min(2i + 2, H - 1)). Free coarse cells average the whole block;
+// fixed coarse cells either get 0 (when useFixedCells is false) or the mean
+// over the block's fixed fine cells only. Blocks that lie wholly inside the
+// grid have weights summing to exactly 1 (all weights are powers of two), so
+// their mean is the weighted sum itself.
+void restrictRow(int i, const float* const* rows, const unsigned char* const* tagRows, int w, int h,
+                 const unsigned char* ct, int cw, float* cv, bool useFixedCells)
 {
-    const int w = fine.width, h = fine.height;
-    const int cw = coarseTags.width, ch = coarseTags.height;
-    coarse.resize(cw, ch);
-    const float* fv = fine.data;
-    const unsigned char* ft = fineTags.data;
-    const unsigned char* ct = coarseTags.data;
-    float* cv = coarse.data;
-    const std::size_t ws = static_cast<std::size_t>(w);
-    Detail::parallelRows(0, ch, [&](int r0, int r1) {
-        for (int i = r0; i < r1; ++i) {
-            const int yEnd = std::min(2 * i + 2, h - 1);
-            for (int j = 0; j < cw; ++j) {
-                const int xEnd = std::min(2 * j + 2, w - 1);
-                const bool free = ct[idx(j, i, cw)] != 0;
-                if (!free && !useFixedCells) {
-                    cv[idx(j, i, cw)] = 0.0f;
+    const int yEnd = std::min(2 * i + 2, h - 1);
+    for (int j = 0; j < cw; ++j) {
+        const int xEnd = std::min(2 * j + 2, w - 1);
+        const bool free = ct[j] != 0;
+        if (!free && !useFixedCells) {
+            cv[j] = 0.0f;
+            continue;
+        }
+        if (free && yEnd == 2 * i + 2 && xEnd == 2 * j + 2) {
+            const float* a = rows[0] + 2 * j;
+            const float* b = rows[1] + 2 * j;
+            const float* c = rows[2] + 2 * j;
+            float sv = a[0] * 0.0625f;
+            sv += a[1] * 0.125f;
+            sv += a[2] * 0.0625f;
+            sv += b[0] * 0.125f;
+            sv += b[1] * 0.25f;
+            sv += b[2] * 0.125f;
+            sv += c[0] * 0.0625f;
+            sv += c[1] * 0.125f;
+            sv += c[2] * 0.0625f;
+            cv[j] = sv;
+            continue;
+        }
+        float sv = 0.0f, sw = 0.0f;
+        for (int y = 2 * i; y <= yEnd; ++y) {
+            const float* fr = rows[y - 2 * i];
+            const unsigned char* tr = tagRows[y - 2 * i];
+            for (int x = 2 * j; x <= xEnd; ++x) {
+                if (!free && tr[x])
                     continue;
-                }
-                if (free && yEnd == 2 * i + 2 && xEnd == 2 * j + 2) {
-                    const float* a = fv + idx(2 * j, 2 * i, w);
-                    const float* b = a + ws;
-                    const float* c = b + ws;
-                    float sv = a[0] * 0.0625f;
-                    sv += a[1] * 0.125f;
-                    sv += a[2] * 0.0625f;
-                    sv += b[0] * 0.125f;
-                    sv += b[1] * 0.25f;
-                    sv += b[2] * 0.125f;
-                    sv += c[0] * 0.0625f;
-                    sv += c[1] * 0.125f;
-                    sv += c[2] * 0.0625f;
-                    cv[idx(j, i, cw)] = sv;
-                    continue;
-                }
-                float sv = 0.0f, sw = 0.0f;
-                for (int y = 2 * i; y <= yEnd; ++y) {
-                    for (int x = 2 * j; x <= xEnd; ++x) {
-                        const std::size_t p = idx(x, y, w);
-                        if (!free && ft[p])
-                            continue;
-                        const float wt = kRestrict[y & 1][x & 1];
-                        sv += fv[p] * wt;
-                        sw += wt;
-                    }
-                }
-                cv[idx(j, i, cw)] = sw > 0.0f ? sv / sw : 0.0f;
+                const float wt = kRestrict[y & 1][x & 1];
+                sv += fr[x] * wt;
+                sw += wt;
             }
         }
-    }, minRowsFor(cw));
+        cv[j] = sw > 0.0f ? sv / sw : 0.0f;
+    }
+}
+
+// Coarse rows [r0, r1) of the restriction of a fine plane (coarse is
+// already of the coarse tags' size).
+void restrictRows(const Values& fine, const Tags& fineTags, const Tags& coarseTags, Values& coarse,
+                  bool useFixedCells, int r0, int r1)
+{
+    const int w = fine.width, h = fine.height;
+    const int cw = coarseTags.width;
+    for (int i = r0; i < r1; ++i) {
+        const float* rows[3];
+        const unsigned char* tagRows[3];
+        for (int k = 0; k < 3; ++k) {
+            const int y = std::min(2 * i + k, h - 1);
+            rows[k] = fine.data + idx(0, y, w);
+            tagRows[k] = fineTags.data + idx(0, y, w);
+        }
+        restrictRow(i, rows, tagRows, w, h, coarseTags.data + idx(0, i, cw), cw, coarse.data + idx(0, i, cw),
+                    useFixedCells);
+    }
 }
 
 // Adds the coarse values into every free fine cell of their blocks, in the
@@ -348,63 +366,62 @@ void restrict(const Values& fine, const Tags& fineTags, const Tags& coarseTags, 
 // up to four additions, always in the same order). With `clearFirst` the free
 // cells start from 0. Fixed fine cells only ever lie in blocks of fixed
 // coarse cells, whose corrections are 0, so they are skipped.
-void prolongAdd(Values& fine, const Tags& fineTags, const Values& coarse, bool clearFirst)
+// Fine rows [r0, r1).
+void prolongRows(Values& fine, const Tags& fineTags, const Values& coarse, bool clearFirst, int r0, int r1)
 {
-    const int w = fine.width, h = fine.height;
+    const int w = fine.width;
     const int cw = coarse.width, ch = coarse.height;
     float* fv = fine.data;
     const unsigned char* ft = fineTags.data;
     const float* cv = coarse.data;
-    Detail::parallelRows(0, h, [&](int r0, int r1) {
-        for (int y = r0; y < r1; ++y) {
-            int ilo, ihi;
-            coarseRange(y, ch, ilo, ihi);
-            const float* c0 = cv + idx(0, ilo, cw);
-            const float* c1 = cv + idx(0, ihi, cw);
-            const bool twoRows = ihi > ilo;
-            const float wEven = kProlong[y & 1][0];
-            const float wOdd = kProlong[y & 1][1];
-            float* row = fv + idx(0, y, w);
-            const unsigned char* trow = ft + idx(0, y, w);
-            auto cell = [&](int x) {
-                const int jlo = x > 0 ? (x - 1) >> 1 : 0;
-                const int jhi = std::min(x >> 1, cw - 1);
-                const float wt = (x & 1) ? wOdd : wEven;
-                float acc = clearFirst ? 0.0f : row[x];
-                acc += c0[jlo] * wt;
+    for (int y = r0; y < r1; ++y) {
+        int ilo, ihi;
+        coarseRange(y, ch, ilo, ihi);
+        const float* c0 = cv + idx(0, ilo, cw);
+        const float* c1 = cv + idx(0, ihi, cw);
+        const bool twoRows = ihi > ilo;
+        const float wEven = kProlong[y & 1][0];
+        const float wOdd = kProlong[y & 1][1];
+        float* row = fv + idx(0, y, w);
+        const unsigned char* trow = ft + idx(0, y, w);
+        auto cell = [&](int x) {
+            const int jlo = x > 0 ? (x - 1) >> 1 : 0;
+            const int jhi = std::min(x >> 1, cw - 1);
+            const float wt = (x & 1) ? wOdd : wEven;
+            float acc = clearFirst ? 0.0f : row[x];
+            acc += c0[jlo] * wt;
+            if (jhi > jlo)
+                acc += c0[jhi] * wt;
+            if (twoRows) {
+                acc += c1[jlo] * wt;
                 if (jhi > jlo)
-                    acc += c0[jhi] * wt;
-                if (twoRows) {
-                    acc += c1[jlo] * wt;
-                    if (jhi > jlo)
-                        acc += c1[jhi] * wt;
-                }
-                row[x] = trow[x] ? acc : row[x];
-            };
-            // Columns 2m (cells m - 1 and m) and 2m + 1 (cell m) for
-            // 1 <= m < cw, where both cells exist; the rest generically.
-            const int mEnd = std::min(cw, (w - 1) / 2);
-            cell(0);
-            cell(1);
-            for (int m = 1; m < mEnd; ++m) {
-                const int xe = 2 * m, xo = 2 * m + 1;
-                float ae = clearFirst ? 0.0f : row[xe];
-                float ao = clearFirst ? 0.0f : row[xo];
-                ae += c0[m - 1] * wEven;
-                ae += c0[m] * wEven;
-                ao += c0[m] * wOdd;
-                if (twoRows) {
-                    ae += c1[m - 1] * wEven;
-                    ae += c1[m] * wEven;
-                    ao += c1[m] * wOdd;
-                }
-                row[xe] = trow[xe] ? ae : row[xe];
-                row[xo] = trow[xo] ? ao : row[xo];
+                    acc += c1[jhi] * wt;
             }
-            for (int x = std::max(2, 2 * mEnd); x < w; ++x)
-                cell(x);
+            row[x] = trow[x] ? acc : row[x];
+        };
+        // Columns 2m (cells m - 1 and m) and 2m + 1 (cell m) for
+        // 1 <= m < cw, where both cells exist; the rest generically.
+        const int mEnd = std::min(cw, (w - 1) / 2);
+        cell(0);
+        cell(1);
+        for (int m = 1; m < mEnd; ++m) {
+            const int xe = 2 * m, xo = 2 * m + 1;
+            float ae = clearFirst ? 0.0f : row[xe];
+            float ao = clearFirst ? 0.0f : row[xo];
+            ae += c0[m - 1] * wEven;
+            ae += c0[m] * wEven;
+            ao += c0[m] * wOdd;
+            if (twoRows) {
+                ae += c1[m - 1] * wEven;
+                ae += c1[m] * wEven;
+                ao += c1[m] * wOdd;
+            }
+            row[xe] = trow[xe] ? ae : row[xe];
+            row[xo] = trow[xo] ? ao : row[xo];
         }
-    }, minRowsFor(w));
+        for (int x = std::max(2, 2 * mEnd); x < w; ++x)
+            cell(x);
+    }
 }
 
 void shrinkTagsInto(Tags& coarse, const Tags& fine)
@@ -437,7 +454,7 @@ struct Hierarchy {
     std::vector<const Tags*> tags;
     std::vector<Tags> ownTags;  // levels 1.. (stable addresses: reserved)
     struct Work {
-        Values zero, residual, coarseRhs, coarseError, coarseGuess;
+        Values zero, coarseRhs, coarseError, coarseGuess;
     };
     std::vector<std::vector<Work>> work;  // [plane][level]
 
@@ -461,58 +478,106 @@ struct Hierarchy {
     Work& at(std::size_t plane, std::size_t level) { return work[plane][level]; }
 };
 
-// Runs fn(p) for every plane, the planes side by side, each with its share
-// of the threads for its own row split.
+// Runs fn(p, r0, r1) for every plane p over row ranges [r0, r1) of
+// [0, rows): one batch of tasks for all planes together, each task doing its
+// rows of every plane (rows of `width` cells). Small planes stay on the
+// calling thread.
 template <typename Fn>
-void forEachPlane(std::size_t count, Fn&& fn)
+void planesByRows(std::size_t count, int rows, int width, Fn&& fn)
 {
-    const int threads = Detail::parallelThreads();
-    if (count <= 1 || threads <= 1) {
+    const int planes = static_cast<int>(std::max<std::size_t>(1, count));
+    Detail::parallelRows(0, rows, [&](int r0, int r1) {
         for (std::size_t p = 0; p < count; ++p)
-            fn(p);
-        return;
-    }
-    const int n = static_cast<int>(count);
-    const int share = std::max(1, (threads + n - 1) / n);
-    const std::function<void(int)> task = [&](int p) {
-        Detail::ScopedThreadBudget budget(share);
-        fn(static_cast<std::size_t>(p));
-    };
-    Detail::TaskPool::instance().run(n, task);
+            fn(p, r0, r1);
+    }, std::max(1, minRowsFor(width) / planes));
 }
 
-void residualInto(const Values& u, RhsView f, const Tags& tags, Values& r)
+// Row y of the residual: for a free cell f + sum of its in-grid neighbours
+// - (number of them) x u, for a fixed cell 0.
+void residualRow(const Values& u, RhsView f, const Tags& tags, int y, float* out)
 {
     const int w = u.width, h = u.height;
-    r.resize(w, h);
     const float* uv = u.data;
     const unsigned char* t = tags.data;
-    float* rv = r.data;
-    const std::size_t ws = static_cast<std::size_t>(w);
-    Detail::parallelRows(0, h, [&](int r0, int r1) {
-        for (int y = r0; y < r1; ++y) {
-            const bool innerRow = y > 0 && y + 1 < h;
-            const float* fr = f.row(y);
-            for (int x = 0; x < w; ++x) {
-                const std::size_t p = idx(x, y, w);
-                if (!t[p]) {
-                    rv[p] = 0.0f;
-                    continue;
-                }
-                if (innerRow && x > 0 && x + 1 < w) {
-                    float acc = fr[x] + uv[p - ws];
-                    acc += uv[p + ws];
-                    acc += uv[p + 1];
-                    acc += uv[p - 1];
-                    rv[p] = acc - 4.0f * uv[p];
-                    continue;
-                }
-                int n = 0;
-                const float acc = neighbourSum(uv, fr[x], x, y, w, h, n);
-                rv[p] = acc - static_cast<float>(n) * uv[p];
-            }
+    const float* fr = f.row(y);
+    auto generic = [&](int x) {
+        const std::size_t p = idx(x, y, w);
+        if (!t[p]) {
+            out[x] = 0.0f;
+            return;
         }
-    }, minRowsFor(w));
+        int n = 0;
+        const float acc = neighbourSum(uv, fr[x], x, y, w, h, n);
+        out[x] = acc - static_cast<float>(n) * uv[p];
+    };
+    if (y == 0 || y + 1 >= h || w < 3) {
+        for (int x = 0; x < w; ++x)
+            generic(x);
+        return;
+    }
+    // Interior cells: every one computed the same way and the fixed ones
+    // then set to 0, without a branch per cell.
+    const float* row = uv + idx(0, y, w);
+    const float* up = row - w;
+    const float* down = row + w;
+    const unsigned char* tr = t + idx(0, y, w);
+    generic(0);
+    int x = 1;
+#if defined(__SSE2__)
+    const __m128 four = _mm_set1_ps(4.0f);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 < w; x += 4) {
+        __m128 acc = _mm_add_ps(_mm_loadu_ps(fr + x), _mm_loadu_ps(up + x));
+        acc = _mm_add_ps(acc, _mm_loadu_ps(down + x));
+        acc = _mm_add_ps(acc, _mm_loadu_ps(row + x + 1));
+        acc = _mm_add_ps(acc, _mm_loadu_ps(row + x - 1));
+        const __m128 r = _mm_sub_ps(acc, _mm_mul_ps(four, _mm_loadu_ps(row + x)));
+        std::int32_t tagBytes;
+        std::memcpy(&tagBytes, tr + x, sizeof tagBytes);
+        const __m128i tags4 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(tagBytes), zero), zero);
+        const __m128 isFree = _mm_castsi128_ps(_mm_cmpgt_epi32(tags4, zero));
+        _mm_storeu_ps(out + x, _mm_and_ps(r, isFree));
+    }
+#endif
+    for (; x + 1 < w; ++x) {
+        float acc = fr[x] + up[x];
+        acc += down[x];
+        acc += row[x + 1];
+        acc += row[x - 1];
+        const float r = acc - 4.0f * row[x];
+        out[x] = tr[x] ? r : 0.0f;
+    }
+    generic(w - 1);
+}
+
+// The coarse right-hand side: the restriction of the residual (0 on fixed
+// coarse cells). The residual is never stored as a plane: each task keeps
+// the three fine rows its current coarse row needs, computing each row once
+// as it moves down.
+// Coarse rows [r0, r1) (coarse is already of the coarse tags' size).
+void restrictResidualRows(const Values& u, RhsView f, const Tags& tags, const Tags& coarseTags, Values& coarse, int r0,
+                          int r1)
+{
+    const int w = u.width, h = u.height;
+    const int cw = coarseTags.width;
+    std::vector<float> buffer(3 * static_cast<std::size_t>(w));
+    auto slot = [&](int y) { return buffer.data() + static_cast<std::size_t>(y % 3) * static_cast<std::size_t>(w); };
+    int done = -1;  // last fine row computed
+    for (int i = r0; i < r1; ++i) {
+        const int yEnd = std::min(2 * i + 2, h - 1);
+        for (int y = std::max(2 * i, done + 1); y <= yEnd; ++y)
+            residualRow(u, f, tags, y, slot(y));
+        done = yEnd;
+        const float* rows[3];
+        const unsigned char* tagRows[3];
+        for (int k = 0; k < 3; ++k) {
+            const int y = std::min(2 * i + k, yEnd);
+            rows[k] = slot(y);
+            tagRows[k] = tags.data + idx(0, y, w);
+        }
+        restrictRow(i, rows, tagRows, w, h, coarseTags.data + idx(0, i, cw), cw, coarse.data + idx(0, i, cw),
+                    false);
+    }
 }
 
 // One V-cycle on every plane of the bundle; the planes share the tags and
@@ -523,19 +588,23 @@ void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t le
     gaussSeidelSweeps(planes, tags, 1);
     if (hy.hasCoarser(level)) {
         const Tags& coarseTags = *hy.tags[level + 1];
-        forEachPlane(planes.size(), [&](std::size_t p) {
+        const int cw = coarseTags.width, ch = coarseTags.height;
+        for (std::size_t p = 0; p < planes.size(); ++p) {
+            hy.at(p, level).coarseRhs.resize(cw, ch);
+            hy.at(p, level).coarseError.resize(cw, ch);
+        }
+        planesByRows(planes.size(), ch, cw, [&](std::size_t p, int r0, int r1) {
             Hierarchy::Work& wk = hy.at(p, level);
-            residualInto(*planes[p].u, planes[p].f, tags, wk.residual);
-            restrict(wk.residual, tags, coarseTags, wk.coarseRhs, false);
-            wk.coarseError.resize(coarseTags.width, coarseTags.height);
-            std::fill(wk.coarseError.storage.begin(), wk.coarseError.storage.end(), 0.0f);
+            restrictResidualRows(*planes[p].u, planes[p].f, tags, coarseTags, wk.coarseRhs, r0, r1);
+            std::fill(wk.coarseError.data + idx(0, r0, cw), wk.coarseError.data + idx(0, r1, cw), 0.0f);
         });
         std::vector<PlaneRef> coarse;
         for (std::size_t p = 0; p < planes.size(); ++p)
             coarse.push_back({&hy.at(p, level).coarseError, rhsOf(hy.at(p, level).coarseRhs)});
         vcycleAt(coarse, hy, level + 1);
-        forEachPlane(planes.size(),
-                     [&](std::size_t p) { prolongAdd(*planes[p].u, tags, hy.at(p, level).coarseError, false); });
+        planesByRows(planes.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
+            prolongRows(*planes[p].u, tags, hy.at(p, level).coarseError, false, r0, r1);
+        });
     }
     gaussSeidelSweeps(planes, tags, 4);
 }
@@ -545,12 +614,18 @@ void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t 
     const Tags& tags = *hy.tags[level];
     if (hy.hasCoarser(level)) {
         const Tags& coarseTags = *hy.tags[level + 1];
-        forEachPlane(us.size(), [&](std::size_t p) { restrict(*us[p], tags, coarseTags, hy.at(p, level).coarseGuess, true); });
+        for (std::size_t p = 0; p < us.size(); ++p)
+            hy.at(p, level).coarseGuess.resize(coarseTags.width, coarseTags.height);
+        planesByRows(us.size(), coarseTags.height, coarseTags.width, [&](std::size_t p, int r0, int r1) {
+            restrictRows(*us[p], tags, coarseTags, hy.at(p, level).coarseGuess, true, r0, r1);
+        });
         std::vector<Values*> coarse;
         for (std::size_t p = 0; p < us.size(); ++p)
             coarse.push_back(&hy.at(p, level).coarseGuess);
         fullMultiGridAt(coarse, hy, level + 1);
-        forEachPlane(us.size(), [&](std::size_t p) { prolongAdd(*us[p], tags, hy.at(p, level).coarseGuess, true); });
+        planesByRows(us.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
+            prolongRows(*us[p], tags, hy.at(p, level).coarseGuess, true, r0, r1);
+        });
     }
     std::vector<PlaneRef> planes;
     for (std::size_t p = 0; p < us.size(); ++p) {
