@@ -28,32 +28,10 @@ inline int hardwareThreads()
     return n > 0 ? n : 1;
 }
 
-// A cap on the threads that work started from the calling thread may use
-// (0: none). Stages that run several independent solves side by side give
-// each its share, so that together they do not ask for more than the cores.
-inline int& threadBudget()
-{
-    thread_local int budget = 0;
-    return budget;
-}
-
-class ScopedThreadBudget {
-public:
-    explicit ScopedThreadBudget(int n) : m_previous(threadBudget()) { threadBudget() = n; }
-    ~ScopedThreadBudget() { threadBudget() = m_previous; }
-    ScopedThreadBudget(const ScopedThreadBudget&) = delete;
-    ScopedThreadBudget& operator=(const ScopedThreadBudget&) = delete;
-
-private:
-    int m_previous;
-};
-
 inline int parallelThreads()
 {
     const int setting = parallelThreadSetting().load();
-    const int n = setting > 0 ? setting : hardwareThreads();
-    const int budget = threadBudget();
-    return budget > 0 ? std::min(n, budget) : n;
+    return setting > 0 ? setting : hardwareThreads();
 }
 
 // A process-wide set of worker threads, started on first use, that runs
