@@ -15,12 +15,9 @@ out="${1:-$build/about-shots}"
 languages="${2:-en,de}"
 scales="${3:-1.0,1.5}"
 
-bash "$root/scripts/install-deps.sh"
-generator=()
-if command -v ninja >/dev/null; then generator=(-G Ninja); fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
-fi
+cd "$root"
+source scripts/configure.sh
+velmora_configure "$build" Release
 cmake --build "$build" --target velmora_about_shots -j "${JOBS:-4}"
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1600x24 -dpi 96" \
   "$build/tests/app/velmora_about_shots" "$out" "$languages" "$scales"

@@ -40,13 +40,9 @@ done
 out="$(realpath -m "$out")"
 
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+source scripts/configure.sh
 build=${BUILD_DIR:-build}
-gen=()
-if command -v ninja >/dev/null 2>&1; then gen=(-G Ninja); fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
+velmora_configure "$build" Release >/dev/null
 if [ ${#frames[@]} -eq 0 ]; then
   frames=("$PWD"/resources/frames/*.png)
 fi
