@@ -546,7 +546,7 @@ void initLogger()
     qInstallMessageHandler(selvoMessageOutput);
 
     if (!errors.isEmpty())
-        qCritical("Errors during Logger initialization:\n%s", qUtf8Printable(errors));
+        qCritical("Errors during Logger initialization:%s", qUtf8Printable(errors));
 }
 
 bool loggerInitialised() { return state().initLoggerFlag; }

@@ -96,8 +96,10 @@ void qt_plastique_draw_handle(QPainter* painter, const QStyleOption* option, con
     if (handle.isNull())
         return;
 
+    // Both colours come from the option's palette (its current colour group);
+    // the widget only says which role its background is drawn in.
     const QColor window = option->palette.color(QPalette::Window);
-    const QColor background = widget ? widget->palette().color(widget->backgroundRole()) : window;
+    const QColor background = widget ? option->palette.color(widget->backgroundRole()) : window;
     QColor border = mergedColors(window.darker(Handle::BorderDarkFactor), background,
                                  Handle::BorderMergePercent);
     border.setAlpha(Handle::BorderAlpha);

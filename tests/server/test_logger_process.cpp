@@ -114,8 +114,9 @@ TEST_F(LoggerProcess, EnvironmentRulesAndTheirErrors)
     EXPECT_TRUE(log.contains("[inf] [probe.cat] probe info"));
     EXPECT_TRUE(log.contains("[wrn] [lib.kernel] kernel warning"));
     EXPECT_FALSE(log.contains("warning line"));
-    EXPECT_TRUE(log.contains("[crt] [default] Errors during Logger initialization:\n"
-                             "Logger ERROR: LogRule::parse() failed on \"bad*rule=on\""));
+    // The collected errors follow the heading directly, on the same line.
+    EXPECT_TRUE(log.contains("[crt] [default] Errors during Logger initialization:"
+                             "Logger ERROR: LogRule::parse() failed on \"bad*rule=on\"\n"));
 }
 
 TEST_F(LoggerProcess, RulesFileInTheSharedFolder)

@@ -282,6 +282,34 @@ TEST_F(UiHandleDrawing, TilesDownTheLeftEdgeForHorizontal)
     EXPECT_EQ(image.pixelColor(handle.width() + 3, 1), QColor(Qt::black));
 }
 
+TEST_F(UiHandleDrawing, BorderMixesTheOptionsColourOfTheWidgetsBackgroundRole)
+{
+    // The widget's own palette disagrees with the option's: the option's
+    // colours decide, the widget only names its background role.
+    QWidget widget;
+    QPalette own = widget.palette();
+    own.setColor(QPalette::Window, QColor(0, 0, 100));
+    own.setColor(QPalette::Base, QColor(0, 0, 100));
+    widget.setPalette(own);
+    widget.setBackgroundRole(QPalette::Base);
+    m_option.palette.setColor(QPalette::Base, QColor(100, 100, 100));
+
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    qt_plastique_draw_handle(&painter, &m_option, QRect(0, 0, 8, 8), Qt::Vertical, &widget);
+    painter.end();
+
+    // Entry 1 sits in the picture's top left corner: Window 200 darkened by
+    // 178 gives 112, merged half and half with Base 100 gives 106, drawn at
+    // alpha 170 over black.
+    const QColor corner = image.pixelColor(0, 0);
+    const int expected = 106 * 170 / 255;
+    EXPECT_NEAR(corner.red(), expected, 1);
+    EXPECT_NEAR(corner.green(), expected, 1);
+    EXPECT_NEAR(corner.blue(), expected, 1);
+}
+
 TEST_F(UiHandleDrawing, MissingPictureDrawsNothing)
 {
     const QString probe = QStringLiteral(":/Styles/SelvoStyle/skin/toolbar-handle-simple.png");
