@@ -25,11 +25,25 @@ const char* waiter_tag(std::int64_t waiter)
     return waiter != 0 ? "[waiter]" : "[none]";
 }
 
-// The process-wide flag: set once any link end of this process shuts down.
+// The process-wide flag: set once the newest link end of this process shuts
+// down.
 std::atomic<bool>& process_shutdown()
 {
     return Selvo::VRPC::shutdown;
 }
+
+// The flag belongs to the newest link end. A host may let go of an older end
+// only after a newer one is up (a request still waiting on the old link keeps
+// it alive until it returns); that late shutdown must not end the new link.
+// Building an end and setting the flag on shutdown both happen under this
+// mutex, so neither can slip between the other's check and store.
+std::mutex& link_flag_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::uint64_t newest_link = 0; // guarded by link_flag_mutex()
 
 // Counts a thread inside a send, so that destruction can let it leave
 // before the mailboxes are unmapped.
@@ -74,7 +88,11 @@ BrokerBase::BrokerBase(const std::string& basename, bool master, const MessageHa
 {
     // A new link starts live, also after an earlier link of this process
     // was shut down (a reconnect depends on it).
-    process_shutdown() = false;
+    {
+        std::lock_guard<std::mutex> lk(link_flag_mutex());
+        generation_ = ++newest_link;
+        process_shutdown() = false;
+    }
 
     writer_.setWriterPid(static_cast<std::uint64_t>(currentProcessNumber()));
     // The master wrote its own number into its outgoing mailbox before it
@@ -121,10 +139,17 @@ bool BrokerBase::running() const
            !writer_.shutdownRequested();
 }
 
-void BrokerBase::mark_down()
+void BrokerBase::set_down()
 {
     stopped_ = true;
-    process_shutdown() = true;
+    std::lock_guard<std::mutex> lk(link_flag_mutex());
+    if (generation_ == newest_link)
+        process_shutdown() = true;
+}
+
+void BrokerBase::mark_down()
+{
+    set_down();
     wake_waiters();
 }
 
@@ -149,8 +174,7 @@ void BrokerBase::wake_waiters()
 void BrokerBase::shutdown()
 {
     writeDebugLog("BrokerBase dtor, basename = %s\n", basename_.c_str());
-    stopped_ = true;
-    process_shutdown() = true;
+    set_down();
     reader_.signalShutdown();
     writer_.signalShutdown();
     wake_waiters();
@@ -186,12 +210,23 @@ void BrokerBase::receiver()
         }
 
         Message m;
-        if (!reader_.readMessage(m.waiter, m.reply_slot, m.size, m.type, m.payload)) {
-            // The peer wrote a header that does not fit the mailbox: nothing
-            // it sends can be trusted any more.
-            writeError("BrokerBase::receiver() : bad message header, the link is shut down\n");
-            stopped_ = true;
-            process_shutdown() = true;
+        bool read = false;
+        try {
+            read = reader_.readMessage(m.waiter, m.reply_slot, m.size, m.type, m.payload);
+            if (!read) {
+                // The peer wrote a header that does not fit the mailbox:
+                // nothing it sends can be trusted any more.
+                writeError("BrokerBase::receiver() : bad message header, the link is shut down\n");
+            }
+        } catch (const std::exception& e) {
+            // No memory for the payload (a host short of it): an exception
+            // must not end the process from this thread, and the message is
+            // lost, so the sides waiting on it are released by the shutdown.
+            read = false;
+            writeError("BrokerBase::receiver() : message not read (%s), the link is shut down\n", e.what());
+        }
+        if (!read) {
+            set_down();
             reader_.signalShutdown();
             writer_.signalShutdown();
             wake_waiters();
@@ -365,8 +400,7 @@ bool BrokerBase::take_slot()
         showErrorToUser("Writer: s_empty.timed_wait() failed");
         // The peer is stuck: shut both directions so that every waiter of
         // either process wakes. The receiver ends by itself.
-        stopped_ = true;
-        process_shutdown() = true;
+        set_down();
         writer_.signalShutdown();
         reader_.signalShutdown();
         wake_waiters();

@@ -130,6 +130,9 @@ private:
                     const Chunk* chunks, std::size_t count, std::uint64_t len);
     bool peer_gone(std::int64_t* pid) const;
 
+    // This end is down; the process-wide flag too when this is the newest
+    // end of the process.
+    void set_down();
     void mark_down();
     void wake_waiters();
     void abandon_token(std::int64_t token);
@@ -143,6 +146,7 @@ private:
     std::string basename_;
 
     const bool master_;
+    std::uint64_t generation_ = 0; // order of construction within the process
     std::atomic<bool> stopped_{false};
     std::atomic<int> active_senders_{0}; // threads inside a send of this broker
     std::atomic<std::thread::id> receiver_id_{};

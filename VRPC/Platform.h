@@ -22,7 +22,9 @@ class Broker;
 // Process-wide globals of the link.
 
 // The link of this process is shut down; every loop and wait of the link ends
-// on it, and so does the filter application's main loop.
+// on it, and so does the filter application's main loop. Building a link end
+// clears it; the shutdown of the newest link end sets it (an older end that
+// goes away later leaves a newer link running).
 extern std::atomic<bool> shutdown;
 // Process number of the host (0 until known).
 extern std::atomic<std::uint64_t> host_id;

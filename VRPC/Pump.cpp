@@ -75,9 +75,8 @@ void futexWakeAll(std::atomic<std::uint32_t>& a)
     throw bip::interprocess_exception(bip::error_info(err));
 }
 
-void startEraser(const std::string& path)
+void startEraserThread(const std::string& path, const LinkTimes& times)
 {
-    const LinkTimes times = linkTimes();
     std::thread([path, times] {
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
@@ -93,6 +92,19 @@ void startEraser(const std::string& path)
             std::this_thread::sleep_for(times.eraserRetry);
         }
     }).detach();
+}
+
+void startEraser(const std::string& path)
+{
+    const LinkTimes times = linkTimes();
+    // Runs from a destructor: a thread that cannot be started (no memory for
+    // its stack, no more threads allowed) leaves the file behind with an
+    // error line instead of ending the process.
+    try {
+        startEraserThread(path, times);
+    } catch (const std::exception& e) {
+        writeError("Eraser thread ERROR: can't start it (%s), %s is not removed\n", e.what(), path.c_str());
+    }
 }
 
 } // namespace

@@ -171,7 +171,10 @@ int PickLogNumber(const std::string& folder)
         long number = 0;
         bool tooLarge = false;
         while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) {
-            number = number * 10 + (name[end] - '0');
+            // Past the largest log number the digits are only skipped, so a
+            // long run of them cannot overflow the count.
+            if (!tooLarge)
+                number = number * 10 + (name[end] - '0');
             if (number > 999999999L)
                 tooLarge = true;
             ++end;

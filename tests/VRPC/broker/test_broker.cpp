@@ -27,6 +27,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -588,4 +589,96 @@ TEST(BrokerInProcess, SlaveKnowsItsHostBeforeTheHandshake)
     }
     std::error_code ec;
     std::filesystem::remove_all(tmpl, ec);
+}
+
+// A host may let go of an old link end only after a new link is up (a request
+// that was still waiting on the old link keeps it until it returns). The old
+// end going away then must not end the new link.
+TEST(BrokerInProcess, AnOldLinkEndGoingAwayLeavesTheNewLinkRunning)
+{
+    VRPC::setLinkTimes(short_times());
+    char tmpl[] = "/tmp/velmora_broker_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    VRPC::host_id = 0;
+
+    // An in-process slave that echoes every request.
+    auto make_slave = [](const std::string& base, std::unique_ptr<VRPC::Broker>& self) {
+        self = std::make_unique<VRPC::Broker>(base, false, [&self](VRPC::Message& m) {
+            self->send_message_async(kEcho + kReplyOffset, m.reply_slot, m.data(),
+                                     static_cast<std::int64_t>(m.length()));
+        });
+    };
+
+    auto old_master = std::make_unique<VRPC::Broker>(dir + "/old", true, VRPC::MessageHandler());
+    std::unique_ptr<VRPC::Broker> old_slave;
+    make_slave(dir + "/old", old_slave);
+    // The old link is retired, but one of its holders lets go only later.
+    old_master->shutdown();
+    old_slave.reset();
+
+    auto new_master = std::make_unique<VRPC::Broker>(dir + "/new", true, VRPC::MessageHandler());
+    std::unique_ptr<VRPC::Broker> new_slave;
+    make_slave(dir + "/new", new_slave);
+    EXPECT_FALSE(VRPC::shutdown.load());
+
+    old_master.reset(); // the late release
+    EXPECT_FALSE(VRPC::shutdown.load());
+    EXPECT_TRUE(new_master->running());
+    EXPECT_TRUE(new_slave->running());
+
+    VRPC::Message r;
+    const std::vector<char> hello = bytes("still here");
+    new_master->send_message_sync(kEcho, 0, hello.data(), static_cast<std::int64_t>(hello.size()), r, 5);
+    EXPECT_EQ(r.type, kEcho + kReplyOffset);
+    EXPECT_EQ(r.payload, hello);
+
+    // The newest link still owns the process-wide flag: its shutdown sets it
+    // (here through the slave end, the newest, which sees the master's).
+    new_master->shutdown();
+    EXPECT_TRUE(wait_for([] { return VRPC::shutdown.load(); }, 5s));
+    new_slave.reset();
+    new_master.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// The receiver copies each payload out of the mailbox; a host short of memory
+// may refuse that copy. The host must not go down with it: the link is shut
+// (neither side can go on without the message) and the sender returns empty.
+TEST(BrokerInProcessDeathTest, NoMemoryForAPayloadShutsTheLinkInsteadOfTheHost)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            VRPC::setLinkTimes(short_times());
+            char tmpl[] = "/tmp/velmora_broker_XXXXXX";
+            if (!::mkdtemp(tmpl))
+                std::_Exit(10);
+            const std::string base = std::string(tmpl) + "/link";
+            int code = 11;
+            {
+                VRPC::Broker master(base, true, VRPC::MessageHandler());
+                VRPC::Broker slave(base, false, [&](VRPC::Message& m) {
+                    slave.send_message_async(kEcho + kReplyOffset, m.reply_slot, m.data(),
+                                             static_cast<std::int64_t>(m.length()));
+                });
+                const std::vector<char> big(64u << 20, 'x');
+                // From here on no block as big as the payload can be had.
+                rlimit limit{};
+                ::getrlimit(RLIMIT_AS, &limit);
+                std::size_t vm_pages = 0;
+                std::ifstream("/proc/self/statm") >> vm_pages;
+                limit.rlim_cur = vm_pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (32u << 20);
+                if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                    std::_Exit(12);
+                VRPC::Message r;
+                master.send_message_sync(kEcho, 0, big.data(), static_cast<std::int64_t>(big.size()), r, 0);
+                code = r.type == 0 && !master.running() ? 0 : 13;
+            }
+            std::error_code ec;
+            std::filesystem::remove_all(tmpl, ec);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

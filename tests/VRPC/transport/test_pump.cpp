@@ -10,8 +10,10 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -403,4 +405,32 @@ TEST(MailboxRemoval, EraserGivesUpWithOneErrorLine)
     EXPECT_EQ(countOf(text, "[S]: Eraser thread ERROR: can't remove " + path + " after delayed retries\n"), 1);
     EXPECT_EQ(countOf(text, "successfully removed"), 0);
     EXPECT_TRUE(fileExists(path));
+}
+
+// A removal that fails in a process that cannot start one more thread (out of
+// memory for its stack): the file stays, but the process goes on. The
+// removal runs in a destructor, where an escaping exception ends the process.
+TEST(MailboxRemovalDeathTest, NoThreadForTheEraserLeavesTheFileNotTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TempDir dir;
+            const std::string path = dir.file("box");
+            Detail::setRemoveFileFunction(&neverRemove);
+            {
+                Pump p(path, kSmall, true);
+                // From here on no thread stack can be mapped.
+                rlimit limit{};
+                ::getrlimit(RLIMIT_AS, &limit);
+                std::size_t vmPages = 0;
+                std::ifstream("/proc/self/statm") >> vmPages;
+                limit.rlim_cur = vmPages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
+                if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                    std::_Exit(12);
+            }
+            Detail::setRemoveFileFunction(nullptr);
+            std::_Exit(fileExists(path) ? 0 : 13);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
