@@ -55,5 +55,5 @@ if [ "$engine" -eq 1 ]; then
 fi
 
 cmake --build "$build" --target velmora_ofx_render -j "$(nproc)" >/dev/null
-if [ "$list" -eq 1 ]; then exec "$build/tests/ofx/velmora_ofx_render" --list; fi
-exec "$build/tests/ofx/velmora_ofx_render" --preset "$preset" --depth "$depth" --out "$out" "${frames[@]}"
+if [ "$list" -eq 1 ]; then exec "$build/tools/ofx-host/velmora_ofx_render" --list; fi
+exec "$build/tools/ofx-host/velmora_ofx_render" --preset "$preset" --depth "$depth" --out "$out" "${frames[@]}"
