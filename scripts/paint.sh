@@ -4,15 +4,27 @@
 #   bash scripts/paint.sh [-p PRESET] [-o OUTDIR] [--depth byte|short|float]
 #                         [--engine [-t THREADS]] [--list] [FRAME.png ...]
 #
-# By default every frame takes the road a host's frame takes: a test host
-# loads the OpenFX bundle VelmoraVideoOFX, the plug-in starts the filter
-# application VelmoraVideoMain and sends it the frame over the link, and the
-# engine paints it there. --engine paints in-process through the engine alone
-# (-t sets its worker threads, 0 = one per core).
+# By default every frame takes the road a host's frame takes: our small
+# OpenFX host (tools/ofx-host) loads the bundle VelmoraVideoOFX, the plug-in
+# starts the filter application VelmoraVideoMain and sends it the frame over
+# the link, and the engine paints it there. --engine paints in-process
+# through the engine alone (-t sets its worker threads, 0 = one per core).
 #
 # Without frames it paints the project's sample frames (resources/frames).
 # PRESET is a name from the preset list (--list shows them), with or without
-# the "SELVO " prefix; the default is "Default". OUTDIR defaults to ./painted.
+# the "SELVO " prefix; the default is "Default". OUTDIR defaults to ./painted
+# and receives <frame>.png for every frame.
+#
+# What you see: the path of OUTDIR/render.log, which collects everything the
+# plug-in and the filter application write to standard error (the link's
+# notice of its log files among it); one line per frame with "frame n of N",
+# the elapsed and the estimated remaining time; then one summary line
+# (frames painted, failed, mean time per frame, where the images are).
+# A frame that is missing or not a PNG image stops the run before anything
+# is painted, with the reason on one line; a frame that fails to paint gets
+# its reason and the log's last lines, the other frames go on. Exit status:
+# 0 all painted, 1 a frame failed or the plug-in did not start, 2 bad
+# arguments or frames.
 # Installs missing Debian packages and builds what is needed first (build
 # folder: $BUILD_DIR, default build).
 set -euo pipefail
@@ -32,9 +44,9 @@ while [ $# -gt 0 ]; do
     --depth) depth="$2"; shift 2 ;;
     --engine) engine=1; shift ;;
     --list) list=1; shift ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,29p' "$0" | cut -c3-; exit 0 ;;
     -*) echo "paint.sh: unknown option $1" >&2; exit 2 ;;
-    *) frames+=("$(realpath "$1")"); shift ;;
+    *) frames+=("$(realpath -m "$1")"); shift ;;
   esac
 done
 out="$(realpath -m "$out")"

@@ -3,9 +3,9 @@
 // renders compared with the engine's own output, and the parameter round
 // trips of presets and the deformation amount.
 #include "VelmoraOfxSupport.h"
+#include "EngineReference.h"
 
 #include "ElfSymbols.h"
-#include "Filter.h"
 #include "Presets.h"
 #include "VelmoraParams.h"
 
@@ -88,16 +88,6 @@ std::vector<unsigned char> patternArgb(const OfxRectI &w, bool alpha)
             p[3] = pattern(x, y, 2);
         }
     return argb;
-}
-
-std::vector<unsigned char> engine(const std::vector<unsigned char> &argb, int width, int height,
-                                  const Selvo::Velmora_paramsUI &ui)
-{
-    std::vector<unsigned char> out(argb.size());
-    const Selvo::Velmora_paramsCalc calc(ui);
-    EXPECT_TRUE(Selvo::Filter(Selvo::Detail::SizeT<int>{width, height}, argb.data(), width * 4, out.data(),
-                              width * 4, 0, calc));
-    return out;
 }
 
 // The settings an instance renders with, read from its host parameters.

@@ -1,0 +1,239 @@
+// The render program of the main job, run as a user runs it: painted frames
+// equal the engine's output for the same preset, the terminal gets progress
+// and one summary line while the plug-in's standard error goes to the log,
+// and unusable frames are refused with one line before anything starts.
+#include "VelmoraOfxSupport.h"
+#include "EngineReference.h"
+
+#include "Presets.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <regex>
+
+using namespace VelmoraOfxTest;
+
+namespace {
+
+struct RunResult {
+    int exit = -1;
+    std::string out, err;
+};
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    std::string line;
+    while (std::getline(s, line))
+        lines.push_back(line);
+    return lines;
+}
+
+class RenderProgram : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+        unsetenv("VELMORA_FAKE_MODE");
+    }
+
+    RunResult render(const std::vector<std::string> &args)
+    {
+        std::string cmd = "'" VELMORA_OFX_RENDER "'";
+        for (const std::string &a : args)
+            cmd += " '" + a + "'";
+        const std::string outFile = box.dir + "/stdout", errFile = box.dir + "/stderr";
+        cmd += " >'" + outFile + "' 2>'" + errFile + "'";
+        const int rc = std::system(cmd.c_str());
+        RunResult r;
+        r.exit = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        r.out = readFile(outFile);
+        r.err = readFile(errFile);
+        return r;
+    }
+
+    // A frame whose pixels follow a pattern; with alpha the pattern runs
+    // through the alpha channel too.
+    std::string writeFrame(const std::string &name, int w, int h, bool alpha)
+    {
+        QImage img(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                img.setPixel(x, y,
+                             qRgba((x * 37 + y * 11) & 255, (x * 5 + y * 53) & 255, (x * y + 91) & 255,
+                                   alpha ? (x * 29 + y * 7 + 40) & 255 : 255));
+        const std::string path = box.dir + "/" + name;
+        EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+
+    Sandbox box;
+};
+
+// A,R,G,B rows of a picture, top row first.
+std::vector<unsigned char> argbOf(const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    std::vector<unsigned char> argb;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            argb.insert(argb.end(), {static_cast<unsigned char>(qAlpha(p)), static_cast<unsigned char>(qRed(p)),
+                                     static_cast<unsigned char>(qGreen(p)), static_cast<unsigned char>(qBlue(p))});
+        }
+    return argb;
+}
+
+TEST_F(RenderProgram, TwoFramesPaintAsTheEngineDoesWithProgressAndOneSummaryLine)
+{
+    const std::vector<Selvo::Preset> &presets = Selvo::builtinPresets();
+    ASSERT_GT(presets.size(), 3u);
+    const Selvo::Preset &preset = presets[3];
+    const std::string opaque = writeFrame("opaque.png", 40, 30, false);
+    const std::string seeThrough = writeFrame("see-through.png", 36, 28, true);
+    const std::string out = box.dir + "/painted";
+
+    const RunResult r = render({"--preset", preset.name, "--out", out, opaque, seeThrough});
+
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "") << "nothing of the plug-in's chatter reaches the terminal";
+    EXPECT_EQ(r.out.find("Thunk log"), std::string::npos);
+    const std::string log = readFile(out + "/render.log");
+    EXPECT_NE(log.find("\n* * *\nThunk log: "), std::string::npos) << "the link's notice, as it prints it: " << log;
+
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0], "painting 2 frames; messages of the plug-in go to " + out + "/render.log");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("frame 1 of 2: " + opaque + " -> " + out +
+                                                      "/opaque\\.png \\(40x30, [0-9.]+ s\\); elapsed [0-9.]+ s, "
+                                                      "about [0-9.]+ s left")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex("frame 2 of 2: " + seeThrough + " -> " + out +
+                                                      "/see-through\\.png \\(36x28, [0-9.]+ s\\); elapsed [0-9.]+ s")))
+        << lines[2];
+    EXPECT_TRUE(std::regex_match(
+        lines[3], std::regex("2 frames painted, 0 failed, [0-9]+\\.[0-9]{2} s per frame on average; images in " + out)))
+        << lines[3];
+
+    for (const std::string &frame : {opaque, seeThrough}) {
+        const QImage in(QString::fromStdString(frame));
+        const QImage painted(QString::fromStdString(out + "/" + frame.substr(box.dir.size() + 1)));
+        ASSERT_FALSE(painted.isNull()) << frame;
+        ASSERT_EQ(painted.size(), in.size());
+        EXPECT_EQ(painted.hasAlphaChannel(), in.hasAlphaChannel()) << frame;
+        const std::vector<unsigned char> want = engine(argbOf(in), in.width(), in.height(), preset.values);
+        EXPECT_TRUE(argbOf(painted) == want) << frame << " differs from the engine's painting";
+        EXPECT_FALSE(argbOf(painted) == argbOf(in)) << frame << " was not painted at all";
+    }
+}
+
+TEST_F(RenderProgram, AFailedFrameGivesItsReasonAndTheLogsTailAndTheOthersGoOn)
+{
+    // A filter application that answers every render with a failure.
+    const std::string bundle = box.makeBundle("failing", VELMORA_FAKE_APP);
+    setenv("VELMORA_FAKE_MODE", "status", 1);
+    const std::string a = writeFrame("a.png", 8, 6, false);
+    const std::string b = writeFrame("b.png", 8, 6, true);
+    const std::string out = box.dir + "/painted";
+
+    const RunResult r = render({"--bundle", bundle, "--out", out, a, b});
+
+    EXPECT_EQ(r.exit, 1);
+    const std::vector<std::string> err = linesOf(r.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err[0], "velmora_ofx_render: " + a + ": the plug-in failed the render (status 1)");
+    EXPECT_EQ(err[1], "  last lines of " + out + "/render.log:");
+    EXPECT_NE(r.err.find("  | AppLog: "), std::string::npos) << "the log's tail follows the reason: " << r.err;
+    EXPECT_NE(r.err.find("velmora_ofx_render: " + b + ": the plug-in failed"), std::string::npos) << r.err;
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[1].rfind("frame 1 of 2: " + a + " FAILED; elapsed ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[3].rfind("0 frames painted, 2 failed, ", 0), 0u) << lines[3];
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/a.png")));
+}
+
+TEST_F(RenderProgram, UnusableFramesAreRefusedWithOneLineBeforeAnythingStarts)
+{
+    const std::string good = writeFrame("good.png", 8, 6, false);
+    const std::string text = box.dir + "/notes.png";
+    writeFile(text, "these are words, not pixels\n");
+    const std::string empty = box.dir + "/empty.png";
+    writeFile(empty, "");
+    const std::string truncatedHeader = box.dir + "/cut.png";
+    writeFile(truncatedHeader, readFile(good).substr(0, 12));
+    const std::string folder = box.dir + "/folder.png";
+    mkdir(folder.c_str(), 0700);
+    const std::string missing = box.dir + "/missing.png";
+    const std::string twin = box.dir + "/twin";
+    mkdir(twin.c_str(), 0700);
+    copyFile(good, twin + "/good.png", 0644);
+    const std::string out = box.dir + "/painted";
+
+    struct Case {
+        std::vector<std::string> frames;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{missing}, missing + ": no such file"},
+        {{good, missing}, missing + ": no such file"},
+        {{text}, text + ": not a PNG image"},
+        {{empty}, empty + ": not a PNG image"},
+        {{truncatedHeader}, truncatedHeader + ": not a readable PNG image"},
+        {{folder}, folder + ": is a folder, not a PNG image"},
+        {{good, twin + "/good.png"}, good + " and " + twin + "/good.png would both be written to " + out + "/good.png"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args = {"--out", out};
+        args.insert(args.end(), c.frames.begin(), c.frames.end());
+        const RunResult r = render(args);
+        EXPECT_EQ(r.exit, 2) << c.line;
+        EXPECT_EQ(r.err, "velmora_ofx_render: " + c.line + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out))) << "nothing was started for " << c.line;
+    }
+}
+
+TEST_F(RenderProgram, ListsThePresetsAndRefusesAnUnknownOne)
+{
+    const RunResult list = render({"--list"});
+    EXPECT_EQ(list.exit, 0);
+    EXPECT_EQ(list.err, "");
+    std::string names;
+    for (const Selvo::Preset &p : Selvo::builtinPresets())
+        names += p.name + "\n";
+    EXPECT_EQ(list.out, names);
+
+    const std::string frame = writeFrame("f.png", 4, 4, false);
+    const std::string out = box.dir + "/painted";
+    const RunResult r = render({"--preset", "Pointillist Sunset", "--out", out, frame});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "velmora_ofx_render: no preset 'Pointillist Sunset'; --list shows them\n");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/f.png")));
+}
+
+TEST_F(RenderProgram, WrongArgumentsAreOneLineAndHelpIsNotAnError)
+{
+    const std::string frame = writeFrame("f.png", 4, 4, false);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no frames to paint; --help shows the usage"},
+        {{"--depth", "double", frame}, "--depth is byte, short or float, not 'double'"},
+        {{"--set", "23", frame}, "--set wants ID=VALUE, not '23'"},
+        {{"--set", "23=fast", frame}, "--set wants ID=VALUE, not '23=fast'"},
+        {{"--frobnicate", frame}, "unknown option --frobnicate; --help shows the usage"},
+        {{frame, "--out"}, "--out wants a value; --help shows the usage"},
+    };
+    for (const auto &c : cases) {
+        const RunResult r = render(c.first);
+        EXPECT_EQ(r.exit, 2) << c.second;
+        EXPECT_EQ(r.err, "velmora_ofx_render: " + c.second + "\n");
+    }
+    const RunResult help = render({"--help"});
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_EQ(help.out.rfind("usage: velmora_ofx_render", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+} // namespace
