@@ -30,8 +30,10 @@ constexpr const char* DaraviZizo = "DaraviZizo";
 namespace Files {
 constexpr const char* StandardPalette = "Standard.palette";
 constexpr const char* ExtendedPalette = "Extended.palette";
-// Three-colour handle picture tiled over tool-bar handles.
-constexpr const char* ToolBarHandle = "skin/toolbar-handle-simple.png";
+// Three-colour stud tiled over splitter grips with gaps between copies.
+constexpr const char* ToolBarHandleSimple = "skin/toolbar-handle-simple.png";
+// Three-colour grip tile stacked without gaps over tool-bar handles.
+constexpr const char* ToolBarHandle = "skin/toolbar-handle.png";
 } // namespace Files
 
 // Style families answered by BaseStyle::GetStyleFamily.

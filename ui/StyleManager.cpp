@@ -4,6 +4,7 @@
 #include "BaseStyle.h"
 #include "SelvoSettings.h"
 #include "StyleConstants.h"
+#include "StylePainting.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -270,6 +271,7 @@ void StyleManager::applyStyle(QStyle* style, double scale)
         SetFakeDisabled(widget, -1, false);
     QApplication::setPalette(style->standardPalette());
     QPixmapCache::clear();
+    clearSkinImages();
     QApplication::setStyle(style);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows)

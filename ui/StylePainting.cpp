@@ -3,6 +3,7 @@
 #include "StyleConstants.h"
 #include "StyleManager.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOption>
@@ -14,15 +15,42 @@ namespace Style {
 
 namespace {
 
-QImage loadHandleImage()
+// Indexed skin pictures by resolved path. They never change while a style
+// is installed; installing a style drops them with the pixmap cache.
+QHash<QString, QImage>& skinImages()
 {
-    QImage image(StyleManager::realName(QLatin1String(Files::ToolBarHandle)));
-    if (image.isNull())
-        image.load(QLatin1String(Folders::SelvoStyle) + QLatin1String(Files::ToolBarHandle));
+    static QHash<QString, QImage> images;
+    return images;
+}
+
+QImage cachedImage(const QString& path)
+{
+    QHash<QString, QImage>& images = skinImages();
+    const auto found = images.constFind(path);
+    if (found != images.constEnd())
+        return *found;
+    const QImage image(path);
+    // A missing picture is not remembered: it may be registered later.
+    if (!image.isNull())
+        images.insert(path, image);
     return image;
 }
 
 } // namespace
+
+QImage skinIndexedImage(const char* name)
+{
+    const QString relative = QLatin1String(name);
+    const QImage image = cachedImage(StyleManager::realName(relative));
+    if (!image.isNull())
+        return image;
+    return cachedImage(QLatin1String(Folders::SelvoStyle) + relative);
+}
+
+void clearSkinImages()
+{
+    skinImages().clear();
+}
 
 QWindow* qt_getWindow(const QWidget* widget)
 {
@@ -91,7 +119,7 @@ void qt_plastique_draw_handle(QPainter* painter, const QStyleOption* option, con
 {
     if (!painter || !option)
         return;
-    QImage handle = loadHandleImage();
+    QImage handle = skinIndexedImage(Files::ToolBarHandleSimple);
     // A missing picture leaves the handle undrawn.
     if (handle.isNull())
         return;

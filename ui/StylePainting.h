@@ -5,6 +5,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
@@ -54,6 +55,15 @@ QString uniqueName(const QString& key, const QStyleOption* option, const QSize& 
 // Qt::Vertical, down the left edge for Qt::Horizontal.
 void qt_plastique_draw_handle(QPainter* painter, const QStyleOption* option, const QRect& rect,
                               Qt::Orientation orientation, const QWidget* widget);
+
+// A skin picture kept with its colour table (for recolouring by index):
+// name is relative to the installed style's folder, and the SelvoStyle
+// folder lends what that folder lacks. Each picture is read once and then
+// kept until clearSkinImages(); null when no folder holds it.
+QImage skinIndexedImage(const char* name);
+// Forgets the pictures of skinIndexedImage; the style manager calls it when
+// it installs a style.
+void clearSkinImages();
 
 enum eArrowDirection { ArrowLeft = 0, ArrowUp = 1, ArrowRight = 2, ArrowDown = 3 };
 

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPaintEngine>
 #include <QSettings>
+#include <QTextItem>
 
 #include <cctype>
+#include <climits>
 
 namespace UiTest {
 
@@ -105,6 +108,222 @@ QString writePng(const QString& path, const QColor& color, const QSize& size)
     image.fill(color);
     image.save(path, "PNG");
     return path;
+}
+
+PainterState PainterState::of(const QPainter& painter)
+{
+    PainterState state;
+    state.pen = painter.pen();
+    state.brush = painter.brush();
+    state.clipping = painter.hasClipping();
+    if (state.clipping)
+        state.clip = painter.clipRegion();
+    state.transform = painter.combinedTransform();
+    state.font = painter.font();
+    state.opacity = painter.opacity();
+    state.hints = painter.renderHints();
+    state.brushOrigin = painter.brushOrigin();
+    state.backgroundMode = painter.backgroundMode();
+    state.composition = painter.compositionMode();
+    return state;
+}
+
+bool PainterState::operator==(const PainterState& other) const
+{
+    return stateDifference(*this, other).empty();
+}
+
+std::string stateDifference(const PainterState& a, const PainterState& b)
+{
+    std::string out;
+    const auto note = [&out](bool differs, const char* name) {
+        if (!differs)
+            return;
+        if (!out.empty())
+            out += ", ";
+        out += name;
+    };
+    note(a.pen != b.pen, "pen");
+    note(a.brush != b.brush, "brush");
+    note(a.clipping != b.clipping || (a.clipping && a.clip != b.clip), "clip");
+    note(a.transform != b.transform, "transform");
+    note(a.font != b.font, "font");
+    note(a.opacity != b.opacity, "opacity");
+    note(a.hints != b.hints, "render hints");
+    note(a.brushOrigin != b.brushOrigin, "brush origin");
+    note(a.backgroundMode != b.backgroundMode, "background mode");
+    note(a.composition != b.composition, "composition mode");
+    return out;
+}
+
+// Declares every feature, so that the painter hands each primitive over
+// as it was asked for, in logical coordinates, and never emulates it.
+class RecordingDevice::Engine : public QPaintEngine {
+public:
+    explicit Engine(RecordingDevice* owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    Type type() const override { return User; }
+
+    void drawLines(const QLine* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(Drawn::Line).line = QLineF(lines[i]);
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(Drawn::Line).line = lines[i];
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(Drawn::Rect).rect = QRectF(rects[i]);
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(Drawn::Rect).rect = rects[i];
+    }
+    void drawEllipse(const QRectF& rect) override { add(Drawn::Ellipse).rect = rect; }
+    void drawEllipse(const QRect& rect) override { add(Drawn::Ellipse).rect = QRectF(rect); }
+    void drawPath(const QPainterPath& path) override { add(Drawn::Path).path = path; }
+    void drawPoints(const QPointF* points, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(Drawn::Point).point = points[i];
+    }
+    void drawPoints(const QPoint* points, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            add(Drawn::Point).point = QPointF(points[i]);
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override
+    {
+        QPolygonF polygon;
+        for (int i = 0; i < count; ++i)
+            polygon << points[i];
+        add(Drawn::Polygon).polygon = polygon;
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode) override
+    {
+        QPolygonF polygon;
+        for (int i = 0; i < count; ++i)
+            polygon << QPointF(points[i]);
+        add(Drawn::Polygon).polygon = polygon;
+    }
+    void drawTextItem(const QPointF& position, const QTextItem& item) override
+    {
+        Drawn& drawn = add(Drawn::Text);
+        drawn.point = position;
+        drawn.text = item.text();
+    }
+    void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override
+    {
+        Drawn& drawn = add(Drawn::Picture);
+        drawn.rect = target;
+        drawn.image = pixmap.toImage();
+        drawn.pixmapKey = pixmap.cacheKey();
+        drawn.source = source;
+    }
+    void drawTiledPixmap(const QRectF& target, const QPixmap& pixmap, const QPointF& offset) override
+    {
+        Drawn& drawn = add(Drawn::Picture);
+        drawn.rect = target;
+        drawn.image = pixmap.toImage();
+        drawn.pixmapKey = pixmap.cacheKey();
+        drawn.source = QRectF(offset, target.size());
+    }
+    void drawImage(const QRectF& target, const QImage& image, const QRectF& source,
+                   Qt::ImageConversionFlags) override
+    {
+        Drawn& drawn = add(Drawn::Picture);
+        drawn.rect = target;
+        drawn.image = image;
+        drawn.source = source;
+    }
+
+private:
+    Drawn& add(Drawn::Kind kind)
+    {
+        Drawn drawn;
+        drawn.kind = kind;
+        if (const QPainter* active = painter())
+            drawn.state = PainterState::of(*active);
+        m_owner->items.push_back(drawn);
+        return m_owner->items.back();
+    }
+
+    RecordingDevice* m_owner;
+};
+
+RecordingDevice::RecordingDevice(const QSize& size) : m_size(size), m_engine(std::make_unique<Engine>(this)) {}
+
+RecordingDevice::~RecordingDevice() = default;
+
+QPaintEngine* RecordingDevice::paintEngine() const
+{
+    return m_engine.get();
+}
+
+int RecordingDevice::metric(PaintDeviceMetric metric) const
+{
+    switch (metric) {
+    case PdmWidth: return m_size.width();
+    case PdmHeight: return m_size.height();
+    case PdmWidthMM: return m_size.width() * 254 / 960;
+    case PdmHeightMM: return m_size.height() * 254 / 960;
+    case PdmNumColors: return INT_MAX;
+    case PdmDepth: return 32;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY: return 96;
+    case PdmDevicePixelRatio: return 1;
+    case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+    }
+    return 0;
+}
+
+std::vector<Drawn> RecordingDevice::ofKind(Drawn::Kind kind) const
+{
+    std::vector<Drawn> out;
+    for (const Drawn& drawn : items) {
+        if (drawn.kind == kind)
+            out.push_back(drawn);
+    }
+    return out;
+}
+
+std::vector<QLine> RecordingDevice::lines() const
+{
+    std::vector<QLine> out;
+    for (const Drawn& drawn : items) {
+        if (drawn.kind == Drawn::Line)
+            out.push_back(drawn.line.toLine());
+    }
+    return out;
+}
+
+std::vector<QRect> RecordingDevice::rects() const
+{
+    std::vector<QRect> out;
+    for (const Drawn& drawn : items) {
+        if (drawn.kind == Drawn::Rect)
+            out.push_back(drawn.rect.toRect());
+    }
+    return out;
+}
+
+std::vector<QString> RecordingDevice::texts() const
+{
+    std::vector<QString> out;
+    for (const Drawn& drawn : items) {
+        if (drawn.kind == Drawn::Text)
+            out.push_back(drawn.text);
+    }
+    return out;
 }
 
 } // namespace UiTest

@@ -2,13 +2,13 @@
 // and the tool-bar handle.
 
 #include "BaseStyle.h"
+#include "StyleConstants.h"
 #include "StylePainting.h"
 #include "UiResources.h"
 #include "UiTestSupport.h"
 
 #include <QCommonStyle>
 #include <QFile>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOption>
 #include <QWidget>
@@ -21,63 +21,13 @@ using namespace Selvo::Style;
 
 namespace {
 
-// A paint device that records the lines drawn on it, end points in order.
-class LineRecorder : public QPaintDevice {
-public:
-    std::vector<QLine> lines;
-
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-        case PdmHeight: return 100;
-        case PdmDepth: return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return 1 * QPaintDevice::devicePixelRatioFScale();
-        default: return 100;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        explicit Engine(LineRecorder* owner) : QPaintEngine(AllFeatures), m_owner(owner) {}
-        bool begin(QPaintDevice*) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawLines(const QLine* lines, int count) override
-        {
-            for (int i = 0; i < count; ++i)
-                m_owner->lines.push_back(lines[i]);
-        }
-        void drawLines(const QLineF* lines, int count) override
-        {
-            for (int i = 0; i < count; ++i)
-                m_owner->lines.push_back(lines[i].toLine());
-        }
-        Type type() const override { return User; }
-
-    private:
-        LineRecorder* m_owner;
-    };
-    mutable Engine m_engine{this};
-};
-
 std::vector<QLine> arrowLines(QPoint point, int rows, int offset, eArrowDirection direction)
 {
-    LineRecorder device;
+    UiTest::RecordingDevice device;
     QPainter painter(&device);
     DrawArrow(&painter, point, rows, offset, direction);
     painter.end();
-    return device.lines;
+    return device.lines();
 }
 
 struct ArrowCase {
@@ -310,22 +260,50 @@ TEST_F(UiHandleDrawing, BorderMixesTheOptionsColourOfTheWidgetsBackgroundRole)
     EXPECT_NEAR(corner.blue(), expected, 1);
 }
 
+// Unregisters the style resource tree while it lives.
+class WithoutStyleResources {
+public:
+    WithoutStyleResources()
+    {
+        const QString probe = QStringLiteral(":/Styles/SelvoStyle/skin/toolbar-handle-simple.png");
+        while (QFile::exists(probe) && m_released < 10) {
+            qCleanupResources_SelvoStyle();
+            ++m_released;
+        }
+        EXPECT_FALSE(QFile::exists(probe));
+    }
+    ~WithoutStyleResources()
+    {
+        for (int i = 0; i < m_released; ++i)
+            qInitResources_SelvoStyle();
+    }
+
+private:
+    int m_released = 0;
+};
+
 TEST_F(UiHandleDrawing, MissingPictureDrawsNothing)
 {
-    const QString probe = QStringLiteral(":/Styles/SelvoStyle/skin/toolbar-handle-simple.png");
-    int released = 0;
-    while (QFile::exists(probe) && released < 10) {
-        qCleanupResources_SelvoStyle();
-        ++released;
+    QImage image;
+    {
+        WithoutStyleResources gone;
+        clearSkinImages();
+        image = draw(Qt::Vertical, QRect(0, 0, 40, 40));
     }
-    ASSERT_FALSE(QFile::exists(probe));
-    const QImage image = draw(Qt::Vertical, QRect(0, 0, 40, 40));
-    for (int i = 0; i < released; ++i)
-        qInitResources_SelvoStyle();
-    ASSERT_TRUE(QFile::exists(probe));
     QImage black(40, 40, QImage::Format_ARGB32);
     black.fill(Qt::black);
     EXPECT_EQ(image, black);
+}
+
+TEST_F(UiHandleDrawing, PictureIsReadOnceAndKeptUntilCleared)
+{
+    const QImage first = draw(Qt::Vertical, QRect(0, 0, 40, 40));
+    WithoutStyleResources gone;
+    // Read once: drawing on needs no resource tree.
+    EXPECT_EQ(draw(Qt::Vertical, QRect(0, 0, 40, 40)), first);
+    EXPECT_FALSE(skinIndexedImage(Files::ToolBarHandleSimple).isNull());
+    clearSkinImages();
+    EXPECT_TRUE(skinIndexedImage(Files::ToolBarHandleSimple).isNull());
 }
 
 } // namespace

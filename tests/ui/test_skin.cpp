@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QPixmapCache>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -191,13 +193,23 @@ TEST(UiStyleResources, TwoStylesRegisterTheTreeOnce)
     EXPECT_TRUE(QFile::exists(probe));
 }
 
-TEST(UiStyleResources, ToolBarHandleIsAThreeColourIndexedPicture)
+TEST(UiStyleResources, HandlePicturesAreThreeColourIndexedPictures)
 {
-    const QImage handle(QStringLiteral(":/Styles/SelvoStyle/skin/toolbar-handle-simple.png"));
-    ASSERT_FALSE(handle.isNull());
-    EXPECT_EQ(handle.format(), QImage::Format_Indexed8);
-    EXPECT_GE(handle.colorCount(), 4);
-    EXPECT_EQ(qAlpha(handle.color(0)), 0); // entry 0 is the transparent background
+    for (const char* name : {"toolbar-handle-simple.png", "toolbar-handle.png"}) {
+        SCOPED_TRACE(name);
+        const QImage handle(QStringLiteral(":/Styles/SelvoStyle/skin/") + QLatin1String(name));
+        ASSERT_FALSE(handle.isNull());
+        EXPECT_EQ(handle.format(), QImage::Format_Indexed8);
+        EXPECT_GE(handle.colorCount(), 4);
+        EXPECT_EQ(qAlpha(handle.color(0)), 0); // entry 0 is the transparent background
+        // Every recoloured entry is used, so a recoloured handle shows all three.
+        QSet<uint> used;
+        for (int y = 0; y < handle.height(); ++y) {
+            for (int x = 0; x < handle.width(); ++x)
+                used.insert(handle.pixelIndex(x, y));
+        }
+        EXPECT_TRUE(used.contains(1) && used.contains(2) && used.contains(3));
+    }
 }
 
 } // namespace

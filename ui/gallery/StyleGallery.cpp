@@ -12,6 +12,7 @@
 #include "StyleIcons.h"
 #include "StyleManager.h"
 #include "StylePainting.h"
+#include "StateGrids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -226,11 +227,27 @@ std::unique_ptr<QWidget> buildShowcase(const QString& styleName, double scale)
     return window;
 }
 
+
+// Qt's warnings during the run: each is printed, and any fails the run.
+int g_warnings = 0;
+QtMessageHandler g_defaultHandler = nullptr;
+
+void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        ++g_warnings;
+    if (g_defaultHandler)
+        g_defaultHandler(type, context, text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Counted from here: what the platform says about its environment while
+    // it starts is no fault of the drawing.
+    g_defaultHandler = qInstallMessageHandler(countWarnings);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("style-gallery");
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
@@ -269,7 +286,10 @@ int main(int argc, char** argv)
                 continue;
             }
             std::printf("%s (%d x %d)\n", qPrintable(file), shot.width(), shot.height());
+            failures += writeStateGrids(folder, QString::fromLatin1(styleName), scale);
         }
     }
-    return failures == 0 ? 0 : 1;
+    if (g_warnings > 0)
+        std::fprintf(stderr, "%d Qt warning(s) during the gallery run\n", g_warnings);
+    return failures == 0 && g_warnings == 0 ? 0 : 1;
 }

@@ -1,0 +1,546 @@
+#include "StateGrids.h"
+
+#include "StyleManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using Selvo::Style::StyleManager;
+
+namespace {
+
+// Unscaled sizes of a page; the scale multiplies them.
+constexpr int kLabelWidth = 150;
+constexpr int kCellWidth = 118;
+constexpr int kCellHeight = 40;
+constexpr int kHeaderHeight = 24;
+constexpr int kCellMargin = 6;
+
+// One column: a state as a widget shows it.
+struct Column {
+    const char* name;
+    QStyle::State state;
+    bool disabledGroup; // the palette's current group is Disabled
+    bool fakeDisabled;  // drawn for a fake-disabled widget
+};
+
+const Column kColumns[] = {
+    {"normal", QStyle::State_Enabled, false, false},
+    {"hovered", QStyle::State_Enabled | QStyle::State_MouseOver, false, false},
+    {"pressed", QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_Sunken, false, false},
+    {"on / checked", QStyle::State_Enabled | QStyle::State_On | QStyle::State_Selected, false, false},
+    {"disabled", QStyle::State_None, true, false},
+    {"focused", QStyle::State_Enabled | QStyle::State_HasFocus, false, false},
+    {"fake-disabled", QStyle::State_None, true, true},
+};
+
+// What a row's drawing gets for one cell.
+struct Cell {
+    QStyle* style;
+    QPainter* painter;
+    QRect rect; // the cell less its margin
+    QStyle::State state;
+    QPalette palette;
+    QWidget* widget;
+    double scale;
+
+    int px(int x) const { return static_cast<int>(x * scale); }
+    // A w x h (unscaled) rectangle centred in the cell.
+    QRect centred(int w, int h) const
+    {
+        const QSize size(px(w), px(h));
+        return QRect(rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    }
+    template <class T>
+    T option(const QRect& r) const
+    {
+        T o;
+        o.rect = r;
+        o.state = state | QStyle::State_Active;
+        o.palette = palette;
+        o.direction = Qt::LeftToRight;
+        o.fontMetrics = painter->fontMetrics();
+        return o;
+    }
+    bool on() const { return state & QStyle::State_On; }
+};
+
+struct Row {
+    const char* name;
+    const char* shape; // "selvoShape" of the row's widget, or null
+    std::function<void(const Cell&)> draw;
+};
+
+struct Page {
+    const char* name;
+    std::vector<Row> rows;
+};
+
+void primitive(const Cell& c, QStyle::PrimitiveElement element, const QStyleOption& option)
+{
+    c.style->drawPrimitive(element, &option, c.painter, c.widget);
+}
+
+void control(const Cell& c, QStyle::ControlElement element, const QStyleOption& option)
+{
+    c.style->drawControl(element, &option, c.painter, c.widget);
+}
+
+QStyleOptionButton pushButton(const Cell& c, QStyleOptionButton::ButtonFeatures features)
+{
+    auto o = c.option<QStyleOptionButton>(c.centred(96, 19));
+    o.text = QStringLiteral("Render");
+    o.features = features;
+    return o;
+}
+
+Row arrowRow(const char* name, QStyle::PrimitiveElement element, const char* shape)
+{
+    return {name, shape, [element](const Cell& c) {
+                primitive(c, element, c.option<QStyleOption>(c.centred(16, 16)));
+            }};
+}
+
+QStyleOptionTab tab(const Cell& c, QTabBar::Shape shape, QStyleOptionTab::TabPosition position)
+{
+    auto o = c.option<QStyleOptionTab>(c.centred(90, 26));
+    o.shape = shape;
+    o.text = QStringLiteral("Brush");
+    o.position = position;
+    if (c.on())
+        o.state |= QStyle::State_Selected;
+    else
+        o.state &= ~QStyle::State_Selected;
+    return o;
+}
+
+QStyleOptionMenuItem menuItem(const Cell& c, QStyleOptionMenuItem::MenuItemType type, const QString& text)
+{
+    auto o = c.option<QStyleOptionMenuItem>(QRect(c.rect.left(), c.rect.center().y() - c.px(11), c.rect.width(),
+                                                  c.px(22)));
+    o.menuItemType = type;
+    o.text = text;
+    o.maxIconWidth = c.px(16);
+    o.font = QApplication::font();
+    if (c.state & QStyle::State_MouseOver)
+        o.state |= QStyle::State_Selected;
+    else
+        o.state &= ~QStyle::State_Selected;
+    return o;
+}
+
+QStyleOptionProgressBar progressBar(const Cell& c, int progress, Qt::Orientation orientation)
+{
+    const QRect r = orientation == Qt::Horizontal ? c.centred(104, 19) : c.centred(19, 34);
+    auto o = c.option<QStyleOptionProgressBar>(r);
+    o.minimum = 0;
+    o.maximum = 100;
+    o.progress = progress;
+    o.orientation = orientation;
+    o.text = QStringLiteral("%1%").arg(progress);
+    o.textVisible = orientation == Qt::Horizontal;
+    o.textAlignment = Qt::AlignCenter;
+    if (orientation == Qt::Horizontal)
+        o.state |= QStyle::State_Horizontal;
+    return o;
+}
+
+QStyleOptionSlider scrollPart(const Cell& c, const QRect& r)
+{
+    auto o = c.option<QStyleOptionSlider>(r);
+    o.orientation = Qt::Horizontal;
+    o.state |= QStyle::State_Horizontal;
+    o.minimum = 0;
+    o.maximum = 100;
+    o.pageStep = 20;
+    return o;
+}
+
+Row scrollRow(const char* name, QStyle::ControlElement element, int width, const char* shape)
+{
+    return {name, shape, [element, width](const Cell& c) {
+                control(c, element, scrollPart(c, c.centred(width, 15)));
+            }};
+}
+
+QStyleOptionHeader header(const Cell& c, QStyleOptionHeader::SortIndicator sort)
+{
+    auto o = c.option<QStyleOptionHeader>(c.centred(104, 22));
+    o.text = QStringLiteral("Preset");
+    o.orientation = Qt::Horizontal;
+    o.position = QStyleOptionHeader::Middle;
+    o.sortIndicator = sort;
+    o.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    return o;
+}
+
+QStyleOptionFrame frame(const Cell& c, QFrame::Shape shape, QFrame::Shadow shadow)
+{
+    auto o = c.option<QStyleOptionFrame>(c.centred(90, 26));
+    o.frameShape = shape;
+    o.lineWidth = 1;
+    o.midLineWidth = 0;
+    if (shadow == QFrame::Sunken)
+        o.state |= QStyle::State_Sunken;
+    else if (shadow == QFrame::Raised)
+        o.state |= QStyle::State_Raised;
+    return o;
+}
+
+std::vector<Page> pages()
+{
+    using S = QStyle;
+    std::vector<Page> out;
+    out.push_back({"buttons",
+                   {
+                       {"push button", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_PushButton, pushButton(c, QStyleOptionButton::None));
+                        }},
+                       {"default button", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_PushButton, pushButton(c, QStyleOptionButton::DefaultButton));
+                        }},
+                       {"flat button", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_PushButton, pushButton(c, QStyleOptionButton::Flat));
+                        }},
+                       {"button with menu", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_PushButton, pushButton(c, QStyleOptionButton::HasMenu));
+                        }},
+                       {"wrapping button", "PushWrapText",
+                        [](const Cell& c) {
+                            auto o = pushButton(c, QStyleOptionButton::None);
+                            o.rect = c.centred(96, 30);
+                            o.text = QStringLiteral("Render the whole clip");
+                            control(c, S::CE_PushButton, o);
+                        }},
+                       {"tool button panel", nullptr,
+                        [](const Cell& c) {
+                            primitive(c, S::PE_PanelButtonTool, c.option<QStyleOptionToolButton>(c.centred(29, 29)));
+                        }},
+                       {"tool button \"ToolButton\"", "ToolButton",
+                        [](const Cell& c) {
+                            primitive(c, S::PE_PanelButtonTool, c.option<QStyleOptionToolButton>(c.centred(29, 29)));
+                        }},
+                       {"tool button auto-raise", "ToolType",
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionToolButton>(c.centred(29, 29));
+                            o.state |= S::State_AutoRaise;
+                            primitive(c, S::PE_PanelButtonTool, o);
+                        }},
+                   }});
+    out.push_back({"indicators",
+                   {
+                       {"check box", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionButton>(c.centred(16, 16));
+                            o.state |= c.on() ? S::State_On : S::State_Off;
+                            primitive(c, S::PE_IndicatorCheckBox, o);
+                        }},
+                       {"check box partial", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionButton>(c.centred(16, 16));
+                            o.state &= ~S::State_On;
+                            o.state |= S::State_NoChange;
+                            primitive(c, S::PE_IndicatorCheckBox, o);
+                        }},
+                       {"radio button", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionButton>(c.centred(16, 16));
+                            o.state |= c.on() ? S::State_On : S::State_Off;
+                            primitive(c, S::PE_IndicatorRadioButton, o);
+                        }},
+                       {"menu check mark", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionMenuItem>(c.centred(13, 13));
+                            o.checkType = QStyleOptionMenuItem::NonExclusive;
+                            o.checked = true;
+                            primitive(c, S::PE_IndicatorMenuCheckMark, o);
+                        }},
+                       {"menu radio mark", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionMenuItem>(c.centred(13, 13));
+                            o.checkType = QStyleOptionMenuItem::Exclusive;
+                            o.checked = true;
+                            primitive(c, S::PE_IndicatorMenuCheckMark, o);
+                        }},
+                       arrowRow("arrow up", S::PE_IndicatorArrowUp, nullptr),
+                       arrowRow("arrow down", S::PE_IndicatorArrowDown, nullptr),
+                       arrowRow("arrow left", S::PE_IndicatorArrowLeft, nullptr),
+                       arrowRow("arrow right", S::PE_IndicatorArrowRight, nullptr),
+                       arrowRow("arrow \"ToolButton\"", S::PE_IndicatorArrowDown, "ToolButton"),
+                       {"tree branch", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOption>(c.centred(20, 20));
+                            o.state |= S::State_Children | S::State_Item | S::State_Sibling;
+                            if (c.on())
+                                o.state |= S::State_Open;
+                            primitive(c, S::PE_IndicatorBranch, o);
+                        }},
+                   }});
+    out.push_back({"tabs-menus",
+                   {
+                       {"tab north", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_TabBarTab,
+                                    tab(c, QTabBar::TriangularNorth, QStyleOptionTab::Middle));
+                        }},
+                       {"tab south", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_TabBarTab,
+                                    tab(c, QTabBar::TriangularSouth, QStyleOptionTab::Middle));
+                        }},
+                       {"tab west", nullptr,
+                        [](const Cell& c) {
+                            auto o = tab(c, QTabBar::TriangularWest, QStyleOptionTab::Middle);
+                            o.rect = c.centred(26, 34);
+                            o.text = QStringLiteral("Ink");
+                            control(c, S::CE_TabBarTab, o);
+                        }},
+                       {"tab rounded", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_TabBarTab, tab(c, QTabBar::RoundedNorth, QStyleOptionTab::Middle));
+                        }},
+                       {"menu item", nullptr,
+                        [](const Cell& c) {
+                            auto o = menuItem(c, QStyleOptionMenuItem::Normal, QStringLiteral("Open\tCtrl+O"));
+                            o.tabWidth = c.px(40);
+                            control(c, S::CE_MenuItem, o);
+                        }},
+                       {"checkable menu item", nullptr,
+                        [](const Cell& c) {
+                            auto o = menuItem(c, QStyleOptionMenuItem::Normal, QStringLiteral("Relief"));
+                            o.checkType = QStyleOptionMenuItem::NonExclusive;
+                            o.checked = c.on();
+                            control(c, S::CE_MenuItem, o);
+                        }},
+                       {"sub-menu item", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_MenuItem,
+                                    menuItem(c, QStyleOptionMenuItem::SubMenu, QStringLiteral("Presets")));
+                        }},
+                       {"separator", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_MenuItem,
+                                    menuItem(c, QStyleOptionMenuItem::Separator, QStringLiteral("Strokes")));
+                        }},
+                       {"menu bar item", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionMenuItem>(c.centred(60, 22));
+                            o.menuItemType = QStyleOptionMenuItem::Normal;
+                            o.text = QStringLiteral("File");
+                            if (c.state & (S::State_MouseOver | S::State_On))
+                                o.state |= S::State_Selected;
+                            control(c, S::CE_MenuBarItem, o);
+                        }},
+                       {"combo box label", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionComboBox>(c.centred(104, 19));
+                            o.currentText = QStringLiteral("Oil Art");
+                            o.editable = false;
+                            control(c, S::CE_ComboBoxLabel, o);
+                        }},
+                   }});
+    out.push_back({"bars",
+                   {
+                       {"progress 60 %", nullptr,
+                        [](const Cell& c) { control(c, S::CE_ProgressBar, progressBar(c, 60, Qt::Horizontal)); }},
+                       {"progress 100 %", nullptr,
+                        [](const Cell& c) { control(c, S::CE_ProgressBar, progressBar(c, 100, Qt::Horizontal)); }},
+                       {"progress vertical", nullptr,
+                        [](const Cell& c) { control(c, S::CE_ProgressBar, progressBar(c, 70, Qt::Vertical)); }},
+                       {"progress 3 px high", nullptr,
+                        [](const Cell& c) {
+                            auto o = progressBar(c, 50, Qt::Horizontal);
+                            o.rect.setHeight(3);
+                            o.textVisible = false;
+                            control(c, S::CE_ProgressBar, o);
+                        }},
+                       scrollRow("scroll sub-line", S::CE_ScrollBarSubLine, 15, nullptr),
+                       scrollRow("scroll add-line", S::CE_ScrollBarAddLine, 15, nullptr),
+                       scrollRow("scroll add-line \"ScrollOver\"", S::CE_ScrollBarAddLine, 15, "ScrollOver"),
+                       scrollRow("scroll sub-line \"ScrollMini\"", S::CE_ScrollBarSubLine, 15, "ScrollMini"),
+                       scrollRow("scroll slider", S::CE_ScrollBarSlider, 60, nullptr),
+                       scrollRow("scroll slider \"ScrollMini\"", S::CE_ScrollBarSlider, 60, "ScrollMini"),
+                       scrollRow("scroll page", S::CE_ScrollBarAddPage, 60, nullptr),
+                   }});
+    out.push_back({"frames",
+                   {
+                       {"header section", nullptr,
+                        [](const Cell& c) { control(c, S::CE_Header, header(c, QStyleOptionHeader::None)); }},
+                       {"header sorted up", nullptr,
+                        [](const Cell& c) { control(c, S::CE_Header, header(c, QStyleOptionHeader::SortUp)); }},
+                       {"header sorted down", nullptr,
+                        [](const Cell& c) { control(c, S::CE_Header, header(c, QStyleOptionHeader::SortDown)); }},
+                       {"tool bar", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionToolBar>(c.centred(104, 30));
+                            o.toolBarArea = Qt::TopToolBarArea;
+                            o.positionOfLine = QStyleOptionToolBar::OnlyOne;
+                            o.lineWidth = 1;
+                            o.state |= S::State_Horizontal;
+                            control(c, S::CE_ToolBar, o);
+                        }},
+                       {"tool bar \"ToolBar\"", "ToolBar",
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionToolBar>(c.centred(104, 30));
+                            o.toolBarArea = Qt::TopToolBarArea;
+                            o.lineWidth = 1;
+                            o.state |= S::State_Horizontal;
+                            control(c, S::CE_ToolBar, o);
+                        }},
+                       {"tool-bar handle", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOption>(c.centred(9, 30));
+                            o.state |= S::State_Horizontal;
+                            primitive(c, S::PE_IndicatorToolBarHandle, o);
+                        }},
+                       {"tool-bar separator", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOption>(c.centred(6, 30));
+                            o.state |= S::State_Horizontal;
+                            primitive(c, S::PE_IndicatorToolBarSeparator, o);
+                        }},
+                       {"tool-box tab", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionToolBox>(c.centred(104, 22));
+                            o.text = QStringLiteral("Strokes");
+                            control(c, S::CE_ToolBoxTabShape, o);
+                        }},
+                       {"size grip", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionSizeGrip>(c.centred(16, 16));
+                            o.corner = Qt::BottomRightCorner;
+                            control(c, S::CE_SizeGrip, o);
+                        }},
+                       {"splitter", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOption>(c.centred(8, 30));
+                            o.state |= S::State_Horizontal;
+                            control(c, S::CE_Splitter, o);
+                        }},
+                       {"frame box sunken", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_ShapedFrame, frame(c, QFrame::Box, QFrame::Sunken));
+                        }},
+                       {"frame styled panel", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_ShapedFrame, frame(c, QFrame::StyledPanel, QFrame::Plain));
+                        }},
+                       {"frame line", nullptr,
+                        [](const Cell& c) {
+                            control(c, S::CE_ShapedFrame, frame(c, QFrame::HLine, QFrame::Sunken));
+                        }},
+                       {"line edit", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionFrame>(c.centred(96, 20));
+                            o.lineWidth = 1;
+                            primitive(c, S::PE_PanelLineEdit, o);
+                        }},
+                       {"menu frame", nullptr,
+                        [](const Cell& c) { primitive(c, S::PE_FrameMenu, c.option<QStyleOption>(c.centred(96, 26))); }},
+                       {"tab widget frame", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionTabWidgetFrame>(c.centred(96, 26));
+                            o.shape = QTabBar::TriangularNorth;
+                            o.lineWidth = 1;
+                            primitive(c, S::PE_FrameTabWidget, o);
+                        }},
+                       {"status bar", nullptr,
+                        [](const Cell& c) {
+                            primitive(c, S::PE_PanelStatusBar, c.option<QStyleOption>(c.centred(104, 20)));
+                        }},
+                   }});
+    return out;
+}
+
+QImage renderPage(const Page& page, QStyle* style, double scale)
+{
+    const auto px = [scale](int x) { return static_cast<int>(x * scale); };
+    const int columns = static_cast<int>(sizeof(kColumns) / sizeof(kColumns[0]));
+    const int rows = static_cast<int>(page.rows.size());
+    const QSize size(px(kLabelWidth) + columns * px(kCellWidth), px(kHeaderHeight) + rows * px(kCellHeight));
+    const QPalette palette = style->standardPalette();
+
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(palette.color(QPalette::Active, QPalette::Window));
+    QPainter painter(&image);
+    painter.setFont(QApplication::font());
+    painter.setPen(palette.color(QPalette::Active, QPalette::WindowText));
+    for (int column = 0; column < columns; ++column) {
+        painter.drawText(QRect(px(kLabelWidth) + column * px(kCellWidth), 0, px(kCellWidth), px(kHeaderHeight)),
+                         Qt::AlignCenter, QString::fromLatin1(kColumns[column].name));
+    }
+
+    for (int row = 0; row < rows; ++row) {
+        const Row& r = page.rows[static_cast<size_t>(row)];
+        const int top = px(kHeaderHeight) + row * px(kCellHeight);
+        painter.setPen(palette.color(QPalette::Active, QPalette::WindowText));
+        painter.drawText(QRect(px(6), top, px(kLabelWidth) - px(6), px(kCellHeight)),
+                         Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(r.name));
+        // Widgets that carry the row's shape; the second one fake-disabled.
+        QWidget plain;
+        QWidget fake;
+        if (r.shape) {
+            plain.setProperty("selvoShape", QString::fromLatin1(r.shape));
+            fake.setProperty("selvoShape", QString::fromLatin1(r.shape));
+        }
+        fake.setEnabled(false);
+        StyleManager::SetFakeDisabled(&fake, 1, false);
+
+        for (int column = 0; column < columns; ++column) {
+            const Column& col = kColumns[column];
+            const QRect cellRect(px(kLabelWidth) + column * px(kCellWidth), top, px(kCellWidth), px(kCellHeight));
+            // Alternate cell backgrounds show where an element overdraws.
+            painter.fillRect(cellRect, palette.color(QPalette::Active,
+                                                     (row + column) % 2 ? QPalette::Window : QPalette::AlternateBase));
+            Cell cell{style,
+                      &painter,
+                      cellRect.adjusted(px(kCellMargin), px(kCellMargin) / 2, -px(kCellMargin), -px(kCellMargin) / 2),
+                      col.state,
+                      palette,
+                      col.fakeDisabled ? &fake : (r.shape ? &plain : nullptr),
+                      scale};
+            cell.palette.setCurrentColorGroup(col.disabledGroup ? QPalette::Disabled : QPalette::Active);
+            painter.save();
+            r.draw(cell);
+            painter.restore();
+        }
+    }
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+int writeStateGrids(const QString& folder, const QString& styleName, double scale)
+{
+    QStyle* style = QApplication::style();
+    int failures = 0;
+    for (const Page& page : pages()) {
+        const QImage image = renderPage(page, style, scale);
+        const QString file = QDir(folder).filePath(QStringLiteral("%1-%2-states-%3.png")
+                                                       .arg(styleName)
+                                                       .arg(qRound(scale * 100))
+                                                       .arg(QLatin1String(page.name)));
+        if (!image.save(file, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ++failures;
+            continue;
+        }
+        std::printf("%s (%d x %d)\n", qPrintable(file), image.width(), image.height());
+    }
+    return failures;
+}
