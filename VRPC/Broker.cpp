@@ -7,6 +7,7 @@
 #include "VThunkChild.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -94,6 +95,12 @@ BrokerBase::BrokerBase(const std::string& basename, bool master, const MessageHa
         process_shutdown() = false;
     }
 
+    // Whatever the bundle look-up needs is taken now, before this end has a
+    // thread: a receiver that first looked it up while its library is being
+    // unloaded would wait on the loader's lock that the unload holds while it
+    // waits for the receiver.
+    VThunk::primeSelfBundle();
+
     writer_.setWriterPid(static_cast<std::uint64_t>(currentProcessNumber()));
     // The master wrote its own number into its outgoing mailbox before it
     // launched us: the slave knows its host before the handshake, and before
@@ -128,6 +135,7 @@ BrokerBase::~BrokerBase()
     watchdog_cv_.notify_all();
     if (watchdog_.joinable())
         watchdog_.join();
+    flushPeerErrors();
 }
 
 // ---------------------------------------------------------------------------
@@ -261,14 +269,25 @@ void BrokerBase::deliver_reply(Message& m)
         }
     }
     if (!rec) {
-        writeError("BrokerBase::receiver() : reply with unknown token %lld (type %d, %d bytes) "
-                   "dropped\n",
-                   static_cast<long long>(m.waiter), m.type, m.size);
+        if (master_) {
+            // Every request of a running link waits for its reply: a reply
+            // that matches none of them means the child has lost track of
+            // the requests, and the one it should have answered would wait
+            // for nothing.
+            char why[160];
+            std::snprintf(why, sizeof why, "reply with unknown token %lld (type %d, %d bytes)",
+                          static_cast<long long>(m.waiter), m.type, m.size);
+            peer_hung(why);
+            return;
+        }
+        writePeerError("BrokerBase::receiver() : reply with unknown token %lld (type %d, %d bytes) "
+                       "dropped\n",
+                       static_cast<long long>(m.waiter), m.type, m.size);
         return;
     }
     std::lock_guard<std::mutex> lk(rec->mtx);
     if (rec->abandoned) {
-        writeError("BrokerBase::receiver() : late reply for token %lld (type %d) dropped, its "
+        writePeerError("BrokerBase::receiver() : late reply for token %lld (type %d) dropped, its "
                    "sender has returned\n",
                    static_cast<long long>(m.waiter), m.type);
         return;
@@ -289,7 +308,7 @@ void BrokerBase::dispatch(Message& m)
     }
     writeDebugLog("BrokerBase::receiver() : dispatching...\n");
     if (!handler_) {
-        writeError("BrokerBase::receiver() : no handler, message type %d dropped\n", m.type);
+        writePeerError("BrokerBase::receiver() : no handler, message type %d dropped\n", m.type);
         return;
     }
     // A failing handler must not take the receiver thread, and with it the
@@ -297,10 +316,10 @@ void BrokerBase::dispatch(Message& m)
     try {
         handler_(m);
     } catch (const std::exception& e) {
-        writeError("BrokerBase::receiver() : handler failed on message type %d: %s\n", m.type,
-                   e.what());
+        writePeerError("BrokerBase::receiver() : handler failed on message type %d: %s\n", m.type,
+                       e.what());
     } catch (...) {
-        writeError("BrokerBase::receiver() : handler failed on message type %d\n", m.type);
+        writePeerError("BrokerBase::receiver() : handler failed on message type %d\n", m.type);
     }
 }
 
@@ -333,13 +352,37 @@ bool BrokerBase::peer_gone(std::int64_t* pid) const
 {
     if (!master_)
         return false; // the slave's watchdog looks after its host
-    std::int64_t peer = static_cast<std::int64_t>(reader_.writerPid());
-    if (peer <= 0)
-        peer = VThunk::getChildPID();
+    // The process this side launched is the peer. The number in the mailbox
+    // header is only the peer's own word: a child that wrote another one
+    // there would never be seen dying.
+    const std::int64_t launched = VThunk::getChildPID();
+    if (launched > 0) {
+        *pid = launched;
+        return !VThunk::childIsRunning();
+    }
+    // A peer this process did not launch: its number is all there is.
+    const std::int64_t peer = static_cast<std::int64_t>(reader_.writerPid());
     if (peer <= 0)
         return false;
     *pid = peer;
     return !processIsRunningSlave(peer);
+}
+
+void BrokerBase::peer_hung(const char* why)
+{
+    if (!running())
+        return; // already down: whoever took it down has dealt with the child
+    showErrorToUser("The filter process does not answer as it should (%s); it is ended", why);
+    shutdown();
+    // As for a dead child: the child goes too, so that the plug-in sees it
+    // gone and fails at once (or starts a new one) instead of asking again.
+    bool newest = false;
+    {
+        std::lock_guard<std::mutex> lk(link_flag_mutex());
+        newest = generation_ == newest_link;
+    }
+    if (master_ && newest)
+        VThunk::doneChild();
 }
 
 std::uint64_t BrokerBase::checked_length(const char* fn, std::int32_t type, const Chunk* chunks,
@@ -363,10 +406,10 @@ std::uint64_t BrokerBase::checked_length(const char* fn, std::int32_t type, cons
     return total;
 }
 
-bool BrokerBase::take_slot()
+bool BrokerBase::take_slot(std::int32_t type, std::chrono::milliseconds bound, bool alert)
 {
     const LinkTimes times = linkTimes();
-    const Clock::time_point deadline = Clock::now() + times.slotWait;
+    const Clock::time_point deadline = Clock::now() + bound;
     for (;;) {
         if (!running())
             return false;
@@ -397,7 +440,11 @@ bool BrokerBase::take_slot()
             }
             continue;
         }
-        showErrorToUser("Writer: s_empty.timed_wait() failed");
+        if (alert)
+            showErrorToUser("Writer: s_empty.timed_wait() failed");
+        else
+            writeError("Writer: no free slot within %lld ms, message %d not sent\n",
+                       static_cast<long long>(bound.count()), type);
         // The peer is stuck: shut both directions so that every waiter of
         // either process wakes. The receiver ends by itself.
         set_down();
@@ -431,6 +478,13 @@ bool BrokerBase::write_slot(std::int32_t type, std::int64_t waiter, std::int64_t
 void BrokerBase::send_async(const char* fn, std::int32_t type, std::int64_t waiter,
                             const Chunk* chunks, std::size_t count)
 {
+    send_async_within(fn, type, waiter, chunks, count, linkTimes().slotWait, true);
+}
+
+bool BrokerBase::send_async_within(const char* fn, std::int32_t type, std::int64_t waiter,
+                                   const Chunk* chunks, std::size_t count,
+                                   std::chrono::milliseconds bound, bool alert)
+{
     SenderScope inside(active_senders_);
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < count; ++i)
@@ -438,12 +492,13 @@ void BrokerBase::send_async(const char* fn, std::int32_t type, std::int64_t wait
     writeDebugLog("BrokerBase::send_message_async() : type = %d (%llu bytes), %s\n", type,
                   static_cast<unsigned long long>(total), waiter_tag(waiter));
     const std::uint64_t len = checked_length(fn, type, chunks, count);
-    if (!take_slot()) {
+    if (!take_slot(type, bound, alert)) {
         writeDebugLog("BrokerBase::send_message_async() : shutdown\n");
-        return;
+        return false;
     }
     if (!write_slot(type, waiter, 0, chunks, count, len))
         throw std::runtime_error(std::string(fn) + "() - the message cannot be written");
+    return true;
 }
 
 void BrokerBase::abandon_token(std::int64_t token)
@@ -473,7 +528,8 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
         pending_.emplace(token, rec);
     }
 
-    if (!take_slot()) {
+    const LinkTimes times = linkTimes();
+    if (!take_slot(type, times.slotWait, true)) {
         writeDebugLog("BrokerBase::send_message_sync() : shutdown\n");
         abandon_token(token);
         reply = Message();
@@ -486,7 +542,6 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
 
     // A reply that arrives before we wait has set `arrived` under the
     // record's mutex; it is seen by the first check below.
-    const LinkTimes times = linkTimes();
     std::unique_lock<std::mutex> lk(rec->mtx);
     auto done = [&] { return rec->arrived || !running(); };
     auto peer_check = [&] {
@@ -500,9 +555,31 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
         lk.lock();
         return true;
     };
-    if (seconds == 0) {
+    if (seconds == 0 && type == M2S_DoDialog) {
+        // A person decides when the dialog closes: no bound but the child's
+        // life.
         while (!done()) {
             rec->cv.wait_for(lk, times.syncPoll);
+            if (peer_check())
+                break;
+        }
+    } else if (seconds == 0) {
+        // No time-out of its own, but a child that is alive and never
+        // answers must not hold the host for ever: past the reply bound it
+        // counts as hung.
+        const Clock::time_point deadline = Clock::now() + times.replyWait;
+        while (!done()) {
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) {
+                lk.unlock();
+                char why[160];
+                std::snprintf(why, sizeof why, "no reply within %lld ms, msg %d",
+                              static_cast<long long>(times.replyWait.count()), type);
+                peer_hung(why);
+                lk.lock();
+                break;
+            }
+            rec->cv.wait_until(lk, std::min(deadline, now + times.syncPoll));
             if (peer_check())
                 break;
         }
@@ -543,6 +620,19 @@ void BrokerBase::send_message_async(std::int32_t type, std::int64_t waiter, cons
     }
     const Chunk c{data, static_cast<std::size_t>(len)};
     send_async("send_message_async", type, waiter, &c, 1);
+}
+
+bool BrokerBase::send_message_async_within(std::int32_t type, std::int64_t waiter,
+                                           const void* data, std::int64_t len,
+                                           std::chrono::milliseconds bound)
+{
+    if (len < 0) {
+        writeError("send_message_async( %d ) - negative length %lld\n", type,
+                   static_cast<long long>(len));
+        throw std::runtime_error("send_message_async -- negative length");
+    }
+    const Chunk c{data, static_cast<std::size_t>(len)};
+    return send_async_within("send_message_async", type, waiter, &c, 1, bound, false);
 }
 
 void BrokerBase::send_message_async_parts(std::int32_t type, std::int64_t waiter,
@@ -644,6 +734,14 @@ void Broker::send_message_async(std::int32_t type, std::int64_t waiter, const vo
     if (!p_)
         null_base("send_message_async", type, waiter, data, len);
     p_->send_message_async(type, waiter, data, len);
+}
+
+bool Broker::send_message_async_within(std::int32_t type, std::int64_t waiter, const void* data,
+                                       std::int64_t len, std::chrono::milliseconds bound)
+{
+    if (!p_)
+        null_base("send_message_async", type, waiter, data, len);
+    return p_->send_message_async_within(type, waiter, data, len, bound);
 }
 
 void Broker::send_message_async_parts(std::int32_t type, std::int64_t waiter,

@@ -11,6 +11,7 @@
 #include <boost/function.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -85,8 +86,18 @@ public:
 
     void send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
                             std::int64_t len);
+    // send_message_async waiting at most `bound` for the slot; a slot not
+    // freed in time writes an error line (no alert), shuts the link down and
+    // returns false. For the quit request of a set-down or an unload.
+    bool send_message_async_within(std::int32_t type, std::int64_t waiter, const void* data,
+                                   std::int64_t len, std::chrono::milliseconds bound);
     void send_message_async_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
                                   std::size_t count);
+    // Without a time-out (`seconds` 0) the wait is bounded all the same, by
+    // linkTimes().replyWait (M2S_DoDialog excepted: it waits on a person);
+    // past it, as for a reply that matches no request, the peer counts as
+    // hung: alert, link shut down, and on the master the launched child
+    // ended.
     void send_message_sync(std::int32_t type, std::int64_t waiter, const void* data,
                            std::int64_t len, Message& reply, int seconds);
     void send_message_sync_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
@@ -121,14 +132,22 @@ private:
 
     void send_async(const char* fn, std::int32_t type, std::int64_t waiter, const Chunk* chunks,
                     std::size_t count);
+    bool send_async_within(const char* fn, std::int32_t type, std::int64_t waiter,
+                           const Chunk* chunks, std::size_t count,
+                           std::chrono::milliseconds bound, bool alert);
     void send_sync(const char* fn, std::int32_t type, std::int64_t waiter, const Chunk* chunks,
                    std::size_t count, Message& reply, int seconds);
     std::uint64_t checked_length(const char* fn, std::int32_t type, const Chunk* chunks,
                                  std::size_t count) const;
-    bool take_slot();
+    // Takes the outgoing slot within `bound`; false (link shut down) when it
+    // is not freed in time. `alert`: the failure is shown to the user.
+    bool take_slot(std::int32_t type, std::chrono::milliseconds bound, bool alert);
     bool write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
                     const Chunk* chunks, std::size_t count, std::uint64_t len);
     bool peer_gone(std::int64_t* pid) const;
+    // The peer is alive but does not answer as it must: alert, shutdown, and
+    // (master) the launched child is ended, as for a dead child.
+    void peer_hung(const char* why);
 
     // This end is down; the process-wide flag too when this is the newest
     // end of the process.
@@ -174,6 +193,8 @@ public:
 
     void send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
                             std::int64_t len);
+    bool send_message_async_within(std::int32_t type, std::int64_t waiter, const void* data,
+                                   std::int64_t len, std::chrono::milliseconds bound);
     void send_message_async_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
                                   std::size_t count);
     // Render requests (type 5) pass through the semaphore.

@@ -24,6 +24,8 @@ const TimeKey kKeys[] = {
     {"eraser", &LinkTimes::eraser},
     {"eraser_retry", &LinkTimes::eraserRetry},
     {"child_exit", &LinkTimes::childExit},
+    {"reply", &LinkTimes::replyWait},
+    {"quit", &LinkTimes::quitWait},
 };
 
 std::mutex& timesMutex()

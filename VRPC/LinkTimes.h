@@ -5,7 +5,8 @@
 // they start) may shorten them, either by calling setLinkTimes() before the
 // link is built or, for a child process, through the environment variable
 // SELVO_RPC_TIMES ("slot=200,reader=200,poll=50,watchdog=100,eraser=500,
-// eraser_retry=20,child_exit=500", every value in milliseconds, any subset).
+// eraser_retry=20,child_exit=500,reply=2000,quit=300", every value in
+// milliseconds, any subset).
 // The environment is read once, on the first call of linkTimes().
 
 #include <chrono>
@@ -30,6 +31,13 @@ struct LinkTimes
     std::chrono::milliseconds eraserRetry{500};
     // How long doneChild() lets a terminated child exit before it is killed.
     std::chrono::milliseconds childExit{2000};
+    // Longest wait of a request that has no time-out of its own (a render,
+    // a parameter round trip) for its reply. Far above the slowest frame a
+    // mailbox can carry; when it passes, the child counts as hung.
+    std::chrono::milliseconds replyWait{600000};
+    // How long set-down and unload wait for the slot to send the quit
+    // request before they end the child anyway.
+    std::chrono::milliseconds quitWait{2000};
 };
 
 // The product's values.

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -75,23 +77,110 @@ void futexWakeAll(std::atomic<std::uint32_t>& a)
     throw bip::interprocess_exception(bip::error_info(err));
 }
 
-void startEraserThread(const std::string& path, const LinkTimes& times)
+// The eraser threads of this process. They are joinable, never detached:
+// a thread left running when a plug-in library is unloaded would go on in
+// code that is no longer there. Destroying the set (at unload or exit) ends
+// them all; it is built after the log's state, so it goes before it.
+class EraserThreads
 {
-    std::thread([path, times] {
+public:
+    EraserThreads()
+    {
+        // The log paths and the time bounds outlive this set.
+        GetThunkLogPath();
+        linkTimes();
+    }
+    ~EraserThreads() { stopAll(); }
+    EraserThreads(const EraserThreads&) = delete;
+    EraserThreads& operator=(const EraserThreads&) = delete;
+
+    void start(const std::string& path, const LinkTimes& times)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reapFinished();
+        auto state = std::make_shared<State>();
+        jobs_.push_back(Job{std::thread(&EraserThreads::run, path, times, state), state});
+    }
+
+    void stopAll()
+    {
+        std::vector<Job> jobs;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs.swap(jobs_);
+        }
+        for (Job& job : jobs) {
+            {
+                std::lock_guard<std::mutex> lock(job.state->mutex);
+                job.state->stop = true;
+            }
+            job.state->wake.notify_all();
+        }
+        for (Job& job : jobs)
+            if (job.thread.joinable())
+                job.thread.join();
+    }
+
+private:
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stop = false;
+        std::atomic<bool> finished{false};
+    };
+    struct Job
+    {
+        std::thread thread;
+        std::shared_ptr<State> state;
+    };
+
+    // Joins the threads that have ended by themselves; the mutex is held.
+    void reapFinished()
+    {
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->state->finished.load()) {
+                it->thread.join();
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static void run(const std::string path, const LinkTimes times, std::shared_ptr<State> state)
+    {
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             const int err = removeFn.load()(path.c_str());
             if (err == 0 || err == ENOENT) {
                 writeDebugLog("Eraser thread: successfully removed %s\n", path.c_str());
-                return;
+                break;
+            }
+            std::unique_lock<std::mutex> lock(state->mutex);
+            if (state->stop) {
+                lock.unlock();
+                writeError("Eraser thread ERROR: can't remove %s before the link library goes away\n", path.c_str());
+                break;
             }
             if (std::chrono::steady_clock::now() - start >= times.eraser) {
+                lock.unlock();
                 writeError("Eraser thread ERROR: can't remove %s after delayed retries\n", path.c_str());
-                return;
+                break;
             }
-            std::this_thread::sleep_for(times.eraserRetry);
+            state->wake.wait_for(lock, times.eraserRetry, [&] { return state->stop; });
         }
-    }).detach();
+        state->finished = true;
+    }
+
+    std::mutex mutex_;
+    std::vector<Job> jobs_;
+};
+
+EraserThreads& eraserThreads()
+{
+    static EraserThreads threads;
+    return threads;
 }
 
 void startEraser(const std::string& path)
@@ -101,13 +190,18 @@ void startEraser(const std::string& path)
     // its stack, no more threads allowed) leaves the file behind with an
     // error line instead of ending the process.
     try {
-        startEraserThread(path, times);
+        eraserThreads().start(path, times);
     } catch (const std::exception& e) {
         writeError("Eraser thread ERROR: can't start it (%s), %s is not removed\n", e.what(), path.c_str());
     }
 }
 
 } // namespace
+
+void stopEraserThreads()
+{
+    eraserThreads().stopAll();
+}
 
 namespace Detail {
 
@@ -198,6 +292,9 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
     try {
         struct stat st;
         if (create) {
+            // The set of eraser threads is made before anything of this
+            // mailbox can need one, so it outlives whatever removes files.
+            eraserThreads();
             // A fresh file: whatever is at the path goes (a planted symlink is
             // removed, not followed), and the new file is made exclusively,
             // readable and writable by this user only.
@@ -272,23 +369,37 @@ Pump::~Pump()
     // A creating Pump's file goes in ~FileDeleter, after the unmapping.
 }
 
-SlotWait Pump::waitOn(MailboxCounter& counter, Clock::time_point deadline)
+SlotWait Pump::waitOn(MailboxCounter& counter, const char* name, Clock::time_point deadline)
 {
     if (shutdownRequested())
         return SlotWait::Shutdown;
-    if (counter.timedWait(deadline, &header_->shutdown_flag))
+    if (counter.timedWait(deadline, &header_->shutdown_flag)) {
+        // One message is in flight per direction at most: once taken, a
+        // counter is 0 until the taker posts the other one, and only a
+        // shutdown (flag first, then posts) raises it meanwhile. Anything
+        // else is a peer that wrote into the counters: nothing it sends can
+        // be trusted, and a count left standing would have this side take
+        // "messages" for ever.
+        const std::uint32_t left = counter.value();
+        if (left != 0 && !shutdownRequested()) {
+            writeError("Pump: counter %s out of range (%u after a take) in %s, the link is shut down\n", name, left,
+                       path_.c_str());
+            signalShutdown();
+            return SlotWait::Shutdown;
+        }
         return SlotWait::Taken;
+    }
     return shutdownRequested() ? SlotWait::Shutdown : SlotWait::Timeout;
 }
 
 SlotWait Pump::waitEmpty(Clock::time_point deadline)
 {
-    return waitOn(header_->s_empty, deadline);
+    return waitOn(header_->s_empty, "s_empty", deadline);
 }
 
 SlotWait Pump::waitFull(Clock::time_point deadline)
 {
-    return waitOn(header_->s_full, deadline);
+    return waitOn(header_->s_full, "s_full", deadline);
 }
 
 void Pump::postFull()

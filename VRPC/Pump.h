@@ -101,8 +101,10 @@ static_assert(sizeof(MailboxHeader) + std::uint64_t(kMaxPayload) <= mailboxFileS
               "the largest payload fits the file");
 
 // Removes a file when it is destroyed (an empty path does nothing). When the
-// removal fails, a detached eraser thread keeps trying for
-// linkTimes().eraser, pausing linkTimes().eraserRetry after each attempt.
+// removal fails, an eraser thread keeps trying for linkTimes().eraser,
+// pausing linkTimes().eraserRetry after each attempt. Eraser threads never
+// outlive the link library: its unload (or the end of the process) stops and
+// joins them.
 class FileDeleter
 {
 public:
@@ -116,11 +118,16 @@ protected:
     std::string deletePath_;
 };
 
+// Ends every running eraser thread now (each gives up after one more attempt,
+// with its error line) and waits for them.
+void stopEraserThreads();
+
 // Outcome of a wait on a mailbox counter.
 enum class SlotWait
 {
     Taken,    // the counter was decremented: the caller owns the slot / message
-    Shutdown, // the mailbox's shutdown flag is set (nothing was taken)
+    Shutdown, // the mailbox's shutdown flag is set (nothing usable was taken;
+              // a counter found out of range sets the flag too)
     Timeout,  // the deadline passed
 };
 
@@ -195,7 +202,7 @@ public:
     void setWriterPid(std::uint64_t pid);
 
 private:
-    SlotWait waitOn(MailboxCounter& counter, Clock::time_point deadline);
+    SlotWait waitOn(MailboxCounter& counter, const char* name, Clock::time_point deadline);
 
     std::int32_t capacity_ = 0;
     bool creator_ = false;

@@ -99,6 +99,45 @@ void appendToLinkLog(const std::string& text)
     ::close(fd);
 }
 
+// The budget of peer-caused lines. Plain members only: it must stay usable
+// from the destructors that run while a library is unloaded.
+struct PeerLineBudget
+{
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point windowStart{};
+    int written = 0;
+    long long leftOut = 0;
+};
+
+PeerLineBudget peerBudget;
+
+// Whether a peer-caused line may be written now; `summary` receives the
+// count of lines left out in the window that has just ended (0 for none).
+bool peerLineAllowed(long long& summary)
+{
+    summary = 0;
+    std::lock_guard<std::mutex> lock(peerBudget.mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (peerBudget.written == 0 || now - peerBudget.windowStart >= kPeerLineWindow) {
+        summary = peerBudget.leftOut;
+        peerBudget.leftOut = 0;
+        peerBudget.written = 0;
+        peerBudget.windowStart = now;
+    }
+    if (peerBudget.written < kPeerLinesPerWindow) {
+        ++peerBudget.written;
+        return true;
+    }
+    ++peerBudget.leftOut;
+    return false;
+}
+
+void writeLeftOut(long long count)
+{
+    if (count > 0)
+        writeError("%lld more error lines caused by the peer were left out\n", count);
+}
+
 bool startsWith(const std::string& s, const char* prefix)
 {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
@@ -289,6 +328,46 @@ void showErrorToUser(const char* format, ...)
 
     writeDebugLog("Show string to user: %s\n", text.c_str());
     Detail::presentAlert(text);
+}
+
+void writePeerError(const char* format, ...)
+{
+    long long summary = 0;
+    const bool allowed = peerLineAllowed(summary);
+    writeLeftOut(summary);
+    if (!allowed)
+        return;
+    va_list ap;
+    va_start(ap, format);
+    const std::string line = formatLine(format, ap);
+    va_end(ap);
+    appendToLinkLog(line);
+}
+
+void showPeerErrorToUser(const char* format, ...)
+{
+    long long summary = 0;
+    const bool allowed = peerLineAllowed(summary);
+    writeLeftOut(summary);
+    if (!allowed)
+        return;
+    char message[kLogLineBytes];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(message, sizeof message, format, ap);
+    va_end(ap);
+    showErrorToUser("%s", message);
+}
+
+void flushPeerErrors()
+{
+    long long count = 0;
+    {
+        std::lock_guard<std::mutex> lock(peerBudget.mutex);
+        count = peerBudget.leftOut;
+        peerBudget.leftOut = 0;
+    }
+    writeLeftOut(count);
 }
 
 // ---------------------------------------------------------------------------

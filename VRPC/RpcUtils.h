@@ -7,6 +7,7 @@
 // processes interleave whole, never in parts.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,6 +77,20 @@ void writeError(const char* format, ...) SELVO_PRINTF_LIKE(1, 2);
 // alert (standard error and the alert sink, see Platform.h). Never blocks on
 // a user.
 void showErrorToUser(const char* format, ...) SELVO_PRINTF_LIKE(1, 2);
+
+// Lines whose cause is the peer (what it sent, or failed to send): a peer
+// gone wrong must not fill the host's disk. At most kPeerLinesPerWindow of
+// them per kPeerLineWindow in this process; the rest are counted and one
+// summary line tells how many were left out (written with the next line let
+// through, or by flushPeerErrors()).
+constexpr int kPeerLinesPerWindow = 20;
+constexpr std::chrono::milliseconds kPeerLineWindow{10000};
+// writeError for a line caused by the peer.
+void writePeerError(const char* format, ...) SELVO_PRINTF_LIKE(1, 2);
+// showErrorToUser for an alert caused by the peer.
+void showPeerErrorToUser(const char* format, ...) SELVO_PRINTF_LIKE(1, 2);
+// Writes the summary of the lines left out so far, if any.
+void flushPeerErrors();
 
 // Text conversion between UTF-8 and the host's text encoding, which is UTF-8
 // here: the text comes back unchanged when it is valid UTF-8; otherwise

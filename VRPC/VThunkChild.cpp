@@ -3,6 +3,7 @@
 #include "RpcUtils.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,23 +101,69 @@ std::string withSeparator(std::string folder)
     return folder;
 }
 
-// The file of the module that holds this code (the plug-in, or the program).
-std::string ownModulePath()
+// The file mapped at `address`, from the kernel's list of this process's
+// mappings: an absolute, resolved path whatever path the module was loaded
+// through and wherever the working folder has moved since.
+std::string mappedFileAt(const void* address)
 {
+    FILE* maps = std::fopen("/proc/self/maps", "re");
+    if (!maps)
+        return std::string();
+    const auto where = reinterpret_cast<std::uintptr_t>(address);
+    std::string found;
+    char line[4096 + 256];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long start = 0, end = 0;
+        int pathAt = 0;
+        if (std::sscanf(line, "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2 || pathAt <= 0)
+            continue;
+        if (where < start || where >= end)
+            continue;
+        std::string path = line + pathAt;
+        while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
+            path.pop_back();
+        const std::string deleted = " (deleted)";
+        if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+            path.resize(path.size() - deleted.size());
+        if (!path.empty() && path[0] == '/')
+            found = path;
+        break;
+    }
+    std::fclose(maps);
+    return found;
+}
+
+// The file of the module that holds this code (the plug-in, or the program),
+// always as an absolute path.
+std::string findOwnModule()
+{
+    const void* self = reinterpret_cast<const void*>(&mappedFileAt);
+    std::string path = mappedFileAt(self);
+    if (!path.empty())
+        return path;
+    // Without the mapping list: the loader's name for the module, resolved
+    // against the working folder when it is relative.
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&ownModulePath), &info) != 0 && info.dli_fname &&
-        info.dli_fname[0] == '/') {
+    if (::dladdr(self, &info) != 0 && info.dli_fname && info.dli_fname[0] != '\0') {
         char resolved[PATH_MAX];
         if (::realpath(info.dli_fname, resolved))
             return resolved;
-        return info.dli_fname;
     }
-    // The program itself (dladdr names it as it was started).
+    // The program itself.
     char exe[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0)
         return std::string();
     return std::string(exe, std::size_t(n));
+}
+
+// Looked up once. The look-up may need the loader's lock, which a library
+// being unloaded holds while it waits for the link's threads: it must never
+// first happen on one of those threads (primeSelfBundle()).
+const std::string& ownModulePath()
+{
+    static const std::string path = findOwnModule();
+    return path;
 }
 
 } // namespace
@@ -167,6 +214,11 @@ std::string bundleOfModule(const std::string& modulePath)
             return path.substr(0, parentSlash);
         }
     }
+}
+
+void primeSelfBundle()
+{
+    ownModulePath();
 }
 
 void setSelfBundleOverride(const std::string& bundlePath)

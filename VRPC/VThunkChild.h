@@ -8,8 +8,9 @@
 //   <Plugin bundle>/Contents/Info.plist               bundle values (XML plist)
 //   <Plugin bundle>/Contents/Resources/VelmoraVideoMain.app/
 //       Contents/Linux-x86-64/VelmoraVideoMain        the filter application
-// The plug-in finds its bundle from its own loaded module (dladdr): the
-// folder above the nearest enclosing "Contents" folder.
+// The plug-in finds its bundle from the file of its own loaded module (as the
+// kernel lists it, so always absolute): the folder above the nearest
+// enclosing "Contents" folder.
 
 #include "Platform.h"
 
@@ -51,6 +52,9 @@ void resetSharedName();
 // The folder of this module's bundle (empty when the module is not inside
 // one).
 std::string SelfBundle();
+// Looks up this module's file now, once for the process (the link calls it
+// before it starts any thread of its own).
+void primeSelfBundle();
 // The bundle that holds the module at `modulePath` (empty when none).
 std::string bundleOfModule(const std::string& modulePath);
 // Makes SelfBundle() answer `bundlePath` instead of the module's own bundle

@@ -2,12 +2,14 @@
 // and the connection to the filter application.
 #include "VideoThunk.h"
 
+#include "VRPC/LinkTimes.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
 #include "VRPC/VThunkChild.h"
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -56,8 +58,10 @@ void retireBroker(std::shared_ptr<VRPC::Broker> b, bool sayQuit)
     if (!b)
         return;
     if (sayQuit) {
+        // A child that holds the request slot gets a short while to free it,
+        // not the full slot wait: it is ended right after anyway.
         try {
-            b->send_message_async(VRPC::M2S_Quit, 0, nullptr, 0);
+            b->send_message_async_within(VRPC::M2S_Quit, 0, nullptr, 0, VRPC::linkTimes().quitWait);
         } catch (const std::exception &e) {
             VRPC::writeError("doneConnection(): M2S_Quit not sent: %s\n", e.what());
         }
@@ -76,6 +80,19 @@ void disconnectLocked(bool sayQuit)
     child_terminated = true;
     child_inited = false;
     child_ready = false;
+}
+
+// Ends the link and its child when the library is unloaded (or the host
+// exits) without a set-down: nothing of the library may run on after it.
+// Registered once a link has been built, so that it runs before the
+// destructors of the link library's own state, which is made on first use.
+bool unload_release_registered = false; // guarded by thunk_mtx
+
+void releaseAtUnload()
+{
+    std::lock_guard<std::mutex> lock(thunk_mtx);
+    if (currentBroker() || VThunk::childIsRunning())
+        disconnectLocked(true);
 }
 
 // The host's error message: "Exception caught: " and the text, cut to the
@@ -356,6 +373,8 @@ bool AEPlugin::initConnection()
         std::lock_guard<std::mutex> l(broker_mtx);
         broker = b;
     }
+    if (!unload_release_registered && std::atexit(&releaseAtUnload) == 0)
+        unload_release_registered = true;
 
     bool ready = false;
     try {
@@ -445,7 +464,7 @@ void AEPlugin::doneConnection()
 void UnexpectedMessage(VRPC::Message &message)
 {
     try {
-        VRPC::showErrorToUser("Unexpected message from slave, id: %d", message.type);
+        VRPC::showPeerErrorToUser("Unexpected message from slave, id: %d", message.type);
     } catch (...) {
     }
 }

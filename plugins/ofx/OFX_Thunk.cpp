@@ -3,6 +3,7 @@
 // the load action and the teardown when the library is unloaded.
 #include "OFX_Thunk.h"
 
+#include "VRPC/LinkTimes.h"
 #include "VRPC/Messages.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
@@ -118,7 +119,7 @@ std::string get_property_string(OfxPropertySetHandle props, const char* name, in
 
 void UnexpectedMessage(VRPC::Message& message)
 {
-    VRPC::showErrorToUser("Unexpected message from slave, id: %d", message.type);
+    VRPC::showPeerErrorToUser("Unexpected message from slave, id: %d", message.type);
 }
 
 bool linkUsable()
@@ -146,8 +147,10 @@ void teardownLocked()
 {
     if (broker) {
         // Runs from a destructor at unload: nothing may escape from here.
+        // A child that holds the request slot gets a short while to free
+        // it, not the full slot wait: the child is ended below anyway.
         try {
-            VRPC::send_message_async(broker.get(), VRPC::M2S_Quit, 0, nullptr, 0);
+            broker->send_message_async_within(VRPC::M2S_Quit, 0, nullptr, 0, VRPC::linkTimes().quitWait);
         } catch (const std::exception& e) {
             VRPC::writeError("doneConnection(): M2S_Quit not sent: %s\n", e.what());
         }

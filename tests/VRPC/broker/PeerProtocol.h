@@ -17,6 +17,12 @@ constexpr std::int32_t kUnknownToken = 106;      // a reply with a made-up token
 constexpr std::int32_t kWaiterless = 107;        // S2M_Quit and kUnexpectedType without waiter, then the echo
 constexpr std::int32_t kDie = 108;               // the peer process exits at once, holding the slot
 constexpr std::int32_t kHoldSlot = 109;          // the handler keeps the slot until the link shuts down
+constexpr std::int32_t kCorruptCounter = 110;    // payload: int32 which (kCounter...), then as kEcho
+constexpr std::int32_t kFlood = 111;             // payload: int32 n kUnexpectedType messages, then as kEcho
+
+// Counters kCorruptCounter sets far out of range.
+constexpr std::int32_t kCounterReplyFull = 0;     // s_full of the slave-to-master mailbox
+constexpr std::int32_t kCounterRequestEmpty = 1;  // s_empty of the master-to-slave mailbox
 
 constexpr std::int32_t kUnexpectedType = 300;
 constexpr std::int32_t kHostileType = 999;

@@ -84,6 +84,17 @@ void write_raw_header(std::int32_t size)
     raw.postFull();
 }
 
+// Sets one mailbox counter far out of range, as a broken or hostile peer
+// would, and wakes whoever waits on it.
+void corrupt_counter(std::int32_t which)
+{
+    const bool reply_full = which == PeerProtocol::kCounterReplyFull;
+    VRPC::Pump raw(g_basename + (reply_full ? "_s2m" : "_m2s"), VRPC::kMailboxCapacity, false);
+    VRPC::MailboxCounter& c = reply_full ? raw.header()->s_full : raw.header()->s_empty;
+    c.init(0x40000000u);
+    c.post();
+}
+
 void render(VRPC::Message& m, bool bench)
 {
     VRPC::RenderRequestView req{};
@@ -178,6 +189,24 @@ void handle(VRPC::Message& m, bool bench)
         reply(kUnexpectedType, 0, {'u'});
         reply(kEcho + kReplyOffset, slot, m.payload);
         break;
+    case kCorruptCounter: {
+        const std::int32_t which = int_at(m, 0);
+        std::vector<char> data(m.payload);
+        if (which == kCounterRequestEmpty)
+            reply(kEcho + kReplyOffset, slot, data);
+        corrupt_counter(which);
+        break;
+    }
+    case kFlood: {
+        const int n = int_at(m, 0);
+        std::vector<char> data(m.payload);
+        detached([slot, data, n] {
+            for (int i = 0; i < n; ++i)
+                reply(kUnexpectedType, 0, {'u'});
+            reply(kEcho + kReplyOffset, slot, data);
+        });
+        break;
+    }
     case kDie:
         _exit(3);
     case kHoldSlot:

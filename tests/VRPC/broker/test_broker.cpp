@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -365,15 +366,128 @@ TEST_F(BrokerLink, ThrowingHandlersLeaveBothReceiversRunning)
     EXPECT_TRUE(VRPC::processIsRunningMaster(child_));
 }
 
-TEST_F(BrokerLink, UnknownReplyTokenIsLoggedAndDropped)
+// Every request of a running link waits for its reply, so a reply that
+// matches none of them means the peer has lost track: the request it should
+// have answered is released at once, and the link goes down.
+TEST_F(BrokerLink, AReplyMatchingNoRequestShutsTheLinkAndReleasesTheSender)
 {
     connect();
+    VRPC::LinkTimes t = short_times();
+    t.replyWait = 60s; // far beyond the test: the release must not come from it
+    VRPC::setLinkTimes(t);
+    const auto t0 = Clock::now();
     VRPC::Message r = send(kUnknownToken, bytes("who?"));
-    EXPECT_EQ(r.type, kEcho + kReplyOffset);
-    EXPECT_EQ(r.payload, bytes("who?"));
+    EXPECT_EQ(r.type, 0);
+    EXPECT_LT(Clock::now() - t0, 30s);
     EXPECT_TRUE(log_has("reply with unknown token"));
+    EXPECT_FALSE(log_has("no reply within"));
     EXPECT_TRUE(seen().empty());
+    EXPECT_FALSE(broker_->running());
+    expect_peer_exits(0);
+}
+
+// A request without a time-out of its own is still bounded: a peer that
+// lives on and never answers counts as hung once the reply bound passes.
+TEST_F(BrokerLink, AnUntimedRequestEndsAtTheReplyBound)
+{
+    connect();
+    VRPC::LinkTimes t = short_times();
+    t.replyWait = 400ms;
+    VRPC::setLinkTimes(t);
+    const auto t0 = Clock::now();
+    VRPC::Message r = send(kSilent, bytes("anyone?"), 0);
+    EXPECT_EQ(r.type, 0);
+    EXPECT_GE(Clock::now() - t0, 400ms);
+    EXPECT_FALSE(broker_->running());
+    EXPECT_TRUE(log_has("no reply within 400 ms, msg 102"));
+    expect_peer_exits(0);
+
+    // A reply that takes less than the bound is returned as before.
+    broker_.reset();
+    connect();
+    t.replyWait = 5s;
+    VRPC::setLinkTimes(t);
+    VRPC::Message late = send(kDelayed, int_payload(300), 0);
+    EXPECT_EQ(late.type, kDelayed + kReplyOffset);
     EXPECT_TRUE(broker_->running());
+}
+
+// A peer that writes into a mailbox counter: the side that takes from it
+// shuts the link with one line instead of taking "messages" for ever.
+TEST_F(BrokerLink, ACounterOutOfRangeShutsTheLinkWithOneLine)
+{
+    for (const std::int32_t which : {kCounterReplyFull, kCounterRequestEmpty}) {
+        SCOPED_TRACE(which);
+        if (broker_) {
+            broker_.reset();
+            VRPC::freeProcessIdMaster(child_);
+            children_.clear();
+        }
+        std::ofstream(log_, std::ios::trunc).close();
+        connect();
+        if (HasFatalFailure())
+            return;
+        VRPC::Message r = send(kCorruptCounter, int_payload(which), 0);
+        if (which == kCounterRequestEmpty) {
+            // The counter is seen when this side next takes the slot.
+            EXPECT_EQ(r.type, kEcho + kReplyOffset);
+            r = send(kEcho, bytes("next"), 0);
+        }
+        EXPECT_EQ(r.type, 0);
+        EXPECT_TRUE(wait_for([&] { return !broker_->running(); }, 5s));
+        const std::string counter = which == kCounterReplyFull ? "s_full" : "s_empty";
+        EXPECT_TRUE(log_has("Pump: counter " + counter + " out of range")) << link_log();
+        // A handful of lines, not one per spin of a receiver.
+        const std::string text = link_log();
+        EXPECT_LT(std::count(text.begin(), text.end(), '\n'), 40) << text.substr(0, 2000);
+        expect_peer_exits(0);
+    }
+}
+
+// The quit of a set-down or an unload waits a short bound for the slot, not
+// the full slot wait, when the peer holds it.
+TEST_F(BrokerLink, ABoundedSendGivesUpQuietlyWhenThePeerHoldsTheSlot)
+{
+    connect();
+    broker_->send_message_async(kHoldSlot, 0, nullptr, 0);
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(broker_->send_message_async_within(VRPC::M2S_Quit, 0, nullptr, 0, 200ms));
+    const auto waited = Clock::now() - t0;
+    EXPECT_GE(waited, 200ms);
+    EXPECT_LT(waited, short_times().slotWait);
+    EXPECT_FALSE(broker_->running());
+    EXPECT_TRUE(log_has("Writer: no free slot within 200 ms, message 2 not sent"));
+    EXPECT_FALSE(log_has("Writer: s_empty.timed_wait() failed"));
+    expect_peer_exits(0);
+
+    // With the slot free it is an ordinary send.
+    broker_.reset();
+    connect();
+    EXPECT_TRUE(broker_->send_message_async_within(VRPC::M2S_Quit, 0, nullptr, 0, 200ms));
+    expect_peer_exits(0);
+}
+
+// A peer that floods the link with messages nobody asked for: the alerts
+// they cause are cut to a budget, with one summary of what was left out.
+TEST_F(BrokerLink, AFloodOfUnexpectedMessagesWritesABudgetOfLines)
+{
+    on_message_ = [](VRPC::Message& m) {
+        VRPC::showPeerErrorToUser("Unexpected message from slave, id: %d", m.type);
+    };
+    connect();
+    VRPC::Message r = send(kFlood, int_payload(500), 0);
+    EXPECT_EQ(r.type, kEcho + kReplyOffset);
+    EXPECT_EQ(seen().size(), 500u);
+    EXPECT_TRUE(broker_->running());
+    broker_.reset(); // a link end that goes away says what it left out
+    const std::string text = link_log();
+    std::size_t alerts = 0;
+    for (std::size_t at = text.find("Unexpected message from slave"); at != std::string::npos;
+         at = text.find("Unexpected message from slave", at + 1))
+        ++alerts;
+    EXPECT_EQ(alerts, static_cast<std::size_t>(VRPC::kPeerLinesPerWindow));
+    EXPECT_TRUE(log_has(std::to_string(500 - VRPC::kPeerLinesPerWindow) +
+                        " more error lines caused by the peer were left out"));
 }
 
 // A hostile or broken peer writes a header whose size does not fit the

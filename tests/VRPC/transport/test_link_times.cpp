@@ -15,12 +15,16 @@ TEST(LinkTimes, DefaultsAreTheProductBounds)
     EXPECT_EQ(t.eraser, milliseconds(10000));
     EXPECT_EQ(t.eraserRetry, milliseconds(500));
     EXPECT_EQ(t.childExit, milliseconds(2000));
+    EXPECT_EQ(t.replyWait, milliseconds(600000));
+    EXPECT_EQ(t.quitWait, milliseconds(2000));
 }
 
 TEST(LinkTimes, TextRoundTripAndBadItems)
 {
     LinkTimes t = defaultLinkTimes();
-    EXPECT_TRUE(parseLinkTimes("slot=200,poll=50,watchdog=100,eraser=500,eraser_retry=20,reader=7,child_exit=9", t));
+    EXPECT_TRUE(parseLinkTimes("slot=200,poll=50,watchdog=100,eraser=500,eraser_retry=20,reader=7,child_exit=9,"
+                               "reply=1500,quit=300",
+                               t));
     EXPECT_EQ(t.slotWait, milliseconds(200));
     EXPECT_EQ(t.readerWait, milliseconds(7));
     EXPECT_EQ(t.syncPoll, milliseconds(50));
@@ -28,6 +32,8 @@ TEST(LinkTimes, TextRoundTripAndBadItems)
     EXPECT_EQ(t.eraser, milliseconds(500));
     EXPECT_EQ(t.eraserRetry, milliseconds(20));
     EXPECT_EQ(t.childExit, milliseconds(9));
+    EXPECT_EQ(t.replyWait, milliseconds(1500));
+    EXPECT_EQ(t.quitWait, milliseconds(300));
 
     LinkTimes back = defaultLinkTimes();
     EXPECT_TRUE(parseLinkTimes(formatLinkTimes(t), back));

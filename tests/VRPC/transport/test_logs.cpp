@@ -190,6 +190,26 @@ TEST(LogLines, PrefixAndNoAddedNewline)
     EXPECT_EQ(log.text(), "[M]: first 1\n[M]: runs on [M]: into the next\n[S]: debug line\n");
 }
 
+// Lines caused by the peer have a budget per window; the rest are counted
+// and summed up in one line, so a peer gone wrong cannot fill the disk.
+TEST(LogLines, PeerCausedLinesKeepToTheirBudgetAndSumUpTheRest)
+{
+    LinkLogCapture log;
+    for (int i = 0; i < 5000; ++i)
+        writePeerError("peer line %d\n", i);
+    writeError("own line\n");
+    EXPECT_EQ(countOf(log.text(), "peer line "), kPeerLinesPerWindow);
+    EXPECT_EQ(countOf(log.text(), "[S]: peer line 0\n"), 1);
+    EXPECT_EQ(countOf(log.text(), "own line"), 1) << "the link's own errors are not counted against it";
+    EXPECT_EQ(countOf(log.text(), "left out"), 0);
+    flushPeerErrors();
+    EXPECT_EQ(countOf(log.text(), "[S]: " + std::to_string(5000 - kPeerLinesPerWindow) +
+                                      " more error lines caused by the peer were left out\n"),
+              1);
+    flushPeerErrors();
+    EXPECT_EQ(countOf(log.text(), "left out"), 1) << "nothing more to sum up";
+}
+
 TEST(LogLines, OverlongLineIsCutToItsBuffer)
 {
     LinkLogCapture log;

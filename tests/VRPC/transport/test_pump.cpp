@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <boost/interprocess/exceptions.hpp>
 
 #include <atomic>
@@ -405,6 +407,44 @@ TEST(MailboxRemoval, EraserGivesUpWithOneErrorLine)
     EXPECT_EQ(countOf(text, "[S]: Eraser thread ERROR: can't remove " + path + " after delayed retries\n"), 1);
     EXPECT_EQ(countOf(text, "successfully removed"), 0);
     EXPECT_TRUE(fileExists(path));
+}
+
+// The link's eraser threads never outlive it: stopping them (as the unload
+// of a plug-in library does) ends a thread that would still retry for long,
+// at once, with its error line, and leaves no thread of it behind.
+TEST(MailboxRemoval, StoppedEraserThreadsEndAtOnceAndLeaveNoThread)
+{
+    LinkTimes long_retry = shortLinkTimes();
+    long_retry.eraser = std::chrono::milliseconds(60000);
+    long_retry.eraserRetry = std::chrono::milliseconds(30000);
+    ScopedLinkTimes times(long_retry);
+    TempDir dir;
+    LinkLogCapture log;
+    const auto threads = [] {
+        std::size_t n = 0;
+        if (DIR* d = ::opendir("/proc/self/task")) {
+            while (const dirent* e = ::readdir(d))
+                n += e->d_name[0] != '.';
+            ::closedir(d);
+        }
+        return n;
+    };
+    const std::size_t before = threads();
+    Detail::setRemoveFileFunction(&neverRemove);
+    const std::string first = dir.file("one"), second = dir.file("two");
+    { Pump a(first, kSmall, true); }
+    { Pump b(second, kSmall, true); }
+    EXPECT_TRUE(waitUntil([&] { return threads() == before + 2; }));
+    const auto start = std::chrono::steady_clock::now();
+    stopEraserThreads();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, long_retry.eraserRetry);
+    EXPECT_EQ(threads(), before);
+    Detail::setRemoveFileFunction(nullptr);
+    const std::string text = log.text();
+    for (const std::string& path : {first, second})
+        EXPECT_EQ(countOf(text, "[S]: Eraser thread ERROR: can't remove " + path +
+                                    " before the link library goes away\n"),
+                  1);
 }
 
 // A removal that fails in a process that cannot start one more thread (out of
