@@ -8,6 +8,7 @@
 // mislabelled.
 
 #include "BaseStyle.h"
+#include "GuiKit.h"
 #include "Palette.h"
 #include "StyleIcons.h"
 #include "StyleManager.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -253,12 +253,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
         return 1;
     }
-    const int fontId = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Regular.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Roboto-Bold.ttf"));
-    if (fontId >= 0) {
-        QFont font(QFontDatabase::applicationFontFamilies(fontId).value(0));
-        QApplication::setFont(font);
-    }
+    QApplication::setFont(Selvo::GUI::getRobotoFont());
 
     const char* const styles[] = {"SelvoStyle", "DarkStyle", "MidStyle"};
     const double scales[] = {1.0, 1.5};
