@@ -9,6 +9,7 @@
 
 #include "BaseStyle.h"
 #include "GuiKit.h"
+#include "ResourceSheets.h"
 #include "Palette.h"
 #include "StyleIcons.h"
 #include "StyleManager.h"
@@ -284,6 +285,7 @@ int main(int argc, char** argv)
             failures += writeStateGrids(folder, QString::fromLatin1(styleName), scale);
         }
     }
+    failures += writeResourceSheets(folder);
     if (g_warnings > 0)
         std::fprintf(stderr, "%d Qt warning(s) during the gallery run\n", g_warnings);
     return failures == 0 && g_warnings == 0 ? 0 : 1;
