@@ -78,6 +78,11 @@ public:
 
     int GetStyleFamily() const override;
 
+    // Primitive elements in the skinned look; elements the style does not
+    // draw itself go to QCommonStyle.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
     // The colours of "Extended.palette", read on the first call; the style
     // keeps ownership. Never null.
     virtual ExtendedPalette* extendedPalette() const;

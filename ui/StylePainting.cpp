@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOption>
 #include <QWidget>
 #include <QWindow>
@@ -36,7 +37,59 @@ QImage cachedImage(const QString& path)
     return image;
 }
 
+template <class T>
+std::shared_ptr<QStyleOption> copyAs(const QStyleOption* option)
+{
+    return std::make_shared<T>(*static_cast<const T*>(option));
+}
+
+// A copy of the option in its own class; null for classes Qt does not
+// define.
+std::shared_ptr<QStyleOption> copyOption(const QStyleOption* option)
+{
+    switch (option->type) {
+    case QStyleOption::SO_Default: return copyAs<QStyleOption>(option);
+    case QStyleOption::SO_FocusRect: return copyAs<QStyleOptionFocusRect>(option);
+    case QStyleOption::SO_Button: return copyAs<QStyleOptionButton>(option);
+    case QStyleOption::SO_Tab: return copyAs<QStyleOptionTab>(option);
+    case QStyleOption::SO_MenuItem: return copyAs<QStyleOptionMenuItem>(option);
+    case QStyleOption::SO_Frame: return copyAs<QStyleOptionFrame>(option);
+    case QStyleOption::SO_ProgressBar: return copyAs<QStyleOptionProgressBar>(option);
+    case QStyleOption::SO_ToolBox: return copyAs<QStyleOptionToolBox>(option);
+    case QStyleOption::SO_Header: return copyAs<QStyleOptionHeader>(option);
+    case QStyleOption::SO_DockWidget: return copyAs<QStyleOptionDockWidget>(option);
+    case QStyleOption::SO_ViewItem: return copyAs<QStyleOptionViewItem>(option);
+    case QStyleOption::SO_TabWidgetFrame: return copyAs<QStyleOptionTabWidgetFrame>(option);
+    case QStyleOption::SO_TabBarBase: return copyAs<QStyleOptionTabBarBase>(option);
+    case QStyleOption::SO_RubberBand: return copyAs<QStyleOptionRubberBand>(option);
+    case QStyleOption::SO_ToolBar: return copyAs<QStyleOptionToolBar>(option);
+    case QStyleOption::SO_Complex: return copyAs<QStyleOptionComplex>(option);
+    case QStyleOption::SO_Slider: return copyAs<QStyleOptionSlider>(option);
+    case QStyleOption::SO_SpinBox: return copyAs<QStyleOptionSpinBox>(option);
+    case QStyleOption::SO_ToolButton: return copyAs<QStyleOptionToolButton>(option);
+    case QStyleOption::SO_ComboBox: return copyAs<QStyleOptionComboBox>(option);
+    case QStyleOption::SO_TitleBar: return copyAs<QStyleOptionTitleBar>(option);
+    case QStyleOption::SO_GroupBox: return copyAs<QStyleOptionGroupBox>(option);
+    case QStyleOption::SO_SizeGrip: return copyAs<QStyleOptionSizeGrip>(option);
+    default: return nullptr;
+    }
+}
+
 } // namespace
+
+DrawingOption::DrawingOption(const QStyleOption* option, const QWidget* widget) : m_option(option)
+{
+    if (!option || !widget || (option->state & QStyle::State_Enabled) ||
+        !StyleManager::GetFakeDisabledState(widget, false))
+        return;
+    m_copy = copyOption(option);
+    if (!m_copy)
+        return;
+    m_copy->state |= QStyle::State_Enabled;
+    if (m_copy->palette.currentColorGroup() == QPalette::Disabled)
+        m_copy->palette.setCurrentColorGroup(QPalette::Active);
+    m_option = m_copy.get();
+}
 
 QImage skinIndexedImage(const char* name)
 {

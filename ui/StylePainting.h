@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
 class QStyleOption;
 class QWidget;
@@ -42,6 +44,24 @@ private:
     QRegion m_clipRegion;
     bool m_hadClipping;
     bool m_saveRestore;
+};
+
+// The option a drawing works with. For a fake-disabled widget (disabled,
+// yet shown enabled by the style manager) it is a copy of the caller's
+// option with State_Enabled added and, in place of a Disabled colour group,
+// the Active one; otherwise the caller's option itself. The caller's
+// option is never changed. An option of a class Qt does not define is
+// drawn as given.
+class DrawingOption {
+public:
+    DrawingOption(const QStyleOption* option, const QWidget* widget);
+    const QStyleOption* get() const { return m_option; }
+    bool substituted() const { return m_copy != nullptr; }
+
+private:
+    // Shared ownership deletes the copy through its own class.
+    std::shared_ptr<QStyleOption> m_copy;
+    const QStyleOption* m_option;
 };
 
 // a and b mixed channel by channel: factor percent of a, the rest of b,

@@ -1,0 +1,650 @@
+// Primitive elements of the skinned style: frames, panels, indicators,
+// arrows, handles, separators and tree branches. Nothing here keeps state
+// between calls, and every routine leaves the painter as it found it.
+
+#include "BaseStyle.h"
+#include "ExtendedElements.h"
+#include "Palette.h"
+#include "SelvoDrawingConstants.h"
+#include "StyleConstants.h"
+#include "StylePainting.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPolygon>
+#include <QStyleOption>
+#include <QWidget>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+namespace Selvo {
+namespace Style {
+
+namespace {
+
+// Colours every primitive derives from the option's palette.
+struct Derived {
+    QColor border;
+    QColor corner;
+    QColor alphaText;
+
+    Derived(const QStyleOption& option, const QWidget* widget)
+    {
+        const QPalette& palette = option.palette;
+        border = palette.color(QPalette::Window).darker(Draw::Border_DarkFactor);
+        const QColor background =
+            widget ? palette.color(widget->backgroundRole()) : palette.color(QPalette::Window);
+        corner = mergedColors(background, border, Draw::Corner_MergePercent);
+        alphaText = mergedColors(palette.color(QPalette::Window), palette.color(QPalette::Text),
+                                 Draw::AlphaText_MergePercent);
+    }
+};
+
+QString shapeOf(const QWidget* widget)
+{
+    return widget ? widget->property(selvoShapeProperty).toString() : QString();
+}
+
+bool isShape(const QString& shape, const char* value)
+{
+    return shape == QLatin1String(value);
+}
+
+bool enabled(const QStyleOption& option)
+{
+    return option.state & QStyle::State_Enabled;
+}
+
+// rect less one: right and bottom edges in by one.
+QRect lessOne(const QRect& r)
+{
+    return r.adjusted(0, 0, -1, -1);
+}
+
+// rect inset one: in by one on the left and top, by two on the right and
+// bottom.
+QRect insetOne(const QRect& r)
+{
+    return r.adjusted(1, 1, -2, -2);
+}
+
+void outline(QPainter* painter, const QRect& r, const QColor& pen, const QBrush& brush = Qt::NoBrush)
+{
+    painter->setPen(pen);
+    painter->setBrush(brush);
+    painter->drawRect(r);
+}
+
+QColor extended(const SelvoStyle& style, Skin::ColorId id, const QColor& fallback)
+{
+    return style.extendedPalette()->getColor(id, fallback);
+}
+
+// Check-box picture for the option's state; radio buttons skip the partial
+// rows.
+const char* checkBoxPicture(QStyle::State state)
+{
+    const bool on = state & QStyle::State_On;
+    const bool partial = state & QStyle::State_NoChange;
+    if (!(state & QStyle::State_Enabled)) {
+        if (partial)
+            return "skin/checkbox-partial-disabled.svg";
+        return on ? "skin/checkbox-checked-disabled.svg" : "skin/checkbox-normal-disabled.svg";
+    }
+    if (partial) {
+        if (state & QStyle::State_Sunken)
+            return "skin/checkbox-partial-clicked.svg";
+        if (state & QStyle::State_MouseOver)
+            return "skin/checkbox-partial-hovered.svg";
+        return "skin/checkbox-partial.svg";
+    }
+    if (state & QStyle::State_Sunken)
+        return on ? "skin/checkbox-checked-clicked.svg" : "skin/checkbox-normal-clicked.svg";
+    if (state & QStyle::State_MouseOver)
+        return on ? "skin/checkbox-checked-hovered.svg" : "skin/checkbox-normal-hovered.svg";
+    return on ? "skin/checkbox-checked.svg" : "skin/checkbox-normal.svg";
+}
+
+const char* radioButtonPicture(QStyle::State state)
+{
+    const bool on = state & QStyle::State_On;
+    if (!(state & QStyle::State_Enabled))
+        return on ? "skin/radiobutton-checked-disabled.svg" : "skin/radiobutton-normal-disabled.svg";
+    if (state & QStyle::State_Sunken)
+        return on ? "skin/radiobutton-checked-clicked.svg" : "skin/radiobutton-normal-clicked.svg";
+    if (state & QStyle::State_MouseOver)
+        return on ? "skin/radiobutton-checked-hovered.svg" : "skin/radiobutton-normal-hovered.svg";
+    return on ? "skin/radiobutton-checked.svg" : "skin/radiobutton-normal.svg";
+}
+
+void drawPicture(const SelvoStyle& style, const char* name, const QRect& rect, QPainter* painter)
+{
+    QPixmap pixmap;
+    // A missing picture draws nothing.
+    if (style.getPixmap(name, pixmap))
+        painter->drawPixmap(rect.topLeft(), pixmap);
+}
+
+void drawArrow(const SelvoStyle& style, QStyle::PrimitiveElement element, const QStyleOption& option,
+               QPainter* painter, const QWidget* widget)
+{
+    const QRect& r = option.rect;
+    if (r.width() < Draw::Arrow_MinSide || r.height() < Draw::Arrow_MinSide)
+        return;
+    const int size = std::min(r.width(), r.height());
+    const QString shape = shapeOf(widget);
+    const bool tool = isShape(shape, selvoShapeToolBtn) || isShape(shape, selvoShapeTool);
+    const QString key = QString::asprintf("%s-%s-%d-%d-%d-%lld%d", Draw::Arrow_CacheTag,
+                                          style.metaObject()->className(), static_cast<int>(option.state),
+                                          static_cast<int>(element), size,
+                                          static_cast<long long>(option.palette.cacheKey()), tool ? 1 : 0);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        const int h = size / 2;
+        const int f = size / Draw::Arrow_FootDivisor;
+        const int e = 2 * h - f;
+        QPolygon triangle;
+        switch (element) {
+        case QStyle::PE_IndicatorArrowLeft: triangle << QPoint(f, h) << QPoint(h, f) << QPoint(h, e); break;
+        case QStyle::PE_IndicatorArrowRight: triangle << QPoint(e, h) << QPoint(h, f) << QPoint(h, e); break;
+        case QStyle::PE_IndicatorArrowUp: triangle << QPoint(f, h) << QPoint(h, f) << QPoint(e, h); break;
+        default:
+            if (tool)
+                triangle << QPoint(f, e) << QPoint(e, f) << QPoint(e, e);
+            else
+                triangle << QPoint(f, h) << QPoint(h, e) << QPoint(e, h);
+            break;
+        }
+        const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_Selected);
+        const QPalette& palette = option.palette;
+        QColor color;
+        if (!enabled(option))
+            color = extended(style, Skin::IndicatorArrowDisabled, palette.color(QPalette::HighlightedText));
+        else if (hot)
+            color = extended(style, Skin::IndicatorArrowHidhlight, palette.color(QPalette::HighlightedText));
+        else
+            color = extended(style, Skin::IndicatorArrowBase, palette.color(QPalette::Dark));
+
+        QImage image(h * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter arrow(&image);
+        const QRect box = triangle.boundingRect();
+        arrow.translate(h - (box.left() + box.right()) / 2 - 1, h - (box.top() + box.bottom()) / 2 - 1);
+        arrow.setPen(color);
+        arrow.setBrush(color);
+        arrow.drawPolygon(triangle);
+        if (tool && enabled(option) && !hot) {
+            arrow.setPen(extended(style, Skin::IndicatorArrowShadow, palette.color(QPalette::Dark)));
+            arrow.drawLine(triangle.point(0), triangle.point(1));
+        }
+        arrow.end();
+        pixmap = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, pixmap);
+    }
+    painter->drawPixmap(r.left() + (r.width() - size) / 2, r.top() + (r.height() - size) / 2, pixmap);
+}
+
+void drawBranch(const QStyleOption& option, QPainter* painter, const Derived& colors, double scale)
+{
+    const QRect& r = option.rect;
+    const QBrush brush(colors.alphaText, Qt::Dense4Pattern);
+    const QPoint mid(r.left() + r.width() / 2, r.top() + r.height() / 2);
+    const QStyle::State state = option.state;
+    if (state & QStyle::State_Item) {
+        if (option.direction == Qt::RightToLeft)
+            painter->fillRect(QRect(r.left(), mid.y(), mid.x() - r.left(), 1), brush);
+        else
+            painter->fillRect(QRect(mid.x(), mid.y(), r.right() - mid.x() + 1, 1), brush);
+    }
+    if (state & QStyle::State_Sibling)
+        painter->fillRect(QRect(mid.x(), mid.y(), 1, r.bottom() - mid.y() + 1), brush);
+    if (state & (QStyle::State_Open | QStyle::State_Children | QStyle::State_Item | QStyle::State_Sibling))
+        painter->fillRect(QRect(mid.x(), r.top(), 1, mid.y() - r.top()), brush);
+    if (state & QStyle::State_Children) {
+        PainterIsolation isolation(painter, false);
+        const QPoint c((r.left() + r.right()) / 2, (r.top() + r.bottom()) / 2);
+        const int d = static_cast<int>(Draw::Branch_BoxHalf * scale);
+        outline(painter, QRect(QPoint(c.x() - d, c.y() - d), QPoint(c.x() + d + 1, c.y() + d + 1)), colors.alphaText,
+                option.palette.brush(QPalette::Base));
+        const int k = (d + 1) / 2;
+        painter->drawLine(c.x() - k + 1, c.y() + 1, c.x() + k + 1, c.y() + 1);
+        if (!(state & QStyle::State_Open))
+            painter->drawLine(c.x() + 1, c.y() + 1 - k, c.x() + 1, c.y() + 1 + k);
+    }
+}
+
+void drawMenuCheckMark(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget, double scale)
+{
+    if (!item.checked)
+        return;
+    const QRect& r = item.rect;
+    const QPalette& palette = item.palette;
+    if (qobject_cast<const QComboBox*>(widget) || item.checkType == QStyleOptionMenuItem::Exclusive) {
+        PainterIsolation isolation(painter, true);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette.color((item.state & QStyle::State_MouseOver) ? QPalette::HighlightedText
+                                                                               : QPalette::ButtonText));
+        const int radius = static_cast<int>(Draw::CheckMark_DotRadius * scale);
+        const QPoint c = r.center();
+        painter->drawEllipse(QRect(QPoint(c.x() - radius + 1, c.y() - radius + 1), QPoint(c.x() + radius, c.y() + radius)));
+        return;
+    }
+    PainterIsolation isolation(painter, false);
+    painter->setPen(palette.color((item.state & QStyle::State_On) ? QPalette::HighlightedText : QPalette::Text));
+    const int t = static_cast<int>(Draw::CheckMark_Stroke * scale);
+    const int n = std::min(static_cast<int>(Draw::CheckMark_Side * scale), r.width());
+    const int x0 = r.left() + (r.width() - n) / 2 + 1;
+    const int y0 = static_cast<int>(r.top() + (r.height() - n + 1) / 2 + Draw::CheckMark_Drop * scale);
+    for (int k = 0; k < n / 2; ++k)
+        painter->drawLine(x0 + k, y0 + k, x0 + k, y0 + k + t);
+    for (int j = 0; j < n - n / 2; ++j) {
+        const int x = x0 + n / 2 + j;
+        const int y = y0 + n / 2 - 2 - j;
+        painter->drawLine(x, y, x, y + t);
+    }
+}
+
+void drawToolBarHandle(const QStyleOption& option, QPainter* painter, const QWidget* widget, const Derived& colors)
+{
+    const QRect& r = option.rect;
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    QImage handle = skinIndexedImage(Files::ToolBarHandle);
+    // Without the picture there is nothing to tile (and nothing to divide by).
+    if (handle.isNull() || handle.width() <= 0 || handle.height() <= 0)
+        return;
+    const QPalette& palette = option.palette;
+    const QColor light = palette.color(QPalette::Light);
+    QColor border = colors.corner;
+    border.setAlpha(Draw::Handle_BorderAlpha);
+    if (handle.colorCount() > Handle::LightIndex) {
+        handle.setColor(Handle::BorderIndex, border.rgba());
+        handle.setColor(Handle::HighlightIndex, mergedColors(border, light, Draw::Handle_HighlightPercent).rgba());
+        handle.setColor(Handle::LightIndex, light.rgba());
+    }
+    QPixmap pixmap(r.size());
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter tiles(&pixmap);
+        tiles.fillRect(pixmap.rect(), palette.brush(widget ? widget->backgroundRole() : QPalette::Window));
+        const int inset = isShape(shapeOf(widget), selvoShapeToolBar) ? Draw::Handle_InsetToolBar : Draw::Handle_Inset;
+        if (option.state & QStyle::State_Horizontal) {
+            const int count = r.height() / handle.height();
+            const int y0 = (r.height() - count * handle.height()) / 2;
+            for (int i = 0; i < count; ++i)
+                tiles.drawImage(inset, y0 + i * handle.height(), handle);
+        } else {
+            const int count = r.width() / handle.width();
+            const int x0 = (r.width() - count * handle.width()) / 2;
+            for (int i = 0; i < count; ++i)
+                tiles.drawImage(x0 + i * handle.width(), inset, handle);
+        }
+    }
+    painter->drawPixmap(r.topLeft(), pixmap);
+}
+
+void drawToolPanel(const SelvoStyle& style, const QStyleOption& option, QPainter* painter, const QWidget* widget)
+{
+    QString shape = shapeOf(widget);
+    if (shape.isEmpty() && widget)
+        shape = shapeOf(widget->parentWidget());
+    const QPalette& palette = option.palette;
+    const QRect& r = option.rect;
+    const QStyle::State state = option.state;
+    const bool on = state & QStyle::State_On;
+    const bool sunken = state & QStyle::State_Sunken;
+    const bool hovered = state & QStyle::State_MouseOver;
+    const bool isEnabled = enabled(option);
+    const int i = static_cast<int>(style.styleScale());
+    const QRect face = r.adjusted(i, i, -(i + 1), -(i + 1));
+    const QColor highlight = extended(style, Skin::ToolButtonHighlight, palette.color(QPalette::Dark));
+    const QColor window = palette.color(QPalette::Window);
+    PainterIsolation isolation(painter, false);
+
+    if (isShape(shape, selvoShapeToolBtn) || isShape(shape, selvoShapeNone)) {
+        int percent = Draw::ToolPanel_Percent;
+        if (on && sunken)
+            percent = Draw::ToolPanel_OnSunkenPercent;
+        else if (on)
+            percent = Draw::ToolPanel_OnPercent;
+        else if (sunken)
+            percent = Draw::ToolPanel_SunkenPercent;
+        if (hovered)
+            percent -= Draw::ToolPanel_HoverLess;
+        outline(painter, face, palette.color(QPalette::Active, QPalette::Midlight),
+                mergedColors(window, highlight, percent));
+        return;
+    }
+
+    if (on || (isEnabled && hovered)) {
+        painter->fillRect(r, highlight);
+        if (on) {
+            QColor fill = mergedColors(window, highlight, Draw::ToolPanel_OnFillPercent);
+            fill.setAlphaF(isEnabled ? Draw::ToolPanel_OnFillAlpha : 1.0);
+            outline(painter, face, mergedColors(window, highlight, Draw::ToolPanel_OnOutlinePercent), fill);
+        }
+    } else {
+        painter->fillRect(r, palette.brush(QPalette::Window));
+    }
+    if (isShape(shape, selvoShapeTool) || isShape(shape, selvoShapeToolBar) || on || (state & QStyle::State_AutoRaise))
+        return;
+    const QColor frame = palette.color(isEnabled ? QPalette::Active : QPalette::Disabled, QPalette::Midlight);
+    const int f = style.pixelMetric(QStyle::PM_DefaultFrameWidth, &option, widget);
+    if (f > 1) {
+        QPen pen(frame, f / 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        const int far = (f / 2 + 1) / 2;
+        painter->drawRect(QRect(QPoint(r.left() + f / 4, r.top() + f / 4), QPoint(r.right() - far, r.bottom() - far)));
+    } else {
+        outline(painter, lessOne(r), frame);
+    }
+}
+
+void drawTabWidgetFrame(const SelvoStyle& style, const QStyleOptionTabWidgetFrame& frame, QPainter* painter,
+                        const QWidget* widget)
+{
+    switch (frame.shape) {
+    case QTabBar::TriangularNorth:
+    case QTabBar::TriangularSouth:
+    case QTabBar::TriangularWest:
+    case QTabBar::TriangularEast: break;
+    default:
+        qWarning("QTabBar::Rounded is not supported by SelvoStyle!");
+        style.QCommonStyle::drawPrimitive(QStyle::PE_FrameTabWidget, &frame, painter, widget);
+        return;
+    }
+    PainterIsolation isolation(painter, true);
+    QRect r = frame.rect;
+    if (widget) {
+        const QMargins m = widget->contentsMargins();
+        r = r.marginsRemoved(m);
+    }
+    painter->fillRect(r, frame.palette.brush(QPalette::Window));
+    painter->setPen(extended(style, Skin::TabLineHighlight,
+                             frame.palette.color(QPalette::Dark)));
+    painter->setBrush(Qt::NoBrush);
+    switch (frame.shape) {
+    case QTabBar::TriangularSouth: r.setBottom(r.bottom() - 1); break;
+    case QTabBar::TriangularWest: r.setLeft(r.left() + 1); break;
+    case QTabBar::TriangularEast: r.setRight(r.right() - 1); break;
+    default: break;
+    }
+    const QString shape = shapeOf(widget);
+    if (isShape(shape, selvoShapeBorderNone) || isShape(shape, selvoShapeScrollOver)) {
+        switch (frame.shape) {
+        case QTabBar::TriangularSouth: painter->drawLine(r.bottomLeft(), r.bottomRight()); break;
+        case QTabBar::TriangularWest: painter->drawLine(r.topLeft(), r.bottomLeft()); break;
+        case QTabBar::TriangularEast: painter->drawLine(r.topRight(), r.bottomRight()); break;
+        default: painter->drawLine(r.topLeft(), r.topRight()); break;
+        }
+        return;
+    }
+    if (isShape(shape, selvoShapeBorderOver) && frame.shape == QTabBar::TriangularNorth) {
+        painter->setClipRect(r);
+        r.adjust(-1, 0, 1, 0);
+    }
+    painter->drawRect(lessOne(r));
+}
+
+void drawWindowFrame(const SelvoStyle& style, const QStyleOption& option, QPainter* painter, const QWidget* widget)
+{
+    QPalette palette = option.palette;
+    const bool active = option.state & QStyle::State_Active;
+    if (!active)
+        palette.setCurrentColorGroup(QPalette::Disabled);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor window = palette.color(QPalette::Window);
+    const int t = style.pixelMetric(QStyle::PM_TitleBarHeight, &option, widget);
+    const QRect& r = option.rect;
+    const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
+    PainterIsolation isolation(painter, false);
+    painter->setPen(mergedColors(highlight, Qt::black, Draw::Window_OuterPercent));
+    painter->drawLine(x1 + 1, y1, x2 - 1, y1);
+    painter->drawLine(x1, y1 + t, x1, y2 - 1);
+    painter->drawLine(x2, y1 + t, x2, y2 - 1);
+    painter->drawPoint(x1 + 1, y2 - 1);
+    painter->drawPoint(x2 - 1, y2 - 1);
+    painter->setPen(mergedColors(highlight, window, Draw::Window_CornerPercent));
+    painter->drawPoint(x1 + 2, y2 - 1);
+    painter->drawPoint(x1 + 1, y2 - 2);
+    painter->drawPoint(x2 - 2, y2 - 1);
+    painter->drawPoint(x2 - 1, y2 - 2);
+    painter->setPen(active ? mergedColors(highlight, window, Draw::Window_InnerLeftPercent)
+                           : window.darker(Draw::Window_InactiveLeftDark));
+    painter->drawLine(x1 + 1, y1 + t, x1 + 1, y2 - 2);
+    painter->setPen(active ? mergedColors(highlight, window, Draw::Window_InnerRightPercent)
+                           : window.darker(Draw::Window_InactiveRightDark));
+    painter->drawLine(x2 - 1, y1 + t, x2 - 1, y2 - 2);
+    painter->drawLine(x1 + 1, y2 - 1, x2 - 1, y2 - 1);
+}
+
+} // namespace
+
+void SelvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* callerOption, QPainter* painter,
+                               const QWidget* widget) const
+{
+    const DrawingOption drawing(callerOption, widget);
+    const QStyleOption* option = drawing.get();
+    // Nothing to draw from, or on.
+    if (!option || !painter)
+        return;
+    const Derived colors(*option, widget);
+    const QPalette& palette = option->palette;
+    const QRect& rect = option->rect;
+    const double scale = styleScale();
+
+    switch (static_cast<int>(element)) {
+    case PE_Frame:
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+            if (frame->lineWidth >= 1) {
+                PainterIsolation isolation(painter, false);
+                qDrawPlainRect(painter, rect, palette.color(QPalette::Midlight), qRound(frame->lineWidth * scale));
+            }
+        }
+        return;
+    case PE_FrameDefaultButton:
+    case PE_FrameFocusRect:
+    case PE_FrameTabBarBase:
+    case PE_PanelMenuBar:
+    case PE_FloatingFrame:
+        return;
+    case PE_FrameDockWidget: {
+        PainterIsolation isolation(painter, false);
+        outline(painter, insetOne(rect), palette.color(QPalette::Active, QPalette::Midlight));
+        return;
+    }
+    case PE_FrameGroupBox:
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+            if (frame->features & QStyleOptionFrame::Flat) {
+                PainterIsolation isolation(painter, false);
+                painter->setPen(QPen(palette.brush(QPalette::Midlight), qRound(frame->lineWidth * scale)));
+                painter->drawLine(rect.left(), rect.top(), rect.right(), rect.top());
+            } else {
+                drawPrimitive(PE_Frame, option, painter, widget);
+            }
+        }
+        return;
+    case PE_FrameLineEdit:
+        if (qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+            PainterIsolation isolation(painter, false);
+            outline(painter, lessOne(rect), palette.color(QPalette::Active, QPalette::Midlight),
+                    palette.brush(QPalette::Base));
+        }
+        return;
+    case PE_FrameMenu: {
+        PainterIsolation isolation(painter, false);
+        outline(painter, lessOne(rect), palette.color(QPalette::Dark));
+        outline(painter, insetOne(rect), palette.color(QPalette::Light));
+        return;
+    }
+    case PE_FrameStatusBarItem: {
+        PainterIsolation isolation(painter, false);
+        outline(painter, lessOne(rect), colors.border);
+        return;
+    }
+    case PE_FrameTabWidget:
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option))
+            drawTabWidgetFrame(*this, *frame, painter, widget);
+        return;
+    case PE_FrameWindow:
+        drawWindowFrame(*this, *option, painter, widget);
+        return;
+    case PE_PanelButtonCommand:
+        if (qstyleoption_cast<const QStyleOptionButton*>(option)) {
+            QColor fill = palette.color(QPalette::Button);
+            if (enabled(*option) && (option->state & State_MouseOver))
+                fill = fill.lighter((option->state & (State_Sunken | State_On)) ? Draw::Press_LightFactor
+                                                                                 : Draw::Hover_LightFactor);
+            PainterIsolation isolation(painter, false);
+            outline(painter, lessOne(rect), palette.color(QPalette::Active, QPalette::Midlight), fill);
+        }
+        return;
+    case PE_PanelButtonTool:
+        drawToolPanel(*this, *option, painter, widget);
+        return;
+    case PE_IndicatorButtonDropDown:
+        drawPrimitive(PE_PanelButtonTool, option, painter, widget);
+        return;
+    case PE_PanelLineEdit:
+        if (widget && (qobject_cast<const QComboBox*>(widget->parentWidget()) ||
+                       qobject_cast<const QAbstractSpinBox*>(widget->parentWidget())))
+            return;
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+            const int lw = frame->lineWidth;
+            painter->fillRect(rect.adjusted(lw, lw, -lw, -lw), palette.brush(QPalette::Base));
+            if (lw >= 1)
+                drawPrimitive(PE_FrameLineEdit, option, painter, widget);
+        }
+        return;
+    case PE_IndicatorArrowDown:
+    case PE_IndicatorArrowLeft:
+    case PE_IndicatorArrowRight:
+    case PE_IndicatorArrowUp:
+        drawArrow(*this, element, *option, painter, widget);
+        return;
+    case PE_IndicatorBranch:
+        drawBranch(*option, painter, colors, scale);
+        return;
+    case PE_IndicatorItemViewItemCheck:
+    case PE_IndicatorCheckBox:
+        drawPicture(*this, checkBoxPicture(option->state), rect, painter);
+        return;
+    case PE_IndicatorRadioButton:
+        drawPicture(*this, radioButtonPicture(option->state), rect, painter);
+        return;
+    case PE_IndicatorHeaderArrow: {
+        PainterIsolation isolation(painter, true);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        QCommonStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    case PE_IndicatorMenuCheckMark:
+        if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
+            drawMenuCheckMark(*item, painter, widget, scale);
+        else
+            QCommonStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    case PE_IndicatorToolBarHandle:
+        drawToolBarHandle(*option, painter, widget, colors);
+        return;
+    case PE_IndicatorToolBarSeparator: {
+        PainterIsolation isolation(painter, false);
+        const int x1 = rect.left(), y1 = rect.top(), x2 = rect.right(), y2 = rect.bottom();
+        if (option->state & State_Horizontal) {
+            painter->setPen(colors.corner);
+            painter->drawLine(x1, y1 + 1, x1, y2 - 2);
+            painter->setPen(palette.color(QPalette::Base));
+            painter->drawLine(x2, y1 + 1, x2, y2 - 2);
+        } else {
+            painter->setPen(colors.corner);
+            painter->drawLine(x1 + 1, y1, x2 - 2, y1);
+            painter->setPen(palette.color(QPalette::Base));
+            painter->drawLine(x1 + 1, y2, x2 - 2, y2);
+        }
+        return;
+    }
+    case PE_IndicatorItemViewItemDrop:
+        // The painter's own pen: the view chose it.
+        if (rect.height() == 0 && rect.width() > 0)
+            painter->drawLine(rect.topLeft(), QPoint(rect.right(), rect.top()));
+        else if (rect.width() == 0 && rect.height() > 0)
+            painter->drawLine(rect.topLeft(), QPoint(rect.left(), rect.bottom()));
+        else if (!rect.isEmpty())
+            painter->drawRect(lessOne(rect));
+        return;
+    case PE_PanelItemViewRow:
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+            QPalette::ColorGroup group = QPalette::Disabled;
+            if (enabled(*item))
+                group = (item->state & State_Active) ? QPalette::Active : QPalette::Inactive;
+            if ((item->state & State_Selected) &&
+                proxy()->styleHint(SH_ItemView_ShowDecorationSelected, option, widget))
+                painter->fillRect(rect, item->palette.brush(group, QPalette::Highlight));
+            else if (item->features & QStyleOptionViewItem::Alternate)
+                painter->fillRect(rect, item->palette.brush(group, QPalette::AlternateBase));
+        }
+        return;
+    case PE_PanelStatusBar: {
+        const QPalette application = QGuiApplication::palette();
+        PainterIsolation isolation(painter, false);
+        painter->fillRect(rect, application.brush(QPalette::Window));
+        painter->setPen(application.color(QPalette::Midlight));
+        painter->drawLine(rect.topLeft(), rect.topRight());
+        return;
+    }
+    case PE_ItemPanel:
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+            painter->fillRect(rect, item->palette.brush(enabled(*item) ? QPalette::Active : QPalette::Disabled,
+                                                        QPalette::Base));
+        return;
+    case PE_NoticePanel:
+        if (qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+            const QColor notice =
+                extended(*this, Skin::NotificationsNewsItemBackgroundColor, QColor(0, 0, 0, 0));
+            PainterIsolation isolation(painter, false);
+            outline(painter, rect, notice, notice);
+        }
+        return;
+    case PE_ButtonOutline:
+        if (qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
+            PainterIsolation isolation(painter, false);
+            outline(painter, lessOne(rect), palette.color(QPalette::Active, QPalette::Midlight));
+        }
+        return;
+    case PE_ButtonHighlight:
+        if (qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
+            QColor highlight = Skin::getColor(Skin::MenuItemHighlight, QColor(0, 0, 0, 0));
+            highlight.setAlpha(Draw::ButtonHighlight_Alpha);
+            painter->fillRect(rect, highlight);
+        }
+        return;
+    case PE_DropDownArrow:
+        if (const auto* arrow = qstyleoption_cast<const DropDownArrowOption*>(option)) {
+            const QColor fill =
+                enabled(*arrow) ? extended(*this, Skin::IndicatorArrowBase, palette.color(QPalette::Dark))
+                                : extended(*this, Skin::IndicatorArrowDisabled, palette.color(QPalette::HighlightedText));
+            PainterIsolation isolation(painter, false);
+            painter->setPen(fill);
+            painter->setBrush(fill);
+            painter->drawPolygon(arrow->polygon);
+            if (enabled(*arrow) && arrow->polygon.size() >= 2) {
+                painter->setPen(extended(*this, Skin::IndicatorArrowShadow, palette.color(QPalette::Dark)));
+                painter->drawLine(arrow->polygon.point(0), arrow->polygon.point(1));
+            }
+        }
+        return;
+    default:
+        QCommonStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+}
+
+} // namespace Style
+} // namespace Selvo
