@@ -7,11 +7,11 @@
 // gives it before installing it.
 
 #include <QCommonStyle>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
-#include <QTime>
 
 #include <memory>
 
@@ -62,9 +62,8 @@ public:
     virtual int GetStyleFamily() const = 0;
 };
 
-// The skinned style. Until its own metrics and drawing are in place, every
-// metric and drawing request is answered by QCommonStyle with the style's
-// palettes.
+// The skinned style. Requests it does not answer itself go to QCommonStyle,
+// with the style's palettes.
 class SelvoStyle : public BaseStyle {
     Q_OBJECT
 public:
@@ -82,6 +81,30 @@ public:
     // draw itself go to QCommonStyle.
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+
+    // Widget polish, the busy progress-bar animation, standard icons and
+    // item text (SelvoStylePolish.cpp).
+    void polish(QWidget* widget) override;
+    void unpolish(QWidget* widget) override;
+    void polish(QApplication* app) override;
+    void unpolish(QApplication* app) override;
+    void polish(QPalette& palette) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
+    QPixmap generatedIconPixmap(QIcon::Mode iconMode, const QPixmap& pixmap,
+                                const QStyleOption* option) const override;
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& pal, bool enabled,
+                      const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+
+    // Where the pattern of a busy progress bar stands: elapsed milliseconds
+    // of the animation clock divided by the frame period, as of the last
+    // animation tick.
+    int animationStep() const { return m_animationStep; }
+    // The progress bars currently shown, and the id of the running animation
+    // timer (0 while none runs).
+    const QList<QProgressBar*>& busyBars() const { return m_busyBars; }
+    int animationTimerId() const { return m_animationTimer; }
 
     // The colours of "Extended.palette", read on the first call; the style
     // keeps ownership. Never null.
@@ -106,11 +129,18 @@ public:
     void setStyleScale(double scale);
 
 protected:
+    void timerEvent(QTimerEvent* event) override;
+
     // Renames the style and points it at another resource folder; used by
     // the variants' constructors.
     void setResourceFolder(const char* objectName, const char* folder);
 
 private:
+    // Lists a shown bar; the first one starts the animation.
+    void watchBusyBar(QProgressBar* bar);
+    // Drops every listing of the object; the last one stops the animation.
+    void forgetBusyBar(const QObject* object);
+
     mutable std::unique_ptr<QPalette> m_palette;
     mutable std::unique_ptr<ExtendedPalette> m_extendedPalette;
     double m_scale;
@@ -119,7 +149,7 @@ private:
     // first bar and the current animation step.
     QList<QProgressBar*> m_busyBars;
     int m_animationTimer;
-    QTime m_animationClock;
+    QElapsedTimer m_animationClock;
     int m_animationStep;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AppVars.h"
 #include "BaseStyle.h"
+#include "OldSliderStyle.h"
 #include "SelvoSettings.h"
 #include "StyleConstants.h"
 #include "StylePainting.h"
@@ -241,6 +242,8 @@ QStyle* StyleManager::createStyle(const QString& name)
         return new MidStyle;
     if (name == QLatin1String(Names::DarkStyle))
         return new DarkStyle;
+    if (name == QLatin1String(Names::SelvoOldStyle))
+        return new SelvoOldStyle;
     return new SelvoStyle;
 }
 

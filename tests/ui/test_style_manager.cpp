@@ -40,12 +40,18 @@ TEST(UiCreateStyle, BuildsTheNamedStyleOrASelvoStyle)
         {"DarkStyle", "Selvo::Style::DarkStyle"},   {"modernstyle", "Selvo::Style::SelvoStyle"},
         {"darkstyle", "Selvo::Style::SelvoStyle"},  {"", "Selvo::Style::SelvoStyle"},
         {"Fusion", "Selvo::Style::SelvoStyle"},
+        // The old slider style presents itself as the proxy style it is.
+        {"SelvoOldStyle", "QProxyStyle"},           {"selvooldstyle", "Selvo::Style::SelvoStyle"},
     };
     for (const auto& c : cases) {
         std::unique_ptr<QStyle> style(StyleManager::createStyle(QLatin1String(c.name)));
         ASSERT_NE(style, nullptr);
         EXPECT_STREQ(style->metaObject()->className(), c.className) << c.name;
         EXPECT_EQ(style->parent(), nullptr);
+        EXPECT_EQ(style->objectName(), QLatin1String(c.className) == QLatin1String("QProxyStyle")
+                                           ? QStringLiteral("SelvoOldStyle")
+                                           : QString::fromLatin1(c.className).section(QLatin1String("::"), -1))
+            << c.name;
     }
 }
 

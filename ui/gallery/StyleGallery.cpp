@@ -11,6 +11,7 @@
 #include "GuiKit.h"
 #include "ResourceSheets.h"
 #include "Palette.h"
+#include "PolishConstants.h"
 #include "StyleIcons.h"
 #include "StyleManager.h"
 #include "StylePainting.h"
@@ -28,6 +29,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStyleOption>
 #include <QToolButton>
@@ -123,6 +126,102 @@ protected:
     }
 };
 
+// The standard icons the skinned styles draw from their own artwork, each
+// at the size its artwork gives at the UI scale.
+QGroupBox* buildStandardIcons()
+{
+    auto* box = new QGroupBox(QStringLiteral("Standard icons"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(10);
+    for (const auto& entry : StandardIcons::Table) {
+        const QIcon icon = QApplication::style()->standardIcon(entry.pixmap);
+        auto* picture = new QLabel;
+        picture->setPixmap(icon.pixmap(icon.actualSize(QSize(Polish::IconProbeSize, Polish::IconProbeSize))));
+        picture->setToolTip(QLatin1String(entry.name));
+        picture->setProperty("IgnoreScale", true);
+        row->addWidget(picture, 0, Qt::AlignBottom);
+    }
+    row->addStretch(1);
+    return box;
+}
+
+// Sliders in every arrangement the old slider style draws, beside a few
+// widgets that its platform style draws.
+std::unique_ptr<QWidget> buildSliderShowcase(const QString& styleName, double scale)
+{
+    auto window = std::make_unique<QWidget>();
+    window->setWindowTitle(QStringLiteral("Velmora Video style gallery"));
+    auto* outer = new QVBoxLayout(window.get());
+    outer->setContentsMargins(20, 10, 20, 10);
+    outer->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("%1 at %2 %").arg(styleName).arg(qRound(scale * 100)));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    outer->addWidget(title);
+
+    auto* sliders = new QGroupBox(QStringLiteral("Sliders"));
+    auto* grid = new QGridLayout(sliders);
+    grid->setContentsMargins(10, 10, 10, 10);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    const struct {
+        const char* caption;
+        int value;
+        QSlider::TickPosition ticks;
+        bool enabled;
+    } rows[] = {
+        {"Horizontal", 30, QSlider::NoTicks, true},
+        {"Ticks below", 60, QSlider::TicksBelow, true},
+        {"Ticks above", 45, QSlider::TicksAbove, true},
+        {"Ticks on both sides", 80, QSlider::TicksBothSides, true},
+        {"At the start", 0, QSlider::NoTicks, true},
+        {"At the end", 100, QSlider::NoTicks, true},
+        {"Disabled", 45, QSlider::NoTicks, false},
+    };
+    int row = 0;
+    for (const auto& r : rows) {
+        auto* slider = new QSlider(Qt::Horizontal);
+        slider->setRange(0, 100);
+        slider->setValue(r.value);
+        slider->setTickPosition(r.ticks);
+        slider->setTickInterval(10);
+        slider->setEnabled(r.enabled);
+        slider->setMinimumWidth(260);
+        grid->addWidget(new QLabel(QString::fromLatin1(r.caption)), row, 0);
+        grid->addWidget(slider, row, 1);
+        ++row;
+    }
+    auto* vertical = new QSlider(Qt::Vertical);
+    vertical->setRange(0, 100);
+    vertical->setValue(70);
+    vertical->setTickPosition(QSlider::TicksBothSides);
+    vertical->setTickInterval(10);
+    vertical->setMinimumHeight(150);
+    grid->addWidget(new QLabel(QStringLiteral("Vertical:\ntick marks only")), 0, 2, Qt::AlignTop);
+    grid->addWidget(vertical, 1, 2, row - 1, 1, Qt::AlignHCenter);
+    outer->addWidget(sliders);
+
+    auto* native = new QGroupBox(QStringLiteral("Drawn by the platform style"));
+    auto* line = new QHBoxLayout(native);
+    line->setContentsMargins(10, 10, 10, 10);
+    line->setSpacing(12);
+    line->addWidget(new QPushButton(QStringLiteral("Render")));
+    auto* check = new QCheckBox(QStringLiteral("Relief lighting"));
+    check->setChecked(true);
+    line->addWidget(check);
+    auto* spin = new QSpinBox;
+    spin->setRange(1, 100);
+    spin->setValue(42);
+    line->addWidget(spin);
+    auto* progress = new QProgressBar;
+    progress->setValue(60);
+    line->addWidget(progress, 1);
+    outer->addWidget(native);
+    return window;
+}
+
 std::unique_ptr<QWidget> buildShowcase(const QString& styleName, double scale)
 {
     auto window = std::make_unique<QWidget>();
@@ -173,6 +272,7 @@ std::unique_ptr<QWidget> buildShowcase(const QString& styleName, double scale)
     grid->addWidget(spin, 2, 0);
     grid->addWidget(progress, 2, 1, 1, 2);
     outer->addWidget(widgets);
+    outer->addWidget(buildStandardIcons());
 
     // The About dialog's buttons, on the dialog's own light palette.
     auto* about = new QGroupBox(QStringLiteral("About dialog buttons"));
@@ -256,19 +356,26 @@ int main(int argc, char** argv)
     }
     QApplication::setFont(Selvo::GUI::getRobotoFont());
 
-    const char* const styles[] = {"SelvoStyle", "DarkStyle", "MidStyle"};
+    const char* const styles[] = {"SelvoStyle", "DarkStyle", "MidStyle", "SelvoOldStyle"};
     const double scales[] = {1.0, 1.5};
     int failures = 0;
     for (const char* styleName : styles) {
         for (const double scale : scales) {
-            StyleManager::applyStyle(StyleManager::createStyle(QString::fromLatin1(styleName)), scale);
+            QStyle* style = StyleManager::createStyle(QString::fromLatin1(styleName));
+            // Only the skinned styles carry the scale; the old slider style
+            // draws unscaled and only its windows' layouts follow the scale.
+            const bool skinned = qobject_cast<SelvoStyle*>(style) != nullptr;
+            StyleManager::applyStyle(style, scale);
             StyleManager::RescaleApplicationFont(&app);
-            if (StyleManager::StyleScale() != scale) {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            const double cap = screen ? ScaleRules::screenCap(screen->virtualSize()) : 1.0;
+            if (cap < scale || (skinned && StyleManager::StyleScale() != scale)) {
                 std::fprintf(stderr, "the screen caps the scale at %.2f; %s at %.2f needs a larger screen\n",
-                             StyleManager::StyleScale(), styleName, scale);
+                             cap, styleName, scale);
                 return 2;
             }
-            std::unique_ptr<QWidget> window = buildShowcase(QString::fromLatin1(styleName), scale);
+            std::unique_ptr<QWidget> window = skinned ? buildShowcase(QString::fromLatin1(styleName), scale)
+                                                      : buildSliderShowcase(QString::fromLatin1(styleName), scale);
             StyleManager::RescaleWidget(window.get(), scale, true);
             window->show();
             window->adjustSize();
