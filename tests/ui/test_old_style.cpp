@@ -3,7 +3,6 @@
 
 #include "BaseStyle.h"
 #include "OldSliderStyle.h"
-#include "PaintRecorder.h"
 #include "PolishConstants.h"
 #include "StyleManager.h"
 #include "UiTestSupport.h"
@@ -20,8 +19,8 @@
 #include <memory>
 
 using namespace Selvo::Style;
-using UiTest::PaintRecord;
-using UiTest::PaintRecorder;
+using UiTest::Drawn;
+using UiTest::RecordingDevice;
 
 namespace {
 
@@ -205,32 +204,32 @@ TEST_F(UiOldStyle, LeftClickOnTheTrackJumpsTheHandleThere)
 }
 
 // Pictures drawn for the slider, in order, with the picture each one shows.
-struct Drawn {
+struct Placed {
     QRect target;
     const char* name;
 };
 
-std::vector<Drawn> drawnPictures(const SelvoOldStyle& style, const QStyleOptionSlider& option,
-                                 std::vector<PaintRecord>* all = nullptr)
+std::vector<Placed> drawnPictures(const SelvoOldStyle& style, const QStyleOptionSlider& option,
+                                  std::vector<Drawn>* all = nullptr)
 {
-    PaintRecorder device(QSize(300, 200));
+    RecordingDevice device(QSize(300, 200));
     QPainter painter(&device);
     style.drawComplexControl(QStyle::CC_Slider, &option, &painter);
     painter.end();
     const char* const names[] = {OldSlider::FilledGroove, OldSlider::EmptyGroove, OldSlider::LeftCap,
                                  OldSlider::RightCap, OldSlider::Handle};
-    std::vector<Drawn> drawn;
-    for (const PaintRecord& r : device.of(PaintRecord::Picture)) {
+    std::vector<Placed> drawn;
+    for (const Drawn& r : device.ofKind(Drawn::Picture)) {
         const char* which = "unknown";
         for (const char* name : names) {
             if (picture(name).convertToFormat(QImage::Format_ARGB32) ==
                 r.image.convertToFormat(QImage::Format_ARGB32))
                 which = name;
         }
-        drawn.push_back({r.rect.toRect(), which});
+        drawn.push_back({r.deviceRect().toRect(), which});
     }
     if (all)
-        *all = device.records;
+        *all = device.items;
     return drawn;
 }
 
@@ -244,7 +243,7 @@ TEST_F(UiOldStyle, HorizontalSliderDrawsGrooveHalvesCapsAndHandle)
     // a half placed at the handle's top would leave the groove's rows.
     ASSERT_NE(groove.top(), handle.top());
 
-    const std::vector<Drawn> drawn = drawnPictures(style, option);
+    const std::vector<Placed> drawn = drawnPictures(style, option);
     ASSERT_EQ(drawn.size(), 5u);
     EXPECT_STREQ(drawn[0].name, OldSlider::FilledGroove);
     EXPECT_EQ(drawn[0].target, QRect(groove.left(), groove.top(), handle.left() - groove.left(), groove.height()));
@@ -268,7 +267,7 @@ TEST_F(UiOldStyle, HandleAtEitherEndStillSplitsWithinTheGroove)
         const QRect groove = style.subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove);
         // An empty half draws nothing; the other fills the groove alone.
         int width = 0;
-        for (const Drawn& d : drawnPictures(style, option)) {
+        for (const Placed& d : drawnPictures(style, option)) {
             if (d.name != OldSlider::FilledGroove && d.name != OldSlider::EmptyGroove)
                 continue;
             width += d.target.width();
@@ -281,22 +280,22 @@ TEST_F(UiOldStyle, HandleAtEitherEndStillSplitsWithinTheGroove)
 TEST_F(UiOldStyle, TickMarksComeFromThePlatformStyle)
 {
     // Horizontal: pictures and the platform's tick lines.
-    std::vector<PaintRecord> records;
-    const std::vector<Drawn> horizontal = drawnPictures(
+    std::vector<Drawn> records;
+    const std::vector<Placed> horizontal = drawnPictures(
         style, sliderOption(Qt::Horizontal, QRect(0, 0, 200, 40), QSlider::TicksBothSides), &records);
     EXPECT_EQ(horizontal.size(), 5u);
     int lines = 0;
-    for (const PaintRecord& r : records)
-        lines += r.kind == PaintRecord::Line;
+    for (const Drawn& r : records)
+        lines += r.kind == Drawn::Line;
     EXPECT_GE(lines, 11 * 2); // every tenth value, on both sides
 
     // Vertical: the tick marks alone.
-    const std::vector<Drawn> vertical =
+    const std::vector<Placed> vertical =
         drawnPictures(style, sliderOption(Qt::Vertical, QRect(0, 0, 40, 200), QSlider::TicksBothSides), &records);
     EXPECT_TRUE(vertical.empty());
     lines = 0;
-    for (const PaintRecord& r : records)
-        lines += r.kind == PaintRecord::Line;
+    for (const Drawn& r : records)
+        lines += r.kind == Drawn::Line;
     EXPECT_GE(lines, 11 * 2);
 
     // Without ticks a vertical slider draws nothing at all.
@@ -308,7 +307,7 @@ TEST_F(UiOldStyle, OnlyTheRequestedPartsAreDrawn)
 {
     QStyleOptionSlider option = sliderOption(Qt::Horizontal, QRect(0, 0, 200, 15));
     option.subControls = QStyle::SC_SliderHandle;
-    std::vector<Drawn> drawn = drawnPictures(style, option);
+    std::vector<Placed> drawn = drawnPictures(style, option);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_STREQ(drawn[0].name, OldSlider::Handle);
     option.subControls = QStyle::SC_SliderGroove;
@@ -319,26 +318,26 @@ TEST_F(UiOldStyle, OnlyTheRequestedPartsAreDrawn)
 TEST_F(UiOldStyle, DisabledSlidersAreFaded)
 {
     QStyleOptionSlider option = sliderOption(Qt::Horizontal, QRect(0, 0, 200, 15));
-    std::vector<PaintRecord> records;
+    std::vector<Drawn> records;
     drawnPictures(style, option, &records);
     ASSERT_FALSE(records.empty());
-    for (const PaintRecord& r : records)
-        EXPECT_DOUBLE_EQ(r.opacity, 1.0);
+    for (const Drawn& r : records)
+        EXPECT_DOUBLE_EQ(r.state.opacity, 1.0);
     option.state &= ~QStyle::State_Enabled;
     EXPECT_EQ(drawnPictures(style, option, &records).size(), 5u);
-    for (const PaintRecord& r : records)
-        EXPECT_DOUBLE_EQ(r.opacity, OldSlider::DisabledOpacity);
+    for (const Drawn& r : records)
+        EXPECT_DOUBLE_EQ(r.state.opacity, OldSlider::DisabledOpacity);
 }
 
 TEST_F(UiOldStyle, MissingOptionOrPainterDrawsNothing)
 {
-    PaintRecorder device;
+    RecordingDevice device;
     QPainter painter(&device);
     style.drawComplexControl(QStyle::CC_Slider, nullptr, &painter);
     QStyleOptionComplex notASlider;
     style.drawComplexControl(QStyle::CC_Slider, &notASlider, &painter);
     painter.end();
-    EXPECT_TRUE(device.records.empty());
+    EXPECT_TRUE(device.items.empty());
     const QStyleOptionSlider option = sliderOption(Qt::Horizontal, QRect(0, 0, 200, 15));
     style.drawComplexControl(QStyle::CC_Slider, &option, nullptr);
 }

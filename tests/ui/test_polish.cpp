@@ -4,7 +4,6 @@
 
 #include "AppVars.h"
 #include "BaseStyle.h"
-#include "PaintRecorder.h"
 #include "Palette.h"
 #include "PolishConstants.h"
 #include "StyleConstants.h"
@@ -50,8 +49,8 @@
 #include <memory>
 
 using namespace Selvo::Style;
-using UiTest::PaintRecord;
-using UiTest::PaintRecorder;
+using UiTest::Drawn;
+using UiTest::RecordingDevice;
 
 // A widget class of a Qt generation long gone that still counts as one with
 // hover feedback, recognised by its class name.
@@ -655,14 +654,14 @@ private:
 };
 
 struct TextRun {
-    std::vector<PaintRecord> records;
+    std::vector<Drawn> records;
     QPen penAfter;
 };
 
 TextRun drawText(const QStyle& style, const QPalette& palette, bool enabled, const QString& text,
                  QPalette::ColorRole role, const QPen& pen = QPen(QColor(1, 2, 3), 2.0))
 {
-    PaintRecorder device;
+    RecordingDevice device;
     QPainter painter(&device);
     painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     painter.setPen(pen);
@@ -672,19 +671,19 @@ TextRun drawText(const QStyle& style, const QPalette& palette, bool enabled, con
     TextRun run;
     run.penAfter = painter.pen();
     painter.end();
-    run.records = device.records;
+    run.records = device.items;
     return run;
 }
 
 // Where text drawn plainly into the rectangle raised by one pixel starts.
 QPointF plainTextStart(const QString& text)
 {
-    PaintRecorder device;
+    RecordingDevice device;
     QPainter painter(&device);
     painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     painter.drawText(QRect(10, 19, 200, 31), Qt::AlignLeft | Qt::AlignVCenter, text);
     painter.end();
-    return device.of(PaintRecord::Text).at(0).at;
+    return device.ofKind(Drawn::Text).at(0).point;
 }
 
 QPalette textPalette(const QColor& inactiveText)
@@ -705,20 +704,20 @@ TEST_F(UiPolish, ItemTextUsesTheRoleColourOnePixelHigherAndRestoresThePen)
     const TextRun run = drawText(style, textPalette(QColor(10, 10, 10)), true, QStringLiteral("Render"),
                                  QPalette::ButtonText, pen);
     ASSERT_EQ(run.records.size(), 1u);
-    const PaintRecord& text = run.records[0];
+    const Drawn& text = run.records[0];
     EXPECT_EQ(text.text, QStringLiteral("Render"));
-    EXPECT_EQ(text.pen.color(), QColor(0, 0, 200));
-    EXPECT_DOUBLE_EQ(text.pen.widthF(), 2.0);
-    EXPECT_EQ(text.pen.capStyle(), Qt::SquareCap);
-    EXPECT_EQ(text.pen.joinStyle(), Qt::BevelJoin);
-    EXPECT_EQ(text.at, plainTextStart(QStringLiteral("Render")));
+    EXPECT_EQ(text.state.pen.color(), QColor(0, 0, 200));
+    EXPECT_DOUBLE_EQ(text.state.pen.widthF(), 2.0);
+    EXPECT_EQ(text.state.pen.capStyle(), Qt::SquareCap);
+    EXPECT_EQ(text.state.pen.joinStyle(), Qt::BevelJoin);
+    EXPECT_EQ(text.point, plainTextStart(QStringLiteral("Render")));
     EXPECT_EQ(run.penAfter, pen);
 
     // Without a role the painter's pen draws.
     const TextRun noRole = drawText(style, textPalette(QColor(10, 10, 10)), true, QStringLiteral("Render"),
                                     QPalette::NoRole, pen);
     ASSERT_EQ(noRole.records.size(), 1u);
-    EXPECT_EQ(noRole.records[0].pen.color(), QColor(1, 2, 3));
+    EXPECT_EQ(noRole.records[0].state.pen.color(), QColor(1, 2, 3));
 
     // Empty text draws nothing; a null painter is ignored.
     EXPECT_TRUE(drawText(style, textPalette(Qt::black), true, QString(), QPalette::ButtonText).records.empty());
@@ -749,18 +748,18 @@ TEST_F(UiPolish, DisabledTextIsEtchedOnceBeforeTheText)
         const TextRun run = drawText(style, textPalette(c.inactiveText), false, QStringLiteral("Relief"),
                                      QPalette::WindowText);
         const auto texts = [&run] {
-            std::vector<PaintRecord> found;
+            std::vector<Drawn> found;
             for (const auto& r : run.records)
-                if (r.kind == PaintRecord::Text)
+                if (r.kind == Drawn::Text)
                     found.push_back(r);
             return found;
         }();
         ASSERT_EQ(texts.size(), 2u) << c.scale;
-        EXPECT_EQ(texts[0].pen.color(), c.etch) << c.scale << " " << c.inactiveText.name().toStdString();
-        EXPECT_EQ(texts[1].pen.color(), QColor(10, 10, 10));
-        EXPECT_NEAR(texts[0].at.x() - texts[1].at.x(), c.offset, 1.0 / 64) << c.scale;
-        EXPECT_NEAR(texts[0].at.y() - texts[1].at.y(), c.offset, 1.0 / 64) << c.scale;
-        EXPECT_EQ(texts[1].at, plainTextStart(QStringLiteral("Relief")));
+        EXPECT_EQ(texts[0].state.pen.color(), c.etch) << c.scale << " " << c.inactiveText.name().toStdString();
+        EXPECT_EQ(texts[1].state.pen.color(), QColor(10, 10, 10));
+        EXPECT_NEAR(texts[0].point.x() - texts[1].point.x(), c.offset, 1.0 / 64) << c.scale;
+        EXPECT_NEAR(texts[0].point.y() - texts[1].point.y(), c.offset, 1.0 / 64) << c.scale;
+        EXPECT_EQ(texts[1].point, plainTextStart(QStringLiteral("Relief")));
     }
 }
 
@@ -771,10 +770,10 @@ TEST_F(UiPolish, DisabledTextIsDitheredWhenTheStyleSaysSo)
     const TextRun run =
         drawText(style, textPalette(QColor(10, 10, 10)), false, QStringLiteral("Dither"), QPalette::WindowText, pen);
     ASSERT_EQ(run.records.size(), 2u);
-    EXPECT_EQ(run.records[0].kind, PaintRecord::Text);
-    ASSERT_EQ(run.records[1].kind, PaintRecord::Rect);
-    EXPECT_EQ(run.records[1].brush.style(), Qt::Dense5Pattern);
-    EXPECT_EQ(run.records[1].brush.color(), QColor(40, 50, 60));
+    EXPECT_EQ(run.records[0].kind, Drawn::Text);
+    ASSERT_EQ(run.records[1].kind, Drawn::Rect);
+    EXPECT_EQ(run.records[1].state.brush.style(), Qt::Dense5Pattern);
+    EXPECT_EQ(run.records[1].state.brush.color(), QColor(40, 50, 60));
     EXPECT_GT(run.records[1].rect.width(), 0.0);
     EXPECT_EQ(run.penAfter, pen);
 }
@@ -785,7 +784,7 @@ TEST_F(UiPolish, DisabledTextWithoutHintsIsDrawnOnce)
     const TextRun run =
         drawText(style, textPalette(QColor(10, 10, 10)), false, QStringLiteral("Plain"), QPalette::WindowText);
     ASSERT_EQ(run.records.size(), 1u);
-    EXPECT_EQ(run.records[0].pen.color(), QColor(10, 10, 10));
+    EXPECT_EQ(run.records[0].state.pen.color(), QColor(10, 10, 10));
 }
 
 TEST_F(UiPolish, EtchedTextWithoutRoleJudgesThePenColour)
@@ -794,8 +793,8 @@ TEST_F(UiPolish, EtchedTextWithoutRoleJudgesThePenColour)
     const TextRun dark = drawText(style, textPalette(QColor(250, 250, 250)), false, QStringLiteral("x"),
                                   QPalette::NoRole, QPen(QColor(5, 5, 5)));
     ASSERT_EQ(dark.records.size(), 2u);
-    EXPECT_EQ(dark.records[0].pen.color(), QColor(250, 250, 240));
-    EXPECT_EQ(dark.records[1].pen.color(), QColor(5, 5, 5));
+    EXPECT_EQ(dark.records[0].state.pen.color(), QColor(250, 250, 240));
+    EXPECT_EQ(dark.records[1].state.pen.color(), QColor(5, 5, 5));
 }
 
 } // namespace
