@@ -126,6 +126,21 @@ protected:
     }
 };
 
+// Lays out a gallery page: a column that starts with the page's title.
+QVBoxLayout* startPage(QWidget* window, const QString& styleName, double scale)
+{
+    window->setWindowTitle(QStringLiteral("Velmora Video style gallery"));
+    auto* outer = new QVBoxLayout(window);
+    outer->setContentsMargins(20, 10, 20, 10);
+    outer->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("%1 at %2 %").arg(styleName).arg(qRound(scale * 100)));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    outer->addWidget(title);
+    return outer;
+}
+
 // The standard icons the skinned styles draw from their own artwork, each
 // at the size its artwork gives at the UI scale.
 QGroupBox* buildStandardIcons()
@@ -151,15 +166,7 @@ QGroupBox* buildStandardIcons()
 std::unique_ptr<QWidget> buildSliderShowcase(const QString& styleName, double scale)
 {
     auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QStringLiteral("Velmora Video style gallery"));
-    auto* outer = new QVBoxLayout(window.get());
-    outer->setContentsMargins(20, 10, 20, 10);
-    outer->setSpacing(8);
-    auto* title = new QLabel(QStringLiteral("%1 at %2 %").arg(styleName).arg(qRound(scale * 100)));
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    outer->addWidget(title);
+    QVBoxLayout* outer = startPage(window.get(), styleName, scale);
 
     auto* sliders = new QGroupBox(QStringLiteral("Sliders"));
     auto* grid = new QGridLayout(sliders);
@@ -225,16 +232,7 @@ std::unique_ptr<QWidget> buildSliderShowcase(const QString& styleName, double sc
 std::unique_ptr<QWidget> buildShowcase(const QString& styleName, double scale)
 {
     auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QStringLiteral("Velmora Video style gallery"));
-    auto* outer = new QVBoxLayout(window.get());
-    outer->setContentsMargins(20, 10, 20, 10);
-    outer->setSpacing(8);
-
-    auto* title = new QLabel(QStringLiteral("%1 at %2 %").arg(styleName).arg(qRound(scale * 100)));
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    outer->addWidget(title);
+    QVBoxLayout* outer = startPage(window.get(), styleName, scale);
 
     auto* splash = new QLabel;
     splash->setFixedSize(kSplashWidth, kSplashHeight);
@@ -389,7 +387,10 @@ int main(int argc, char** argv)
                 continue;
             }
             std::printf("%s (%d x %d)\n", qPrintable(file), shot.width(), shot.height());
-            failures += writeStateGrids(folder, QString::fromLatin1(styleName), scale);
+            // The state grids show the skinned drawing; the old slider style
+            // draws those elements through its platform style.
+            if (skinned)
+                failures += writeStateGrids(folder, QString::fromLatin1(styleName), scale);
         }
     }
     failures += writeResourceSheets(folder);
