@@ -209,6 +209,9 @@ void BrokerBase::receiver()
             continue;
         if (w == SlotWait::Shutdown || reader_.shutdownRequested()) {
             writeDebugLog("Pump::Reader(): shutdown encountered\n");
+            // Both directions go down together, so the peer's receiver wakes
+            // too (a mailbox found corrupt is flagged only by this side).
+            writer_.signalShutdown();
             mark_down();
         }
         if (!running()) {
@@ -426,6 +429,7 @@ bool BrokerBase::take_slot(std::int32_t type, std::chrono::milliseconds bound, b
             return false;
         }
         if (w == SlotWait::Shutdown) {
+            reader_.signalShutdown();
             mark_down();
             return false;
         }

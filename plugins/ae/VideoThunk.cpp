@@ -49,6 +49,13 @@ std::shared_ptr<VRPC::Broker> takeBroker()
     return b;
 }
 
+// The child runs and its link is up.
+bool linkUp()
+{
+    const std::shared_ptr<VRPC::Broker> b = currentBroker();
+    return VThunk::childIsRunning() && b && b->running();
+}
+
 // Ends the link of the broker taken out of `broker`. A sender still waiting
 // on it wakes with an empty reply; the mailbox files go with its last
 // reference, which may be that sender's. The next link therefore gets a
@@ -354,11 +361,13 @@ bool AEPlugin::initConnection()
     initGlobalData();
     std::lock_guard<std::mutex> lock(thunk_mtx);
     if (child_inited) {
-        if (!child_ready || VThunk::childIsRunning())
+        if (!child_ready || linkUp())
             return child_ready;
-        // The child of a ready link has died: its link goes, and a new
-        // child is started below.
-        VRPC::writeError("initConnection(): the filter application has ended, starting it again\n");
+        // The child of a ready link has died, or its link has gone down
+        // under it (a hung child, a corrupt mailbox): the link and the child
+        // go, and a new child is started below.
+        VRPC::writeError("initConnection(): the filter application has ended or its link is down, starting it "
+                         "again\n");
         disconnectLocked(false);
     }
 
@@ -483,7 +492,7 @@ DllExport PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData *in_data, PF_OutData *out_
         VRPC::SetupLogFiles();
         VRPC::writeDebugLog("EntryPointFunc, cmd = %d ...\n", static_cast<int>(cmd));
         AEPlugin plugin(in_data, out_data, params, output, extra);
-        if (cmd != PF_Cmd_GLOBAL_SETUP && cmd != PF_Cmd_GLOBAL_SETDOWN && !VThunk::childIsRunning()) {
+        if (cmd != PF_Cmd_GLOBAL_SETUP && cmd != PF_Cmd_GLOBAL_SETDOWN && !linkUp()) {
             VRPC::writeError("Called cmd: %d, child is not running.\n", static_cast<int>(cmd));
             if (!plugin.reinitConnection())
                 throw std::runtime_error("Re-init connection failed");

@@ -5,6 +5,8 @@
 
 #include "AeEffectSupport.h"
 
+#include "../support/RunIsolated.h"
+
 #include "VRPC/Messages.h"
 #include "VRPC/ParamStr.h"
 
@@ -615,6 +617,135 @@ TEST_F(ScriptedEffect, SuitesAreAcquiredOnlyWhenUsedAndAlwaysReleased)
     host->withheldSuites.clear();
     ASSERT_EQ(host->about(), PF_Err_NONE);
     expectBalancedSuites();
+}
+
+// ---------------------------------------------------------------------------
+// A stand-in that misbehaves: the host never hangs, crashes or floods.
+
+class MisbehavingChild : public ScriptedEffect {
+protected:
+    void SetUp() override
+    {
+        saved_ = std::getenv("SELVO_RPC_TIMES") ? std::getenv("SELVO_RPC_TIMES") : "";
+        ScriptedEffect::SetUp();
+    }
+    void TearDown() override
+    {
+        ScriptedEffect::TearDown();
+        setenv("SELVO_RPC_TIMES", saved_.c_str(), 1);
+    }
+    // The sandbox's bounds plus a reply bound (and a slot wait) of the
+    // test's choosing; the effect reads them at its first command.
+    void times(const std::string &reply, const std::string &slot = "60000")
+    {
+        setenv("SELVO_RPC_TIMES",
+               ("poll=100,watchdog=200,child_exit=500,eraser=500,eraser_retry=20,quit=300,slot=" + slot +
+                ",reply=" + reply)
+                   .c_str(),
+               1);
+    }
+    PF_Err renderFrame()
+    {
+        World in(6, 4), out(6, 4);
+        fillFrame(in);
+        const PF_Err err = host->render(in, out);
+        if (err == PF_Err_NONE) {
+            EXPECT_EQ(out.pixel(2, 1).red, inverted(in.pixel(2, 1)).red);
+        }
+        return err;
+    }
+    std::string saved_;
+};
+
+// A render the child never answers, answers with a token nobody sent,
+// answers by setting a counter out of range, or leaves by dying while its
+// mailbox header names another process: the command fails within the
+// bound (at once but for the silent child), and the next command gets a
+// new child that paints.
+TEST_F(MisbehavingChild, ARenderThatGoesWrongFailsAndTheNextCommandStartsANewChild)
+{
+    struct Case {
+        const char *script;
+        const char *replyBound;
+        const char *logged;
+    };
+    for (const Case &c : {Case{"render=silent\n", "500", "no reply within 500 ms, msg 5"},
+                          Case{"render=badtoken\n", "60000", "reply with unknown token"},
+                          Case{"render=counter\n", "60000", "Pump: counter s_full out of range"},
+                          Case{"pid=other\nrender=exit\n", "60000", "has ended"}}) {
+        SCOPED_TRACE(c.script);
+        host->globalSetdown();
+        host.reset();
+        times(c.replyBound);
+        load(kScripted);
+        script("describe=" + dir_ + "/every\n" + c.script);
+        setUpEffect();
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(renderFrame(), PF_Interrupt_CANCEL);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+        EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): no image from the filter application");
+        const std::string log = Sandbox::instance().newestLinkLog();
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log.substr(0, 4000);
+        EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 400) << "no flood of lines";
+
+        script("describe=" + dir_ + "/every\n");
+        EXPECT_EQ(renderFrame(), PF_Err_NONE) << host->lastMessage();
+    }
+}
+
+// The child holds the request slot when the host quits: the set-down sends
+// its quit within a short bound and ends the child, instead of waiting out
+// the slot wait of a minute.
+TEST_F(MisbehavingChild, SetDownWhileTheChildHoldsTheSlotEndsItSoon)
+{
+    host->globalSetdown();
+    host.reset();
+    times("60000");
+    load(kScripted);
+    script("describe=" + dir_ + "/every\nsetup=hold\n");
+    setUpEffect();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(host->globalSetdown(), PF_Err_NONE);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+    EXPECT_TRUE(eventually([] { return childProcesses().empty(); }));
+    EXPECT_NE(Sandbox::instance().newestLinkLog().find("Writer: no free slot within 300 ms"), std::string::npos);
+}
+
+// Unloading the effect while the child floods the host with messages nobody
+// asked for, and unloading it after a set-down that left a mailbox it could
+// not remove: either way the unload returns, nothing of the effect runs on,
+// and the host process goes on living.
+TEST_F(MisbehavingChild, UnloadingNeverFreezesOrCrashesTheHost)
+{
+    host->globalSetdown();
+    host.reset();
+    times("60000");
+    struct Case {
+        const char *script;
+        bool setDown;
+    };
+    for (const Case &c : {Case{"flood=300\n", false}, Case{"flood=300\n", true}, Case{"mailbox=folder\n", true}}) {
+        SCOPED_TRACE(c.script);
+        script("describe=" + dir_ + "/every\n" + c.script);
+        const TestSupport::IsolatedOutcome out = TestSupport::runIsolated(
+            [&] {
+                Host h(kScripted);
+                if (h.globalSetup() != PF_Err_NONE)
+                    return 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (c.setDown)
+                    h.globalSetdown();
+                const bool gone = h.unload();
+                // Longer than the eraser's whole retry time: a host goes on
+                // after an unload.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                return gone ? 0 : 2;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(out.ok()) << out.describe();
+        for (const auto &f : Sandbox::instance().mailboxFiles())
+            fs::remove_all(Sandbox::instance().rpcDir() + "/" + f);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 // treats descriptions, change lists and render replies of every kind.
 #include "VelmoraOfxSupport.h"
 
+#include "../support/RunIsolated.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -582,3 +584,198 @@ TEST_F(VelmoraOfxProtocol, BulkStateIsSharedSafelyByInstancesOnManyThreads)
 }
 
 } // namespace
+
+// ---- A filter application that misbehaves ----------------------------------------------
+
+class MisbehavingApplication : public VelmoraOfxProtocol {
+protected:
+    // The sandbox's short bounds with a reply bound and a slot wait of the
+    // test's choosing.
+    void times(const std::string &reply, const std::string &slot = "3000")
+    {
+        const std::string t = "slot=" + slot + ",reader=500,poll=50,watchdog=100,eraser=500,eraser_retry=20,"
+                              "child_exit=500,quit=300,reply=" + reply;
+        setenv("SELVO_RPC_TIMES", t.c_str(), 1);
+    }
+
+    // A frame through the plug-in; its status.
+    OfxStatus renderFrame()
+    {
+        Instance &inst = instance();
+        const OfxRectI b{0, 0, 8, 6};
+        inst.clip("Source").setImage(ramp(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
+        ImageDesc desc;
+        desc.bounds = b;
+        inst.clip("Output").setImage(makeImage(desc));
+        return inst.render(0, b);
+    }
+
+    std::string linkLog() const
+    {
+        std::string all;
+        const std::string logs = box.stateDir + "/SELVO/Logs";
+        for (const std::string &f : filesIn(logs))
+            if (f.rfind("SelvoRPC_", 0) == 0)
+                all += readFile(logs + "/" + f);
+        return all;
+    }
+};
+
+// A render that the application never answers, or answers with a reply that
+// matches no request, fails within the reply bound (at once for the
+// unmatched reply); the application counts as hung and is ended, and every
+// later render fails at once.
+TEST_F(MisbehavingApplication, ARenderNeverAnsweredOrAnsweredAmissFailsAndEndsTheApplication)
+{
+    struct Case {
+        const char *mode;
+        const char *replyBound;
+        const char *logged;
+    };
+    for (const Case &c : {Case{"silent", "500", "no reply within 500 ms, msg 5"},
+                          Case{"badtoken", "60000", "reply with unknown token"}}) {
+        SCOPED_TRACE(c.mode);
+        setenv("VELMORA_FAKE_MODE", c.mode, 1);
+        times(c.replyBound);
+        start(bundle);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(renderFrame(), kOfxStatFailed);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+        EXPECT_NE(linkLog().find(c.logged), std::string::npos) << linkLog();
+        EXPECT_TRUE(eventually([] { return childProcesses().empty(); })) << "the hung application is ended";
+        EXPECT_EQ(renderFrame(), kOfxStatFailed);
+        EXPECT_EQ(journalOf("render").size(), 1u) << "a later render fails without a request";
+        closePlugin();
+        std::remove(journalPath.c_str());
+    }
+}
+
+// The application writes another process's number into its mailbox header
+// and then dies in a render: the plug-in watches the process it started.
+TEST_F(MisbehavingApplication, ADeadApplicationIsSeenWhateverItsMailboxHeaderSays)
+{
+    setenv("VELMORA_FAKE_MODE", "otherpid", 1);
+    times("60000");
+    start(bundle);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(renderFrame(), kOfxStatFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+    EXPECT_NE(linkLog().find("has ended"), std::string::npos) << linkLog();
+    EXPECT_EQ(linkLog().find("no reply within"), std::string::npos);
+}
+
+// A counter set far out of range: the link is shut down with one line, the
+// render fails, and the host neither spins nor floods its log.
+TEST_F(MisbehavingApplication, ACounterOutOfRangeShutsTheLinkWithoutAFlood)
+{
+    setenv("VELMORA_FAKE_MODE", "counter", 1);
+    times("60000");
+    start(bundle);
+    EXPECT_EQ(renderFrame(), kOfxStatFailed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a spinning receiver would write on
+    const std::string log = linkLog();
+    EXPECT_NE(log.find("Pump: counter s_full out of range"), std::string::npos) << log.substr(0, 3000);
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 60) << log.substr(0, 3000);
+    EXPECT_EQ(renderFrame(), kOfxStatFailed);
+}
+
+// Unloading while the application floods the host with messages nobody
+// asked for: the host's unload never freezes (the alert for such a message
+// needs nothing the unload holds), the process runs on afterwards, and the
+// alerts keep to their budget.
+TEST_F(MisbehavingApplication, UnloadingWhileTheApplicationFloodsNeverFreezesTheHost)
+{
+    setenv("VELMORA_FAKE_MODE", "flood", 1);
+    times("60000");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const TestSupport::IsolatedOutcome out = TestSupport::runIsolated(
+            [&] {
+                openPlugin(bundle);
+                if (plugin->load() != kOfxStatOK)
+                    return 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                plugin.reset();
+                host.reset();
+                const bool gone = lib->unload();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a host goes on after an unload
+                return gone ? 0 : 2;
+            },
+            std::chrono::seconds(30));
+        EXPECT_TRUE(out.ok()) << out.describe();
+        EXPECT_TRUE(eventually([&] { return filesIn(box.rpcDir).empty(); }));
+    }
+    const std::string log = linkLog();
+    std::size_t alerts = 0;
+    for (auto at = log.find("Unexpected message from slave"); at != std::string::npos;
+         at = log.find("Unexpected message from slave", at + 1))
+        ++alerts;
+    EXPECT_GT(alerts, 0u);
+    EXPECT_LE(alerts, 3u * 20u) << "three rounds of at most a window's budget of 20 each";
+}
+
+// A mailbox file that cannot be removed (the application put a folder in
+// its place): the plug-in's attempts to remove it end with the library, and
+// the host runs on after the unload instead of crashing in unloaded code.
+TEST_F(MisbehavingApplication, AMailboxThatCannotBeRemovedLeavesNothingRunningAfterUnload)
+{
+    setenv("VELMORA_FAKE_MODE", "folder", 1);
+    times("60000");
+    const TestSupport::IsolatedOutcome out = TestSupport::runIsolated(
+        [&] {
+            openPlugin(bundle);
+            if (plugin->load() != kOfxStatOK)
+                return 1;
+            plugin.reset();
+            host.reset();
+            const bool gone = lib->unload();
+            // Longer than the eraser's whole retry time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            return gone ? 0 : 2;
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(out.ok()) << out.describe();
+    EXPECT_NE(linkLog().find("Eraser thread ERROR"), std::string::npos) << linkLog();
+    for (const std::string &f : filesIn(box.rpcDir))
+        rmdir((box.rpcDir + "/" + f).c_str());
+}
+
+// The application keeps the request slot: the unload sends its quit request
+// within a short bound, ends the application and returns.
+TEST_F(MisbehavingApplication, UnloadingWhileTheApplicationHoldsTheSlotEndsItSoon)
+{
+    setenv("VELMORA_FAKE_MODE", "hold", 1);
+    times("60000", "30000");
+    openPlugin(bundle);
+    ASSERT_EQ(plugin->load(), kOfxStatOK);
+    const auto t0 = std::chrono::steady_clock::now();
+    closePlugin();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+    EXPECT_TRUE(childProcesses().empty());
+    EXPECT_NE(linkLog().find("Writer: no free slot within 300 ms"), std::string::npos) << linkLog();
+}
+
+// A host that loads the plug-in through a relative path and changes its
+// working folder afterwards: the plug-in still finds its own bundle and the
+// application inside it.
+TEST_F(MisbehavingApplication, ABundleLoadedThroughARelativePathFindsItsApplication)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(box.dir.c_str()), 0);
+    const std::string relative = bundle.substr(box.dir.size() + 1);
+    try {
+        openPlugin(relative);
+    } catch (...) {
+        ASSERT_EQ(chdir(here), 0);
+        throw;
+    }
+    ASSERT_EQ(chdir("/"), 0);
+    const OfxStatus st = plugin->load();
+    ASSERT_EQ(chdir(box.dir.c_str()), 0); // the harness unloads through the same relative path
+    EXPECT_EQ(st, kOfxStatOK);
+    EXPECT_EQ(journalOf("handshake").size(), 1u);
+    EXPECT_EQ(linkLog().find("not found"), std::string::npos) << linkLog();
+    closePlugin();
+    ASSERT_EQ(chdir(here), 0);
+}

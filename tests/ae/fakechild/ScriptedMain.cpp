@@ -8,8 +8,13 @@
 // Script (VELMORA_SCRIPT, "key=value" lines):
 //   handshake = reply | wrongtype | exit
 //   describe  = <file with the INFO description>   (default: one slider)
-//   setup     = reply | exit
-//   render    = invert | status:<n> | short | exit
+//   setup     = reply | exit | hold (answer, then keep the request slot)
+//   render    = invert | status:<n> | short | exit | silent (no answer) |
+//               badtoken (answered with a token nobody sent) | counter
+//               (a counter set out of range instead of an answer)
+//   pid       = other: another process named in the mailbox header
+//   mailbox   = folder: a folder put where a mailbox file was
+//   flood     = <code>  sent to the master without end, from the handshake on
 //   change    = <file with the INFO change list>   (default: empty)
 //   update    = <file with the INFO change list>   (default: empty)
 //   unexpected = <code>  sent to the master, as a request, after the handshake
@@ -19,6 +24,8 @@
 #include "VRPC/Messages.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
+
+#include "../../support/MisbehavingPeer.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +49,8 @@ using namespace Selvo::VRPC;
 std::mutex g_mtx;
 Broker *g_broker = nullptr;
 std::atomic<int> g_seq{0};
+std::string g_sharedName;
+std::thread g_flood;
 
 std::string readFile(const std::string &path)
 {
@@ -117,6 +126,14 @@ void handler(Message &m)
         const std::string unexpected = get(s, "unexpected", "");
         if (!unexpected.empty())
             reply(std::atoi(unexpected.c_str()), 0, nullptr, 0);
+        std::lock_guard<std::mutex> lock(g_mtx);
+        if (get(s, "pid", "") == "other" && g_broker)
+            g_broker->set_this_pid(TestSupport::kAnotherRunningProcess);
+        if (get(s, "mailbox", "") == "folder")
+            TestSupport::mailboxBecomesFolder(g_sharedName);
+        const std::string flood = get(s, "flood", "");
+        if (!flood.empty() && g_broker && !g_flood.joinable())
+            g_flood = TestSupport::floodWithMessages(g_broker, std::atoi(flood.c_str()));
         break;
     }
     case M2S_Quit:
@@ -135,6 +152,9 @@ void handler(Message &m)
                                                             "    def 5\n    min 0\n    max 10\n    value 5\n}\n")
                                               : readFile(file);
         replyText(S2M_ParamStr, m.reply_slot, text);
+        if (get(s, "setup", "reply") == "hold")
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
         break;
     }
     case M2S_DoDialog:
@@ -144,6 +164,12 @@ void handler(Message &m)
         const std::string mode = get(s, "render", "invert");
         if (mode == "exit")
             _exit(3);
+        if (mode == "silent")
+            break;
+        if (mode == "counter") {
+            TestSupport::corruptReplyCounter(g_sharedName);
+            break;
+        }
         if (mode.rfind("status:", 0) == 0) {
             char header[8];
             write_render_reply_header(header, static_cast<std::uint32_t>(std::atoi(mode.c_str() + 7)));
@@ -165,7 +191,7 @@ void handler(Message &m)
             out[8 + i] = static_cast<char>(i % 4 == 0 ? view.pixels[i] : 255 - view.pixels[i]);
         if (mode == "short")
             out.resize(out.size() - 1);
-        reply(S2M_Image, m.reply_slot, out.data(), out.size());
+        reply(S2M_Image, m.reply_slot + (mode == "badtoken" ? 1000 : 0), out.data(), out.size());
         break;
     }
     case M2S_ParamChanged:
@@ -186,12 +212,15 @@ int main(int argc, char **argv)
     if (argc < 4)
         return 1;
     SetupLogFiles(argv[2], argv[3]);
+    g_sharedName = argv[1];
     {
         std::lock_guard<std::mutex> lock(g_mtx);
         g_broker = new Broker(argv[1], false, MessageHandler(&handler));
     }
     while (!Selvo::VRPC::shutdown.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (g_flood.joinable())
+        g_flood.join();
     Broker *b = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mtx);

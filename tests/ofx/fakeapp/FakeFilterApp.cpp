@@ -8,13 +8,24 @@
 // Environment:
 //   VELMORA_FAKE_JOURNAL  file that gets one line per event (appended)
 //   VELMORA_FAKE_MODE     "ok" (default), "nohandshake" (exit at once),
-//                         "short", "wrongtype", "status" (render replies)
+//                         "short", "wrongtype", "status" (render replies),
+//                         "silent" (renders never answered), "badtoken"
+//                         (renders answered with a token nobody sent),
+//                         "otherpid" (another process named in the mailbox
+//                         header, then the first render ends the process),
+//                         "counter" (a render answered by a counter set out
+//                         of range), "flood" (messages nobody asked for from
+//                         the handshake on), "folder" (a folder put where a
+//                         mailbox file was), "hold" (the handshake's handler
+//                         keeps the request slot for ever)
 //   VELMORA_FAKE_PARAMS   file whose text answers M2S_ParamsSetup
 //   VELMORA_FAKE_CHANGES  file whose text answers M2S_ParamChanged
 #include "VRPC/Broker.h"
 #include "VRPC/Messages.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
+
+#include "../../support/MisbehavingPeer.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +49,8 @@ namespace {
 // before that.
 std::atomic<Broker*> gBroker{nullptr};
 std::mutex gJournalMutex;
+std::string gSharedName;
+std::thread gFlood;
 
 std::string env(const char* name)
 {
@@ -101,6 +114,20 @@ void onRender(const Message& m)
         reply(S2M_Image, m.reply_slot, r.data(), r.size());
         return;
     }
+    const std::string misbehaviour = env("VELMORA_FAKE_MODE");
+    if (misbehaviour == "silent") {
+        journal("render unanswered");
+        return;
+    }
+    if (misbehaviour == "otherpid") {
+        journal("render exit");
+        _exit(3);
+    }
+    if (misbehaviour == "counter") {
+        journal("render counter");
+        TestSupport::corruptReplyCounter(gSharedName);
+        return;
+    }
     const RenderRequestHeader& h = view.header;
     std::ostringstream line;
     line << "render len=" << m.length() << " w=" << h.width << " h=" << h.height << " time=" << h.time
@@ -125,6 +152,9 @@ void onRender(const Message& m)
     } else if (mode == "wrongtype") {
         reply(S2M_ChangeStr, m.reply_slot, out.data(), out.size());
         return;
+    } else if (mode == "badtoken") {
+        reply(S2M_Image, m.reply_slot + 1000, out.data(), out.size());
+        return;
     }
     reply(S2M_Image, m.reply_slot, out.data(), out.size());
 }
@@ -136,6 +166,16 @@ void handler(Message& m)
         journal("handshake");
         const std::vector<char> r = encode_handshake_reply(static_cast<std::uint64_t>(currentProcessNumber()));
         reply(S2M_Handshake, m.reply_slot, r.data(), r.size());
+        const std::string mode = env("VELMORA_FAKE_MODE");
+        if (mode == "otherpid")
+            gBroker.load()->set_this_pid(TestSupport::kAnotherRunningProcess);
+        else if (mode == "flood")
+            gFlood = TestSupport::floodWithMessages(gBroker.load(), 300);
+        else if (mode == "folder")
+            TestSupport::mailboxBecomesFolder(gSharedName);
+        else if (mode == "hold")
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
         break;
     }
     case M2S_Quit:
@@ -187,10 +227,13 @@ int main(int argc, char** argv)
     if (env("VELMORA_FAKE_MODE") == "nohandshake")
         return 0;
     SetupLogFiles(argv[2], argv[3]);
+    gSharedName = argv[1];
     Broker broker(argv[1], false, &handler);
     gBroker = &broker;
     while (broker.running())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (gFlood.joinable())
+        gFlood.join();
     gBroker = nullptr;
     journal("end");
     return 0;
