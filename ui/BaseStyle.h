@@ -131,15 +131,19 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override;
 
+    // The busy-bar bookkeeping, for styles that polish progress bars in a
+    // polish of their own. Lists a shown bar (once); the first one starts the
+    // animation clock and timer.
+    void watchBusyBar(QProgressBar* bar);
+    // Drops every listing of the object; when none is left the timer stops.
+    // Whoever removes the style's event filter from a bar must call it, or a
+    // bar destroyed later would stay listed.
+    void forgetBusyBar(const QObject* object);
+
     // Renames the style and points it at another resource folder; used by
     // the variants' constructors.
     void setResourceFolder(const char* objectName, const char* folder);
 
-private:
-    // Lists a shown bar; the first one starts the animation.
-    void watchBusyBar(QProgressBar* bar);
-    // Drops every listing of the object; the last one stops the animation.
-    void forgetBusyBar(const QObject* object);
 
     mutable std::unique_ptr<QPalette> m_palette;
     mutable std::unique_ptr<ExtendedPalette> m_extendedPalette;

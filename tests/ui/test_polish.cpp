@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -553,6 +554,38 @@ INSTANTIATE_TEST_SUITE_P(UiStyleArtwork, UiStandardIcons, ::testing::ValuesIn(St
                          [](const ::testing::TestParamInfo<StandardIcons::Entry>& info) {
                              return UiTest::caseName(info.index, info.param.name);
                          });
+
+TEST_F(UiPolish, StandardIconsFollowTheInstalledScale)
+{
+    // The offscreen screen caps the installed scale at 1.0: the installed
+    // style's scale is set directly.
+    auto* installed = new SelvoStyle;
+    StyleManager::applyStyle(installed, 1.0);
+    SelvoStyle style;
+    const QIcon warning = style.standardIcon(QStyle::SP_MessageBoxWarning);
+    const QIcon back = style.standardIcon(QStyle::SP_ArrowBack);
+    const struct {
+        double scale;
+        int messageBox;
+        int tool;
+    } cases[] = {{1.0, 32, 16}, {1.5, 48, 24}, {2.0, 64, 32}, {1.25, 40, 20}};
+    for (const auto& c : cases) {
+        installed->setStyleScale(c.scale);
+        const QSize probe(512, 512);
+        EXPECT_EQ(warning.actualSize(probe), QSize(c.messageBox, c.messageBox)) << c.scale;
+        EXPECT_EQ(back.actualSize(probe), QSize(c.tool, c.tool)) << c.scale;
+        EXPECT_EQ(warning.pixmap(warning.actualSize(probe)).size(), QSize(c.messageBox, c.messageBox)) << c.scale;
+    }
+    installed->setStyleScale(1.0);
+}
+
+TEST_F(UiPolish, MessageBoxesShowTheStyleIcons)
+{
+    StyleManager::applyStyle(new SelvoStyle, 1.0);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Render"), QStringLiteral("The frame could not be read."));
+    const QImage shown = box.iconPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown, renderArtwork(QStringLiteral(":/Styles/SelvoStyle/std/MessageBoxCritical-normal.svg")));
+}
 
 TEST_F(UiPolish, OtherStandardIconsAreTheCommonStyles)
 {
