@@ -17,6 +17,7 @@
 #include "MedianFilter.h"
 #include "ParallelRows.h"
 #include "PixelFormat.h"
+#include "StrokeQueue.h"
 #include "Strokes.h"
 
 namespace Selvo {
@@ -325,6 +326,27 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     float* cov = coverage.data();
     float* can = canvas.data();
     long long painted = 0, accepted = 0, rejected = 0, gapStrokes = 0;
+    // Every choice stays on this thread in the serial order; painting goes to
+    // the workers when there are any. Canvas and coverage are read only
+    // after settle() at that pixel.
+    const int helpers = std::min(Detail::parallelThreads() - 1, Detail::TaskPool::instance().workerCount());
+    std::unique_ptr<StrokeQueue> queue;
+    if (helpers > 0)
+        queue = std::make_unique<StrokeQueue>(w, h, cov, can, helpers);
+    auto settle = [&](int x, int y) {
+        if (queue)
+            queue->settle(x, y);
+    };
+    auto paintStroke = [&](float forward, float backward, int count, float maxLen, float vx, float vy) {
+        if (!queue) {
+            painted += PaintStroke(rng, forward, backward, w, h, br.x.data(), br.y.data(), count, maxLen, vx, vy,
+                                   hair, br.paint.data(), wv.spread, cov, can, br.flag.data());
+            return;
+        }
+        planStroke(rng, forward, backward, br.x.data(), br.y.data(), count, maxLen, vx, vy, hair, br.paint.data(),
+                   wv.spread, br.flag.data(), queue->next());
+        queue->submit();
+    };
     {
         float tol = wv.tolerance;
         float highest = 0.0f;
@@ -339,6 +361,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                     by = y;
                 }
                 const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
+                settle(x, y);
                 const float c = cov[p];
                 if (c == 0.0f) {
                     best = 0.0f;
@@ -375,8 +398,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
             const float extent = GetLenStroke(forward, backward, w, h, count, tol, maxLength, vx, vy, br.x.data(),
                                               br.y.data(), br.sampled.data(), S, br.flag.data());
             if (extent * maxLength > minLength) {
-                painted += PaintStroke(rng, forward, backward, w, h, br.x.data(), br.y.data(), count, maxLength, vx,
-                                       vy, hair, br.paint.data(), wv.spread, cov, can, br.flag.data());
+                paintStroke(forward, backward, count, maxLength, vx, vy);
                 ++accepted;
                 if (highest > kStopScore)
                     break;
@@ -398,6 +420,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
+                settle(x, y);
                 if (cov[p] > wv.finishing)
                     continue;
                 const float sign = drawStrokeSign(rng);
@@ -409,12 +432,13 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                 float forward = 0.0f, backward = 0.0f;
                 GetLenStroke(forward, backward, w, h, count, wv.tolerance, length, vx, vy, br.x.data(), br.y.data(),
                              br.sampled.data(), S, br.flag.data());
-                painted += PaintStroke(rng, forward, backward, w, h, br.x.data(), br.y.data(), count, length, vx, vy,
-                                       hair, br.paint.data(), wv.spread, cov, can, br.flag.data());
+                paintStroke(forward, backward, count, length, vx, vy);
                 ++gapStrokes;
             }
         }
     }
+    if (queue)
+        painted += queue->finish();
     Detail::engineLog("FO.8\n");
     timer.lap(FilterStats::GapFill);
 

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "ParallelRows.h"
@@ -223,60 +221,58 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
     //  - it starts only when sweep k - 1 has finished band b + 1 (so the rows
     //    below hold that sweep's values, and that sweep no longer reads
     //    band b).
-    // Planes never wait for each other. Tasks are claimed in order of
+    // Planes never wait for each other, so each plane gets participants of
+    // its own first (one plane per participant needs no waiting at all) and
+    // a plane is split into bands among several only when there are more
+    // participants than planes. Within a plane tasks are claimed in order of
     // b + 2k; everything a task waits for has a smaller order and was claimed
-    // earlier by a running thread. Several sweeps in flight on neighbouring
-    // bands also keep the rows in cache.
+    // earlier by a running thread. A participant whose plane has no tasks
+    // left joins the next plane. Several sweeps in flight on neighbouring
+    // bands also keep the rows in cache. Waiters sleep: on a busy machine the
+    // task waited on may be off its core.
     constexpr int kChunk = 256;
     const std::size_t perPlane = static_cast<std::size_t>(nb) * static_cast<std::size_t>(sweeps);
-    std::vector<std::atomic<int>> progress(perPlane * static_cast<std::size_t>(np));
-    for (auto& pr : progress)
-        pr.store(0, std::memory_order_relaxed);
+    std::vector<Detail::WaitableCounter> progress(perPlane * static_cast<std::size_t>(np));
     struct Task {
-        int p, k, b;
+        int k, b;
     };
     std::vector<Task> order;
-    order.reserve(progress.size());
+    order.reserve(perPlane);
     for (int d = 0; d < nb + 2 * (sweeps - 1); ++d)
         for (int k = 0; k < sweeps; ++k) {
             const int b = d - 2 * k;
             if (b >= 0 && b < nb)
-                for (int p = 0; p < np; ++p)
-                    order.push_back({p, k, b});
+                order.push_back({k, b});
         }
-    auto progressOf = [&](int p, int k, int b) -> std::atomic<int>& {
+    auto progressOf = [&](int p, int k, int b) -> Detail::WaitableCounter& {
         return progress[static_cast<std::size_t>(p) * perPlane +
                         static_cast<std::size_t>(k) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(b)];
     };
-    auto waitFor = [](const std::atomic<int>& pr, int need) {
-        // Spin briefly, then give the processor away: on a busy machine the
-        // task waited on may be off its core.
-        for (int spin = 0; pr.load(std::memory_order_acquire) < need; ++spin) {
-            if (spin > 20000)
-                std::this_thread::sleep_for(std::chrono::microseconds(20));
-            else if (spin > 2000)
-                std::this_thread::yield();
-        }
-    };
-    std::atomic<std::size_t> nextTask{0};
-    const std::function<void(int)> participant = [&](int) {
-        for (;;) {
-            const std::size_t i = nextTask.fetch_add(1);
-            if (i >= order.size())
-                return;
-            const int p = order[i].p, k = order[i].k, b = order[i].b;
-            if (k > 0) {
-                const int below = std::min(b + 1, nb - 1);
-                waitFor(progressOf(p, k - 1, below), steps(below));
-            }
-            const int total = steps(b);
-            for (int s0 = 0; s0 < total; s0 += kChunk) {
-                const int s1 = std::min(total, s0 + kChunk);
-                if (b > 0)
-                    waitFor(progressOf(p, k, b - 1),
-                            std::min(s1 - 1 + bands[static_cast<std::size_t>(b - 1)].rows, steps(b - 1)));
-                run(p, b, s0, s1);
-                progressOf(p, k, b).store(s1, std::memory_order_release);
+    std::vector<std::atomic<std::size_t>> nextTask(static_cast<std::size_t>(np));
+    for (auto& next : nextTask)
+        next.store(0, std::memory_order_relaxed);
+    const std::function<void(int)> participant = [&](int index) {
+        for (int q = 0; q < np; ++q) {
+            const int p = (index + q) % np;
+            std::atomic<std::size_t>& next = nextTask[static_cast<std::size_t>(p)];
+            for (;;) {
+                const std::size_t i = next.fetch_add(1);
+                if (i >= order.size())
+                    break;
+                const int k = order[i].k, b = order[i].b;
+                if (k > 0) {
+                    const int below = std::min(b + 1, nb - 1);
+                    progressOf(p, k - 1, below).waitFor(steps(below));
+                }
+                const int total = steps(b);
+                for (int s0 = 0; s0 < total; s0 += kChunk) {
+                    const int s1 = std::min(total, s0 + kChunk);
+                    if (b > 0)
+                        progressOf(p, k, b - 1)
+                            .waitFor(std::min(s1 - 1 + bands[static_cast<std::size_t>(b - 1)].rows, steps(b - 1)));
+                    run(p, b, s0, s1);
+                    progressOf(p, k, b).store(s1);
+                }
             }
         }
     };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -22,11 +24,8 @@ inline std::atomic<int>& parallelThreadSetting()
 
 inline void setParallelThreads(int n) { parallelThreadSetting().store(n < 0 ? 0 : n); }
 
-inline int hardwareThreads()
-{
-    const int n = static_cast<int>(std::thread::hardware_concurrency());
-    return n > 0 ? n : 1;
-}
+// Cores this process may run on (its affinity mask), at least 1.
+int hardwareThreads();
 
 inline int parallelThreads()
 {
@@ -34,62 +33,95 @@ inline int parallelThreads()
     return setting > 0 ? setting : hardwareThreads();
 }
 
-// A process-wide set of worker threads, started on first use, that runs
-// batches of numbered tasks. The caller of a batch works on it too and only
-// ever waits for tasks that some thread is already running, so batches may be
-// submitted from several threads at once and from inside a task.
+// A processor hint for the few iterations a waiter watches a value before it
+// goes to sleep.
+void cpuRelax();
+
+// How long a waiter watches for what it waits on before it sleeps. Work is
+// handed out in quick succession, so a short watch saves most wake-ups; a
+// long one would burn cores that other programs (or the other frames of this
+// one) could use.
+constexpr std::chrono::microseconds kWatchBeforeSleep{20};
+
+// Watches done() for at most `limit`; returns its last answer.
+template <typename Done>
+bool watchFor(std::chrono::microseconds limit, Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (done())
+                return true;
+            cpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return done();
+    }
+}
+
+// Blocks while `value` still holds `expected` (it may return early); a
+// thread that changes the value and finds waiters counted calls wakeAll.
+// Sleeping, not yielding: on a busy machine the thread waited for needs the
+// core more than the waiter does.
+void waitWhileEqual(const std::atomic<int>& value, int expected);
+void wakeAll(const std::atomic<int>& value);
+
+// A counter that threads wait on until it reaches a given level. Raising it
+// wakes sleepers only when some are counted.
+class WaitableCounter {
+public:
+    void store(int v)
+    {
+        m_value.store(v, std::memory_order_seq_cst);
+        if (m_waiters.load(std::memory_order_seq_cst) > 0)
+            wakeAll(m_value);
+    }
+    int load() const { return m_value.load(std::memory_order_acquire); }
+
+    // Returns once the counter is at least `need`: watches it for a moment,
+    // then sleeps.
+    void waitFor(int need)
+    {
+        if (watchFor(kWatchBeforeSleep, [&] { return m_value.load(std::memory_order_acquire) >= need; }))
+            return;
+        m_waiters.fetch_add(1, std::memory_order_seq_cst);
+        for (;;) {
+            const int v = m_value.load(std::memory_order_seq_cst);
+            if (v >= need)
+                break;
+            waitWhileEqual(m_value, v);
+        }
+        m_waiters.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<int> m_value{0};
+    std::atomic<int> m_waiters{0};
+};
+
+// The process-wide set of worker threads, one fewer than the cores, started
+// on first use. Every frame painted in the process shares it, however many
+// are painted at once. It runs batches of numbered tasks (the caller of a
+// batch works on it too and only ever waits for tasks that some thread is
+// already running, so batches may be submitted from several threads at once
+// and from inside a task) and single posted jobs. Idle workers sleep after a
+// short bounded watch for new work.
 class TaskPool {
 public:
-    static TaskPool& instance()
-    {
-        static TaskPool pool(std::max(0, hardwareThreads() - 1));
-        return pool;
-    }
+    static TaskPool& instance();
 
     // Runs fn(0) .. fn(count - 1), each exactly once, on the pool and the
     // calling thread; returns when all have finished.
-    void run(int count, const std::function<void(int)>& fn)
-    {
-        if (count <= 0)
-            return;
-        if (count == 1 || m_workers.empty()) {
-            for (int i = 0; i < count; ++i)
-                fn(i);
-            return;
-        }
-        Batch batch{&fn, count};
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_batches.push_back(&batch);
-            m_generation.fetch_add(1);
-        }
-        m_wake.notify_all();
-        for (;;) {
-            const int i = batch.next.fetch_add(1);
-            if (i >= count)
-                break;
-            fn(i);
-            batch.done.fetch_add(1);
-        }
-        // The other tasks are running by now; they are usually short.
-        for (int spin = 0; spin < 4000 && batch.done.load() != count; ++spin)
-            std::this_thread::yield();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_batches.erase(std::remove(m_batches.begin(), m_batches.end(), &batch), m_batches.end());
-        m_finished.wait(lock, [&] { return batch.done.load() == count; });
-    }
+    void run(int count, const std::function<void(int)>& fn);
 
-    ~TaskPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        for (auto& t : m_workers)
-            t.join();
-    }
+    // Queues a job for the next free worker. Jobs must not wait for work
+    // that only the caller of a batch would do. Without workers the job runs
+    // at once on the calling thread.
+    void post(std::function<void()> job);
 
+    int workerCount() const { return static_cast<int>(m_workers.size()); }
+
+    ~TaskPool();
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
@@ -102,63 +134,19 @@ private:
         Batch(const std::function<void(int)>* f, int c) : fn(f), count(c) {}
     };
 
-    explicit TaskPool(int workers)
-    {
-        for (int i = 0; i < workers; ++i)
-            m_workers.emplace_back([this] { work(); });
-    }
-
-    Batch* openBatch() const
-    {
-        for (Batch* b : m_batches)
-            if (b->next.load() < b->count)
-                return b;
-        return nullptr;
-    }
-
-    void work()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            Batch* batch = openBatch();
-            if (!batch && !m_stop) {
-                // Stages hand out work in quick succession: watch for the
-                // next batch for a moment before going to sleep, which saves
-                // the wake-up of a sleeping thread on every stage.
-                const unsigned seen = m_generation.load();
-                lock.unlock();
-                for (int spin = 0; spin < 4000 && m_generation.load() == seen; ++spin)
-                    std::this_thread::yield();
-                lock.lock();
-                batch = openBatch();
-                if (!batch)
-                    m_wake.wait(lock, [&] { return m_stop || (batch = openBatch()) != nullptr; });
-            }
-            if (m_stop)
-                return;
-            const int index = batch->next.fetch_add(1);
-            if (index >= batch->count)
-                continue;
-            const int count = batch->count;
-            lock.unlock();
-            (*batch->fn)(index);
-            // The batch may be gone as soon as its last task is counted: only
-            // the pool is touched after that. The notification is sent under
-            // the lock, so that a caller between its check and its wait
-            // cannot miss it.
-            const bool last = batch->done.fetch_add(1) + 1 == count;
-            lock.lock();
-            if (last)
-                m_finished.notify_all();
-        }
-    }
+    explicit TaskPool(int workers);
+    Batch* openBatch() const;
+    bool hasWork() const { return openBatch() != nullptr || !m_jobs.empty(); }
+    void work();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_finished;
     std::vector<Batch*> m_batches;
+    std::deque<std::function<void()>> m_jobs;
     std::vector<std::thread> m_workers;
     std::atomic<unsigned> m_generation{0};
+    int m_sleeping = 0;
     bool m_stop = false;
 };
 

@@ -183,18 +183,24 @@ float GetLenStroke(float& forward, float& backward, int width, int height, int n
     return forward + backward;
 }
 
-long long PaintStroke(c_localRandom& rng, float forward, float backward, int width, int height, const float* X,
-                      const float* Y, int n, float maxLength, float vx, float vy, float hair, const float* paint,
-                      float spread, float* coverage, float* canvas, const int* flag)
+void planStroke(c_localRandom& rng, float forward, float backward, const float* X, const float* Y, int n,
+                float maxLength, float vx, float vy, float hair, const float* paint, float spread, const int* flag,
+                StrokePlan& plan)
 {
-    const float k1 = uniformFromDraw(rng());
-    const float k2 = uniformFromDraw(rng());
-    const float bend = 0.15f * (forward + backward) * maxLength;
+    plan.forward = forward;
+    plan.backward = backward;
+    plan.maxLength = maxLength;
+    plan.vx = vx;
+    plan.vy = vy;
+    plan.spread = spread;
+    plan.k1 = uniformFromDraw(rng());
+    plan.k2 = uniformFromDraw(rng());
+    plan.x.clear();
+    plan.y.clear();
+    plan.paint.clear();
+    plan.rho.clear();
+    plan.deposit0.clear();
     const float span = forward + backward;
-    const float fw = static_cast<float>(width);
-    const float fh = static_cast<float>(height);
-    long long painted = 0;
-
     for (int i = 0; i < n; ++i) {
         if (flag[i] == 0)
             continue;
@@ -214,13 +220,50 @@ long long PaintStroke(c_localRandom& rng, float forward, float backward, int wid
         const float rhoSq = rho * rho;
         if (!std::isfinite(rhoSq) || !std::isfinite(deposit0))
             continue;
+        plan.x.push_back(X[i]);
+        plan.y.push_back(Y[i]);
+        plan.paint.insert(plan.paint.end(), paint + 3 * i, paint + 3 * i + 3);
+        plan.rho.push_back(rho);
+        plan.deposit0.push_back(deposit0);
+    }
+}
+
+namespace {
+
+struct NoMarks {
+    void operator()(std::size_t) const {}
+};
+
+struct Marks {
+    unsigned char* touched;
+    void operator()(std::size_t p) const { touched[p] = 1; }
+};
+
+template <typename Mark>
+long long paintPlanned(const StrokePlan& plan, int width, int height, float* coverage, float* canvas, Mark mark)
+{
+    const float forward = plan.forward, backward = plan.backward, maxLength = plan.maxLength;
+    const float vx = plan.vx, vy = plan.vy, spread = plan.spread, k1 = plan.k1, k2 = plan.k2;
+    const float bend = 0.15f * (forward + backward) * maxLength;
+    const float span = forward + backward;
+    const float fw = static_cast<float>(width);
+    const float fh = static_cast<float>(height);
+    long long painted = 0;
+
+    const int n = plan.bristles();
+    for (int i = 0; i < n; ++i) {
+        const float rho = plan.rho[static_cast<std::size_t>(i)];
+        const float deposit0 = plan.deposit0[static_cast<std::size_t>(i)];
+        const float step = 0.75f * rho / maxLength;
+        const float rhoSq = rho * rho;
+        const float* paint = plan.paint.data() + 3 * static_cast<std::size_t>(i);
 #if defined(__SSE2__)
-        __m128 bv = _mm_setr_ps(paint[3 * i], paint[3 * i + 1], paint[3 * i + 2], 0.0f);
+        __m128 bv = _mm_setr_ps(paint[0], paint[1], paint[2], 0.0f);
         const __m128 spreadV = _mm_set1_ps(spread);
 #else
-        float b[3] = {paint[3 * i], paint[3 * i + 1], paint[3 * i + 2]};
+        float b[3] = {paint[0], paint[1], paint[2]};
 #endif
-        const float bx = X[i], by = Y[i];
+        const float bx = plan.x[static_cast<std::size_t>(i)], by = plan.y[static_cast<std::size_t>(i)];
 
         // Where the path will be a few steps on: asking for those canvas and
         // coverage lines early hides most of the memory latency of a path
@@ -262,6 +305,7 @@ long long PaintStroke(c_localRandom& rng, float forward, float backward, int wid
                         const float dSq = ddx * ddx + ddySq;
                         if (!(dSq < rhoSq))
                             continue;
+                        mark(pix(px, py, width));
                         const float f = 1.0f - dSq / rhoSq;
                         const float f2w = f * f * wt;
                         const float c = covRow[px];
@@ -303,6 +347,96 @@ long long PaintStroke(c_localRandom& rng, float forward, float backward, int wid
         }
     }
     return painted;
+}
+
+// Largest |t - t^3| for t in [a, b].
+double bendReach(double a, double b)
+{
+    auto g = [](double t) { return std::fabs(t - t * t * t); };
+    double m = std::max(g(a), g(b));
+    const double turn = 1.0 / std::sqrt(3.0);
+    for (double t : {-turn, turn})
+        if (t > a && t < b)
+            m = std::max(m, g(t));
+    return m;
+}
+
+} // namespace
+
+long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas)
+{
+    return paintPlanned(plan, width, height, coverage, canvas, NoMarks{});
+}
+
+long long paintPlannedStrokeMarking(const StrokePlan& plan, int width, int height, float* coverage, float* canvas,
+                                    unsigned char* touched)
+{
+    return paintPlanned(plan, width, height, coverage, canvas, Marks{touched});
+}
+
+StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height)
+{
+    StrokeRegion r;
+    const int n = plan.bristles();
+    if (n == 0 || width <= 0 || height <= 0)
+        return r;
+    // The path centre of a bristle is (b + t v) + k t (1 - t^2) bend for t in
+    // [-backward, forward], and the pixels it touches lie within its radius
+    // of that centre. Worked out in double with a margin of two pixels for
+    // the rounding of the float path; anything not finite gives the frame.
+    const double fwd = plan.forward, bwd = plan.backward;
+    const double bend = 0.15 * (fwd + bwd) * static_cast<double>(plan.maxLength);
+    const double reach = bendReach(-bwd, fwd);
+    double lox = 0, hix = 0, loy = 0, hiy = 0, rhoMax = 0;
+    for (int i = 0; i < n; ++i) {
+        const double bx = plan.x[static_cast<std::size_t>(i)], by = plan.y[static_cast<std::size_t>(i)];
+        if (i == 0 || bx < lox)
+            lox = bx;
+        if (i == 0 || bx > hix)
+            hix = bx;
+        if (i == 0 || by < loy)
+            loy = by;
+        if (i == 0 || by > hiy)
+            hiy = by;
+        rhoMax = std::max(rhoMax, static_cast<double>(plan.rho[static_cast<std::size_t>(i)]));
+    }
+    const double vx = plan.vx, vy = plan.vy;
+    const double pathLoX = std::min(-bwd * vx, fwd * vx), pathHiX = std::max(-bwd * vx, fwd * vx);
+    const double pathLoY = std::min(-bwd * vy, fwd * vy), pathHiY = std::max(-bwd * vy, fwd * vy);
+    const double bendX = std::fabs(static_cast<double>(plan.k1) * bend) * reach;
+    const double bendY = std::fabs(static_cast<double>(plan.k2) * bend) * reach;
+    const double margin = 2.0 + 1e-5 * (std::fabs(lox) + std::fabs(hix) + std::fabs(loy) + std::fabs(hiy) +
+                                        std::fabs(pathLoX) + std::fabs(pathHiX) + std::fabs(pathLoY) +
+                                        std::fabs(pathHiY) + bendX + bendY);
+    const double x0 = lox + pathLoX - bendX - rhoMax - margin;
+    const double x1 = hix + pathHiX + bendX + rhoMax + margin;
+    const double y0 = loy + pathLoY - bendY - rhoMax - margin;
+    const double y1 = hiy + pathHiY + bendY + rhoMax + margin;
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+        r = {0, 0, width - 1, height - 1};
+        return r;
+    }
+    auto clampTo = [](double v, int hi) {
+        return v <= 0.0 ? 0 : (v >= static_cast<double>(hi) ? hi : static_cast<int>(std::floor(v)));
+    };
+    r.x0 = clampTo(x0, width - 1);
+    r.x1 = clampTo(std::ceil(x1), width - 1);
+    r.y0 = clampTo(y0, height - 1);
+    r.y1 = clampTo(std::ceil(y1), height - 1);
+    if (x1 < 0.0 || y1 < 0.0 || x0 > static_cast<double>(width - 1) || y0 > static_cast<double>(height - 1))
+        r = StrokeRegion{};
+    return r;
+}
+
+long long PaintStroke(c_localRandom& rng, float forward, float backward, int width, int height, const float* X,
+                      const float* Y, int n, float maxLength, float vx, float vy, float hair, const float* paint,
+                      float spread, float* coverage, float* canvas, const int* flag)
+{
+    // One plan per thread, reused: a stroke allocates nothing once the
+    // largest brush so far has been seen.
+    thread_local StrokePlan plan;
+    planStroke(rng, forward, backward, X, Y, n, maxLength, vx, vy, hair, paint, spread, flag, plan);
+    return paintPlannedStroke(plan, width, height, coverage, canvas);
 }
 
 } // namespace Selvo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "LocalRandom.h"
 
 namespace Selvo {
@@ -55,5 +57,43 @@ float GetLenStroke(float& forward, float& backward, int width, int height, int n
 long long PaintStroke(c_localRandom& rng, float forward, float backward, int width, int height, const float* X,
                       const float* Y, int n, float maxLength, float vx, float vy, float hair, const float* paint,
                       float spread, float* coverage, float* canvas, const int* flag);
+
+// PaintStroke in two halves: planStroke makes every draw of the generator
+// and keeps what painting needs; paintPlannedStroke then paints with no
+// generator at all, so that strokes can be painted away from the thread that
+// makes the choices. Both halves together do exactly what PaintStroke does.
+struct StrokePlan {
+    float forward = 0, backward = 0, maxLength = 1, vx = 0, vy = 0, spread = 1;
+    float k1 = 0, k2 = 0;
+    // One entry per bristle that paints: position, paint colour (3 floats),
+    // radius and the first deposit.
+    std::vector<float> x, y, paint, rho, deposit0;
+    int bristles() const { return static_cast<int>(x.size()); }
+};
+
+void planStroke(c_localRandom& rng, float forward, float backward, const float* X, const float* Y, int n,
+                float maxLength, float vx, float vy, float hair, const float* paint, float spread, const int* flag,
+                StrokePlan& plan);
+
+long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas);
+
+// The pixels a planned stroke may read or write: x0..x1, y0..y1 inclusive,
+// inside the frame; empty (x1 < x0) when it paints nothing. Conservative:
+// it holds every pixel paintPlannedStroke touches.
+struct StrokeRegion {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool empty() const { return x1 < x0 || y1 < y0; }
+    bool holds(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    bool overlaps(const StrokeRegion& o) const
+    {
+        return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+    }
+};
+StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height);
+
+// paintPlannedStroke that also marks in `touched` (width x height, one byte
+// per pixel) every pixel whose canvas or coverage it reads or writes.
+long long paintPlannedStrokeMarking(const StrokePlan& plan, int width, int height, float* coverage, float* canvas,
+                                    unsigned char* touched);
 
 } // namespace Selvo

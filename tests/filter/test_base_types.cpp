@@ -1,11 +1,17 @@
 #include "Detail.h"
 #include "LocalRandom.h"
 #include "MatrixDynamic.h"
+#include "ParallelRows.h"
 #include "PixelFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace Selvo;
 using namespace Selvo::DataStorage;
@@ -111,4 +117,58 @@ TEST(MatrixDynamic, ZeroFilledRowMajorAndResize)
     MatrixDynamic<float> moved(std::move(m));
     EXPECT_EQ(moved.data, moved.storage.data());
     EXPECT_EQ(moved.data[5], 7.0f);
+}
+
+// The worker pool every frame shares: batches from several threads at once
+// and from inside a task, posted jobs, and waiters that sleep until a
+// counter reaches their level.
+TEST(TaskPool, BatchesFromSeveralThreadsAndNestedBatchesRunEveryTaskOnce)
+{
+    std::vector<std::atomic<int>> hits(4 * 64);
+    for (auto& h : hits)
+        h.store(0);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 4; ++c)
+        callers.emplace_back([&hits, c] {
+            Detail::TaskPool::instance().run(8, [&hits, c](int i) {
+                Detail::TaskPool::instance().run(8, [&hits, c, i](int j) { hits[64 * c + 8 * i + j].fetch_add(1); });
+            });
+        });
+    for (auto& t : callers)
+        t.join();
+    for (std::size_t k = 0; k < hits.size(); ++k)
+        EXPECT_EQ(hits[k].load(), 1) << k;
+}
+
+TEST(TaskPool, PostedJobsRunAndSleepingWaitersWakeAtTheirLevel)
+{
+    // Shared: the last job may still be waking waiters when they return.
+    auto shared = std::make_shared<Detail::WaitableCounter>();
+    auto order = std::make_shared<std::mutex>();
+    Detail::WaitableCounter& counter = *shared;
+    constexpr int kJobs = 50;
+    for (int i = 0; i < kJobs; ++i)
+        Detail::TaskPool::instance().post([shared, order] {
+            // Jobs raise the counter one after another, whatever their order.
+            std::lock_guard<std::mutex> lock(*order);
+            shared->store(shared->load() + 1);
+        });
+    std::atomic<int> woke{0};
+    std::vector<std::thread> waiters;
+    for (int level : {1, kJobs / 2, kJobs})
+        waiters.emplace_back([&counter, &woke, level] {
+            counter.waitFor(level);
+            EXPECT_GE(counter.load(), level);
+            woke.fetch_add(1);
+        });
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(woke.load(), 3);
+    EXPECT_EQ(counter.load(), kJobs);
+}
+
+TEST(TaskPool, SizedToTheCoresThisProcessMayUse)
+{
+    EXPECT_EQ(Detail::TaskPool::instance().workerCount(), Detail::hardwareThreads() - 1);
+    EXPECT_GE(Detail::hardwareThreads(), 1);
 }

@@ -1,6 +1,7 @@
 #include "Filter.h"
 #include "LocalRandom.h"
 #include "ParallelRows.h"
+#include "Presets.h"
 #include "VelmoraParams.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,25 @@ TEST(Filter, SameBytesInPlaceRepeatedAcrossThreadCountsAndConcurrentCalls)
             t.join();
         for (const auto& r : results)
             EXPECT_EQ(r, one) << s.name;
+    }
+}
+
+// Every built-in preset paints the same bytes on 1, 3 and 8 threads, on a
+// frame large enough that strokes are painted side by side by the workers.
+TEST(Filter, EveryBuiltInPresetPaintsTheSameBytesOnOneThreeAndEightThreads)
+{
+    ThreadReset reset;
+    const int w = 128, h = 96;
+    const Frame src = syntheticFrame(w, h);
+    ASSERT_FALSE(builtinPresets().empty());
+    for (const Preset& preset : builtinPresets()) {
+        const Velmora_paramsCalc calc(preset.values);
+        Detail::setParallelThreads(1);
+        const Frame one = paint(src, w, h, calc);
+        Detail::setParallelThreads(3);
+        EXPECT_EQ(paint(src, w, h, calc), one) << preset.name << ", 3 threads";
+        Detail::setParallelThreads(8);
+        EXPECT_EQ(paint(src, w, h, calc), one) << preset.name << ", 8 threads";
     }
 }
 

@@ -1,0 +1,181 @@
+#include "StrokeQueue.h"
+
+#include <algorithm>
+
+#include "ParallelRows.h"
+
+namespace Selvo {
+
+StrokeQueue::StrokeQueue(int width, int height, float* coverage, float* canvas, int helpers)
+    : m_width(width), m_height(height), m_coverage(coverage), m_canvas(canvas),
+      m_maxHelpers(std::max(0, std::min(helpers, Detail::TaskPool::instance().workerCount()))),
+      m_tilesWide((static_cast<std::size_t>(std::max(width, 1)) + (1u << kTileShift) - 1) >> kTileShift),
+      m_slots(static_cast<std::size_t>(kInFlight))
+{
+    const std::size_t tilesHigh = (static_cast<std::size_t>(std::max(height, 1)) + (1u << kTileShift) - 1) >> kTileShift;
+    const std::size_t count = m_tilesWide * tilesHigh;
+    m_tiles.reset(new std::atomic<int>[count]);
+    for (std::size_t i = 0; i < count; ++i)
+        m_tiles[i].store(0, std::memory_order_relaxed);
+}
+
+StrokeQueue::~StrokeQueue()
+{
+    finish();
+}
+
+// Waits, with the lock held on entry and exit, until pred() holds. Strokes
+// up to `needed` (the last one waited for) that may start are painted here
+// instead of sleeping: no worker has taken them yet, and the wait cannot end
+// without them. Later strokes are left to the workers, so that the choices
+// go on as soon as possible.
+template <typename Pred>
+void StrokeQueue::waitUntil(std::unique_lock<std::mutex>& lock, std::int64_t needed, Pred pred)
+{
+    while (!pred()) {
+        const std::int64_t seq = claim(needed);
+        if (seq >= 0) {
+            paint(seq, lock);
+            continue;
+        }
+        m_callerWaits = true;
+        m_changed.wait(lock);
+        m_callerWaits = false;
+    }
+}
+
+StrokePlan& StrokeQueue::next()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    waitUntil(lock, m_head, [&] { return m_tail - m_head < kInFlight; });
+    return slot(m_tail).plan;
+}
+
+void StrokeQueue::submit()
+{
+    Slot& s = slot(m_tail);
+    s.region = strokeRegion(s.plan, m_width, m_height);
+    // A stroke with no pixel in the frame touches nothing.
+    if (s.region.empty())
+        return;
+    addToTiles(s.region, 1);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    s.state = Queued;
+    s.painted = 0;
+    ++m_tail;
+    if (m_helpers < m_maxHelpers)
+        startHelpers();
+}
+
+void StrokeQueue::settleSlow(int x, int y)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::int64_t needed = -1;
+    for (std::int64_t q = m_head; q < m_tail; ++q) {
+        const Slot& s = slot(q);
+        if (s.state != Done && s.region.holds(x, y))
+            needed = q;
+    }
+    waitUntil(lock, needed, [&] {
+        for (std::int64_t q = m_head; q <= needed; ++q) {
+            const Slot& s = slot(q);
+            if (s.state != Done && s.region.holds(x, y))
+                return false;
+        }
+        return true;
+    });
+}
+
+long long StrokeQueue::finish()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    waitUntil(lock, m_tail, [&] { return m_head == m_tail && m_helpers == 0; });
+    return m_painted;
+}
+
+void StrokeQueue::addToTiles(const StrokeRegion& r, int delta)
+{
+    for (int ty = r.y0 >> kTileShift; ty <= r.y1 >> kTileShift; ++ty)
+        for (int tx = r.x0 >> kTileShift; tx <= r.x1 >> kTileShift; ++tx) {
+            std::atomic<int>& t = m_tiles[static_cast<std::size_t>(ty) * m_tilesWide + static_cast<std::size_t>(tx)];
+            if (delta > 0)
+                t.fetch_add(delta, std::memory_order_relaxed);
+            else
+                t.fetch_add(delta, std::memory_order_release);
+        }
+}
+
+// True when stroke `seq` is queued and no earlier unfinished stroke overlaps
+// it. Called with the lock held.
+bool StrokeQueue::runnable(std::int64_t seq)
+{
+    const Slot& s = slot(seq);
+    if (s.state != Queued)
+        return false;
+    for (std::int64_t q = m_head; q < seq; ++q) {
+        const Slot& e = slot(q);
+        if (e.state != Done && e.region.overlaps(s.region))
+            return false;
+    }
+    return true;
+}
+
+// The oldest stroke up to `last` that may start, marked running; -1 when
+// none may.
+std::int64_t StrokeQueue::claim(std::int64_t last)
+{
+    for (std::int64_t q = m_head; q < m_tail && q <= last; ++q)
+        if (runnable(q)) {
+            slot(q).state = Running;
+            return q;
+        }
+    return -1;
+}
+
+// Paints a claimed stroke without the lock, then records it as finished.
+void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock)
+{
+    Slot& s = slot(seq);
+    lock.unlock();
+    const long long made = paintPlannedStroke(s.plan, m_width, m_height, m_coverage, m_canvas);
+    addToTiles(s.region, -1);
+    lock.lock();
+    s.state = Done;
+    m_painted += made;
+    while (m_head < m_tail && slot(m_head).state == Done)
+        ++m_head;
+    if (m_callerWaits)
+        m_changed.notify_all();
+}
+
+// Hands strokes that may start to more workers, up to the limit. Called with
+// the lock held.
+void StrokeQueue::startHelpers()
+{
+    int ready = 0;
+    for (std::int64_t q = m_head; q < m_tail && m_helpers + ready < m_maxHelpers; ++q)
+        if (runnable(q))
+            ++ready;
+    for (; ready > 0; --ready) {
+        ++m_helpers;
+        Detail::TaskPool::instance().post([this] { helper(); });
+    }
+}
+
+void StrokeQueue::helper()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        const std::int64_t seq = claim(m_tail);
+        if (seq < 0)
+            break;
+        paint(seq, lock);
+        if (m_helpers < m_maxHelpers)
+            startHelpers();
+    }
+    --m_helpers;
+    if (m_callerWaits)
+        m_changed.notify_all();
+}
+
+} // namespace Selvo

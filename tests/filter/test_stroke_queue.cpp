@@ -1,0 +1,209 @@
+// Strokes painted away from the thread that chooses them: the region a
+// planned stroke may touch, and the queue that paints strokes on the worker
+// pool with the result of painting them one after another.
+
+#include "LocalRandom.h"
+#include "ParallelRows.h"
+#include "StrokeQueue.h"
+#include "Strokes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace Selvo;
+
+namespace {
+
+float uniform(c_localRandom& rng, float lo, float hi)
+{
+    return lo + (hi - lo) * static_cast<float>(rng()) / 32767.0f;
+}
+
+// A stroke with bristles in a brush of diameter `size` around (cx, cy),
+// random direction, extents, hair and generator draws.
+StrokePlan randomPlan(c_localRandom& rng, float cx, float cy, float size, float maxLength, float hair)
+{
+    const int n = 1 + rng() % 40;
+    std::vector<float> X(static_cast<std::size_t>(n)), Y(X.size()), paint(3 * X.size());
+    std::vector<int> flag(X.size());
+    for (int i = 0; i < n; ++i) {
+        X[static_cast<std::size_t>(i)] = cx + uniform(rng, -0.5f, 0.5f) * size;
+        Y[static_cast<std::size_t>(i)] = cy + uniform(rng, -0.5f, 0.5f) * size;
+        for (int c = 0; c < 3; ++c)
+            paint[3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(c)] = uniform(rng, 0.0f, 255.0f);
+        flag[static_cast<std::size_t>(i)] = rng() % 5 == 0 ? 0 : (rng() % 2 ? 1 : -1);
+    }
+    const float angle = uniform(rng, 0.0f, 6.2831855f);
+    const float vx = maxLength * std::cos(angle), vy = maxLength * std::sin(angle);
+    // Extents reach past 1: a bristle's last step can overshoot the end.
+    const float forward = uniform(rng, 0.0f, 1.6f), backward = uniform(rng, 0.0f, 1.6f);
+    StrokePlan plan;
+    planStroke(rng, forward, backward, X.data(), Y.data(), n, maxLength, vx, vy, hair, paint.data(),
+               uniform(rng, 0.25f, 25.0f), flag.data(), plan);
+    return plan;
+}
+
+struct Planes {
+    int w, h;
+    std::vector<float> canvas, coverage;
+    Planes(int w_, int h_, c_localRandom& rng)
+        : w(w_), h(h_), canvas(4 * static_cast<std::size_t>(w_) * h_), coverage(static_cast<std::size_t>(w_) * h_)
+    {
+        for (std::size_t p = 0; p < coverage.size(); ++p) {
+            for (int c = 0; c < 3; ++c)
+                canvas[4 * p + static_cast<std::size_t>(c)] = uniform(rng, 0.0f, 255.0f);
+            coverage[p] = rng() % 3 == 0 ? 0.0f : uniform(rng, 0.0f, 6.0f);
+        }
+    }
+};
+
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+struct ThreadCount {
+    explicit ThreadCount(int n) { Detail::setParallelThreads(n); }
+    ~ThreadCount() { Detail::setParallelThreads(0); }
+};
+
+} // namespace
+
+// Every pixel whose canvas or coverage a stroke reads or writes lies in its
+// region: strokes across the frame, over its edges and corners, thin and
+// thick hair, short and long paths, strongly bent.
+TEST(StrokeRegion, HoldsEveryPixelTheStrokeTouches)
+{
+    struct Case {
+        const char* name;
+        int w, h;
+        float size, maxLength, hair;
+    };
+    const Case cases[] = {
+        {"small brush, short path", 97, 61, 6.0f, 8.0f, 0.7f},
+        {"frame-sized brush", 97, 61, 90.0f, 40.0f, 2.0f},
+        {"long path, thick hair", 120, 80, 20.0f, 150.0f, 5.0f},
+        {"path shorter than a step", 64, 64, 10.0f, 0.6f, 3.5f},
+        {"one-row frame region", 200, 12, 15.0f, 60.0f, 1.2f},
+    };
+    c_localRandom rng(2024);
+    for (const Case& k : cases) {
+        long long strokes = 0, touchedTotal = 0;
+        for (int i = 0; i < 150; ++i) {
+            Planes planes(k.w, k.h, rng);
+            // Centres inside the frame and up to a brush beyond its edges.
+            const float cx = uniform(rng, -k.size, static_cast<float>(k.w) + k.size);
+            const float cy = uniform(rng, -k.size, static_cast<float>(k.h) + k.size);
+            const StrokePlan plan = randomPlan(rng, cx, cy, k.size, k.maxLength, k.hair);
+            std::vector<unsigned char> touched(static_cast<std::size_t>(k.w) * k.h, 0);
+            paintPlannedStrokeMarking(plan, k.w, k.h, planes.coverage.data(), planes.canvas.data(), touched.data());
+            const StrokeRegion r = strokeRegion(plan, k.w, k.h);
+            for (int y = 0; y < k.h; ++y)
+                for (int x = 0; x < k.w; ++x)
+                    if (touched[static_cast<std::size_t>(y) * k.w + x]) {
+                        ++touchedTotal;
+                        ASSERT_TRUE(r.holds(x, y)) << k.name << " stroke " << i << ": pixel (" << x << ", " << y
+                                                   << ") outside [" << r.x0 << ".." << r.x1 << "] x [" << r.y0
+                                                   << ".." << r.y1 << "]";
+                    }
+            ++strokes;
+        }
+        // The cases really paint.
+        EXPECT_GT(touchedTotal, strokes) << k.name;
+    }
+}
+
+// Marking changes nothing of what painting does.
+TEST(StrokeRegion, MarkingPaintsTheSameAsPainting)
+{
+    c_localRandom rng(77);
+    Planes a(80, 60, rng);
+    Planes b = a;
+    std::vector<unsigned char> touched(80 * 60, 0);
+    for (int i = 0; i < 40; ++i) {
+        const StrokePlan plan = randomPlan(rng, uniform(rng, 0, 80), uniform(rng, 0, 60), 12.0f, 30.0f, 1.5f);
+        EXPECT_EQ(paintPlannedStroke(plan, 80, 60, a.coverage.data(), a.canvas.data()),
+                  paintPlannedStrokeMarking(plan, 80, 60, b.coverage.data(), b.canvas.data(), touched.data()));
+    }
+    EXPECT_TRUE(sameBits(a.canvas, b.canvas));
+    EXPECT_TRUE(sameBits(a.coverage, b.coverage));
+}
+
+// A path that is not a number has no bound: the whole frame is its region.
+TEST(StrokeRegion, NonFiniteStrokeClaimsTheWholeFrame)
+{
+    c_localRandom rng(5);
+    StrokePlan plan = randomPlan(rng, 20, 20, 8.0f, 10.0f, 1.0f);
+    ASSERT_GT(plan.bristles(), 0);
+    plan.vx = std::numeric_limits<float>::quiet_NaN();
+    const StrokeRegion r = strokeRegion(plan, 50, 40);
+    EXPECT_EQ(r.x0, 0);
+    EXPECT_EQ(r.y0, 0);
+    EXPECT_EQ(r.x1, 49);
+    EXPECT_EQ(r.y1, 39);
+    StrokePlan none;
+    EXPECT_TRUE(strokeRegion(none, 50, 40).empty());
+}
+
+// Strokes crowded into one corner (most overlap) and spread over the frame
+// (most do not), with reads of canvas and coverage between them: the queue
+// shows every read the serial value and leaves the serial planes, for any
+// number of workers.
+TEST(StrokeQueue, PaintsAndReadsWhatTheSerialOrderWould)
+{
+    const int w = 160, h = 120;
+    for (const bool crowded : {true, false}) {
+        c_localRandom rng(crowded ? 9 : 10);
+        const Planes start(w, h, rng);
+        std::vector<StrokePlan> plans;
+        std::vector<std::pair<int, int>> reads;
+        for (int i = 0; i < 300; ++i) {
+            const float cx = crowded ? uniform(rng, 0, 40) : uniform(rng, 0, w);
+            const float cy = crowded ? uniform(rng, 0, 30) : uniform(rng, 0, h);
+            plans.push_back(randomPlan(rng, cx, cy, 10.0f, 25.0f, 1.5f));
+            for (int k = 0; k < 4; ++k)
+                reads.emplace_back(rng() % w, rng() % h);
+        }
+        auto readAt = [&](const Planes& p, int x, int y) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            return std::vector<float>{p.coverage[i], p.canvas[4 * i], p.canvas[4 * i + 1], p.canvas[4 * i + 2]};
+        };
+
+        Planes serial = start;
+        std::vector<std::vector<float>> serialReads;
+        long long serialPainted = 0;
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            for (int k = 0; k < 4; ++k)
+                serialReads.push_back(readAt(serial, reads[4 * i + k].first, reads[4 * i + k].second));
+            serialPainted += paintPlannedStroke(plans[i], w, h, serial.coverage.data(), serial.canvas.data());
+        }
+
+        for (const int helpers : {1, 3, 7}) {
+            ThreadCount threads(8);
+            Planes queued = start;
+            std::vector<std::vector<float>> queuedReads;
+            long long painted = 0;
+            {
+                StrokeQueue queue(w, h, queued.coverage.data(), queued.canvas.data(), helpers);
+                for (std::size_t i = 0; i < plans.size(); ++i) {
+                    for (int k = 0; k < 4; ++k) {
+                        queue.settle(reads[4 * i + k].first, reads[4 * i + k].second);
+                        queuedReads.push_back(readAt(queued, reads[4 * i + k].first, reads[4 * i + k].second));
+                    }
+                    queue.next() = plans[i];
+                    queue.submit();
+                }
+                painted = queue.finish();
+            }
+            EXPECT_EQ(painted, serialPainted) << "crowded " << crowded << ", helpers " << helpers;
+            EXPECT_EQ(queuedReads, serialReads) << "crowded " << crowded << ", helpers " << helpers;
+            EXPECT_TRUE(sameBits(queued.canvas, serial.canvas)) << "crowded " << crowded << ", helpers " << helpers;
+            EXPECT_TRUE(sameBits(queued.coverage, serial.coverage))
+                << "crowded " << crowded << ", helpers " << helpers;
+        }
+    }
+}
