@@ -414,8 +414,13 @@ value_t get_param_value(ParamKind kind, OfxParamHandle param)
     return v;
 }
 
-std::string cur_params_checked(OfxImageEffectHandle effect, double time, bool* complete)
+std::string cur_params_checked(OfxImageEffectHandle effect, double time, bool* complete,
+                               std::vector<std::string>* missing)
 {
+    auto noteMissing = [missing](const ParamDef& d) {
+        if (missing)
+            missing->push_back(d.name.empty() ? d.ofx_name : d.name);
+    };
     OfxParamSetHandle paramSet = nullptr;
     effectSuite()->getParamSet(effect, &paramSet);
 
@@ -434,6 +439,7 @@ std::string cur_params_checked(OfxImageEffectHandle effect, double time, bool* c
             VRPC::writeError("paramGetHandle() return %d for %s [%s]\n", st, d.ofx_name.c_str(),
                              label_or_noname(d.name));
             all = false;
+            noteMissing(d);
             continue;
         }
         value_t v;
@@ -455,6 +461,7 @@ std::string cur_params_checked(OfxImageEffectHandle effect, double time, bool* c
         if (kv.second.type == value_t::tNone) {
             VRPC::writeError("paramGetValue/paramGetValueAtTime failed for id %d\n", kv.first);
             all = false;
+            noteMissing(params_def.at(kv.first));
             continue;
         }
         put_value(child, kv.second);

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -81,7 +84,51 @@ bool read_layout(OfxPropertySetHandle image, HostImage& img)
     return img.usable();
 }
 
+// What the user was last shown about each instance's failed frames.
+std::mutex reportMutex;
+std::map<OfxImageEffectHandle, std::string> reported;
+
+// A frame that cannot be painted for a reason the user can act on: the link
+// log keeps the reason, and the host shows it through its message suite.
+// One reason is shown once until a frame of that instance paints again, so
+// a timeline of failing frames does not bury the user in messages.
+OfxStatus failForUser(OfxImageEffectHandle effect, const std::string& reason)
+{
+    VRPC::writeError("render(): %s\n", reason.c_str());
+    {
+        std::lock_guard<std::mutex> lock(reportMutex);
+        std::string& last = reported[effect];
+        if (last == reason)
+            return kOfxStatFailed;
+        last = reason;
+    }
+    const auto* ms = static_cast<const OfxMessageSuiteV1*>(suites[kSuiteMessage]);
+    if (ms && ms->message)
+        ms->message(effect, kOfxMessageError, "velmora.render",
+                    "Velmora Video did not paint this frame: %s", reason.c_str());
+    return kOfxStatFailed;
+}
+
+void paintedForUser(OfxImageEffectHandle effect)
+{
+    std::lock_guard<std::mutex> lock(reportMutex);
+    reported.erase(effect);
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& n : names)
+        text += (text.empty() ? "\"" : ", \"") + n + "\"";
+    return text;
+}
+
 } // namespace
+
+void forget_render_reports(OfxImageEffectHandle effect)
+{
+    paintedForUser(effect);
+}
 
 OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
 {
@@ -113,7 +160,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     HostImage src, dst;
     if (!read_depth(images.source, src.depth) || !read_depth(images.output, dst.depth) ||
         !read_components(images.source, src.components) || !read_components(images.output, dst.components))
-        return kOfxStatFailed;
+        return failForUser(effect, "the host gave images of a kind the effect does not take (it takes RGB or RGBA "
+                                   "at 8 or 16 bits or float per channel)");
     if (!read_layout(images.source, src) || !read_layout(images.output, dst)) {
         VRPC::writeError("render(): unreadable image layout\n");
         return kOfxStatFailed;
@@ -136,15 +184,17 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     // No painting with settings that are missing: a value list without every
     // value parameter fails the frame.
     bool complete = false;
-    std::string params = cur_params_checked(effect, time, &complete);
+    std::vector<std::string> missing;
+    std::string params = cur_params_checked(effect, time, &complete, &missing);
     if (!complete) {
-        VRPC::writeError("render(): the parameter values are incomplete, the frame is not rendered\n");
-        return kOfxStatFailed;
+        if (missing.empty())
+            return failForUser(effect, "the filter application described no parameters");
+        return failForUser(effect, "the host gave no value for the parameter" +
+                                       std::string(missing.size() > 1 ? "s " : " ") + joined(missing));
     }
-    if (!linkUsable()) {
-        VRPC::writeError("render(): the filter application is not running\n");
-        return kOfxStatFailed;
-    }
+    if (!linkUsable())
+        return failForUser(effect, "its filter application VelmoraVideoMain is not running; restart the host to "
+                                   "start it again");
 
     const std::size_t headerBytes = sizeof(VRPC::RenderRequestHeader);
     const std::uint64_t pixelBytes = std::uint64_t(width) * std::uint64_t(height) * 4u;
@@ -154,6 +204,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     if (total > VRPC::kLargestPayload) {
         VRPC::writeError("render(): a request of %llu bytes is too big for the link\n",
                          static_cast<unsigned long long>(total));
+        failForUser(effect, "a frame of " + std::to_string(width) + " x " + std::to_string(height) +
+                                " pixels is larger than the effect can send to its filter application");
         throw std::runtime_error("send_message_sync -- too big data");
     }
     std::vector<char> request(static_cast<std::size_t>(total), 0);
@@ -190,6 +242,7 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
         return kOfxStatFailed;
     }
     unpackWindow(view.pixels, x1, y1, width, height, dst);
+    paintedForUser(effect);
     return kOfxStatOK;
 }
 

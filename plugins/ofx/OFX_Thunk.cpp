@@ -317,8 +317,10 @@ OfxStatus dispatch(const char* action, const void* handle, OfxPropertySetHandle 
         return describeInContext(effect, inArgs);
     if (std::strcmp(action, kOfxActionCreateInstance) == 0)
         return createInstance(effect);
-    if (std::strcmp(action, kOfxActionDestroyInstance) == 0)
+    if (std::strcmp(action, kOfxActionDestroyInstance) == 0) {
+        forget_render_reports(effect);
         return kOfxStatOK;
+    }
     if (std::strcmp(action, kOfxActionInstanceChanged) == 0)
         return instance_changed(effect, inArgs);
     if (std::strcmp(action, kOfxActionBeginInstanceChanged) == 0)

@@ -120,7 +120,10 @@ std::string cur_params(OfxImageEffectHandle effect, double time);
 // cur_params, also telling whether the list holds a value for every value
 // parameter of the description (false as well when the description has
 // none): a render must not paint with settings that are missing.
-std::string cur_params_checked(OfxImageEffectHandle effect, double time, bool* complete);
+// `missing`, when given, receives the labels of the parameters without a
+// value.
+std::string cur_params_checked(OfxImageEffectHandle effect, double time, bool* complete,
+                               std::vector<std::string>* missing = nullptr);
 
 // The choice items of a values text cut at every '|'.
 std::vector<std::string> choice_items(const std::string& values);
@@ -131,6 +134,8 @@ int clamp_choice_default(int def, std::size_t itemCount);
 // Render (OFX_Render.cpp)
 
 OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs);
+// Forgets what was shown to the user about an instance's failed frames.
+void forget_render_reports(OfxImageEffectHandle effect);
 
 // ---------------------------------------------------------------------------
 // Parameter change round trip (OFX_Changes.cpp)

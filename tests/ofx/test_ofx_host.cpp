@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -684,6 +685,255 @@ TEST_F(OfxSuites, MultiThreadMemoryAndInteractSuites)
     EXPECT_EQ(ia->interactRedraw(nullptr), kOfxStatErrBadHandle);
     EXPECT_EQ(host->fetchSuite(kOfxPropertySuite, 2), nullptr) << "only version 1 exists";
     EXPECT_EQ(host->fetchSuite("NoSuchSuite", 1), nullptr);
+}
+
+// ---- Answers the standard allows, and the actions around a render -----------------
+
+// The test effect's answers for one test (TEST_OFX_ANSWERS), gone after it.
+struct Answers {
+    explicit Answers(const char *text) { setenv("TEST_OFX_ANSWERS", text, 1); }
+    ~Answers() { unsetenv("TEST_OFX_ANSWERS"); }
+};
+
+TEST(OfxActionStatus, SuccessIsWhatTheStandardAllowsForEachAction)
+{
+    const char *actions[] = {kOfxActionLoad,
+                             kOfxActionUnload,
+                             kOfxActionDescribe,
+                             kOfxImageEffectActionDescribeInContext,
+                             kOfxActionCreateInstance,
+                             kOfxActionDestroyInstance,
+                             kOfxActionBeginInstanceChanged,
+                             kOfxActionInstanceChanged,
+                             kOfxActionEndInstanceChanged,
+                             kOfxImageEffectActionGetClipPreferences,
+                             kOfxImageEffectActionGetRegionOfDefinition,
+                             kOfxImageEffectActionGetRegionsOfInterest,
+                             kOfxImageEffectActionIsIdentity,
+                             kOfxImageEffectActionBeginSequenceRender,
+                             kOfxImageEffectActionEndSequenceRender,
+                             kOfxImageEffectActionRender};
+    for (const char *a : actions) {
+        EXPECT_TRUE(actionSucceeded(a, kOfxStatOK)) << a;
+        EXPECT_EQ(actionSucceeded(a, kOfxStatReplyDefault), std::string(a) != kOfxImageEffectActionRender) << a;
+        for (OfxStatus st : {kOfxStatFailed, kOfxStatErrFatal, kOfxStatErrUnknown, kOfxStatErrMissingHostFeature,
+                             kOfxStatErrMemory, kOfxStatReplyYes, kOfxStatReplyNo})
+            EXPECT_FALSE(actionSucceeded(a, st)) << a << " answering " << st;
+    }
+}
+
+TEST_F(OfxHarnessTest, APluginAnsweringTheDefaultFromLoadAndCreateInstanceStartsAndRenders)
+{
+    const Answers answers("load=default,create=default");
+    plugin = std::make_unique<Plugin>(*host, lib->plugin(0));
+    EXPECT_EQ(plugin->load(), kOfxStatReplyDefault);
+    ASSERT_EQ(plugin->describe(), kOfxStatOK);
+    ASSERT_EQ(plugin->describeInContext(kFilter), kOfxStatOK);
+    OfxStatus st = kOfxStatOK;
+    Instance &inst = plugin->createInstance(kFilter, &st);
+    EXPECT_EQ(st, kOfxStatReplyDefault);
+    const OfxRectI b{0, 0, 6, 4};
+    auto src = makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0});
+    auto dst = makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0});
+    src->fill([](int x, int y, int k) { return sourceValue(Depth::Byte, x, y, k); });
+    inst.clip("Source").setImage(src);
+    inst.clip("Output").setImage(dst);
+    ASSERT_EQ(inst.renderFrame(0.0, b), kOfxStatOK);
+    expectRendered(*src, *dst, b, 1.0);
+}
+
+// "action:status" for every action since the last clearRecords().
+std::vector<std::string> statusTrail(const Host &host)
+{
+    std::vector<std::string> v;
+    for (const auto &a : host.actions())
+        v.push_back(a.action + ":" + std::to_string(a.status));
+    return v;
+}
+
+bool sameRect(const OfxRectD &a, const OfxRectD &b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+bool sameRect(const OfxRectI &a, const OfxRectI &b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+const std::string kPrefs = kOfxImageEffectActionGetClipPreferences;
+const std::string kBegin = kOfxImageEffectActionBeginSequenceRender;
+const std::string kRod = kOfxImageEffectActionGetRegionOfDefinition;
+const std::string kRoi = kOfxImageEffectActionGetRegionsOfInterest;
+const std::string kIdentity = kOfxImageEffectActionIsIdentity;
+const std::string kRender = kOfxImageEffectActionRender;
+const std::string kEnd = kOfxImageEffectActionEndSequenceRender;
+
+TEST_F(OfxHarnessTest, TheActionsAroundARenderComeInTheOrderHostsSendThem)
+{
+    start();
+    Instance &inst = instance();
+    const OfxRectI b{-2, -1, 6, 5};
+    auto src = makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Padded, 4});
+    auto dst = makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0});
+    src->fill([](int x, int y, int k) { return sourceValue(Depth::Byte, x, y, k); });
+    inst.clip("Source").setImage(src);
+    inst.clip("Output").setImage(dst);
+    host->clearRecords();
+
+    std::vector<FrameRecord> frames;
+    ASSERT_EQ(inst.renderFrames({3.0, 4.0}, b, &frames), kOfxStatOK);
+    const std::string d = ":14", ok = ":0";
+    EXPECT_EQ(statusTrail(*host),
+              (std::vector<std::string>{kPrefs + d, kBegin + d, kRod + d, kRoi + d, kIdentity + d, kRender + ok,
+                                        kRod + d, kRoi + d, kIdentity + d, kRender + ok, kEnd + d}));
+    ASSERT_EQ(frames.size(), 2u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const FrameRecord &f = frames[i];
+        EXPECT_EQ(f.time, 3.0 + double(i));
+        EXPECT_TRUE(sameRect(f.regionOfDefinition, OfxRectD{-2, -1, 6, 5})) << "the default: the source's";
+        EXPECT_TRUE(sameRect(f.renderWindow, b));
+        ASSERT_EQ(f.regionsOfInterest.size(), 1u);
+        EXPECT_TRUE(sameRect(f.regionsOfInterest.at("Source"), OfxRectD{-2, -1, 6, 5})) << "the default: the window";
+        EXPECT_FALSE(f.identity);
+        EXPECT_EQ(f.status, kOfxStatOK);
+    }
+    expectRendered(*src, *dst, b, 1.0);
+}
+
+TEST_F(OfxHarnessTest, ThePluginsAnswersAroundARenderAreFollowed)
+{
+    start();
+    Instance &inst = instance();
+    const OfxRectI b{0, 0, 8, 6};
+    auto src = makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0});
+    src->fill([](int x, int y, int k) { return sourceValue(Depth::Byte, x, y, k); });
+    auto later = makeImage({Depth::Byte, Components::RGB, b, RowLayout::Packed, 0});
+    later->fill([](int x, int y, int k) { return double((x * 20 + y * 3 + k * 60) % 256); });
+    inst.clip("Source").setImage(src);
+    inst.clip("Source").setImage(5.0, later);
+
+    const std::string d = ":14", ok = ":0", failed = ":1";
+    struct Case {
+        const char *answers;
+        std::vector<std::string> trail;
+        OfxStatus status;
+        OfxRectI window; // the render window (empty: nothing to render)
+        std::function<void(const FrameRecord &, Instance &, const ImageBuffer &)> check;
+    };
+    const std::vector<Case> cases = {
+        {"rod=2:1:6:4",
+         {kPrefs + d, kBegin + d, kRod + ok, kRoi + d, kIdentity + d, kRender + ok, kEnd + d},
+         kOfxStatOK,
+         {2, 1, 6, 4},
+         [](const FrameRecord &f, Instance &, const ImageBuffer &) {
+             EXPECT_TRUE(sameRect(f.regionOfDefinition, OfxRectD{2, 1, 6, 4}));
+             EXPECT_TRUE(sameRect(f.regionsOfInterest.at("Source"), OfxRectD{2, 1, 6, 4}));
+         }},
+        {"rod=2.5:1.5:5.5:3.5",
+         {kPrefs + d, kBegin + d, kRod + ok, kRoi + d, kIdentity + d, kRender + ok, kEnd + d},
+         kOfxStatOK,
+         {2, 1, 6, 4},
+         nullptr},
+        {"rod=20:20:30:30", {kPrefs + d, kBegin + d, kRod + ok, kEnd + d}, kOfxStatOK, {0, 0, 0, 0}, nullptr},
+        {"roi=3",
+         {kPrefs + d, kBegin + d, kRod + d, kRoi + ok, kIdentity + d, kRender + ok, kEnd + d},
+         kOfxStatOK,
+         b,
+         [](const FrameRecord &f, Instance &, const ImageBuffer &) {
+             EXPECT_TRUE(sameRect(f.regionsOfInterest.at("Source"), OfxRectD{-3, -3, 11, 9}));
+         }},
+        {"identity=5",
+         {kPrefs + d, kBegin + d, kRod + d, kRoi + d, kIdentity + ok, kEnd + d},
+         kOfxStatOK,
+         b,
+         [&](const FrameRecord &f, Instance &, const ImageBuffer &out) {
+             EXPECT_TRUE(f.identity);
+             EXPECT_EQ(f.identityClip, "Source");
+             EXPECT_EQ(f.identityTime, 5.0);
+             for (int y = b.y1; y < b.y2; ++y)
+                 for (int x = b.x1; x < b.x2; ++x)
+                     for (int c = 0; c < 4; ++c)
+                         ASSERT_EQ(out.get(x, y, c), c < 3 ? later->get(x, y, c) : 255.0)
+                             << "the source at time 5, opaque: " << x << "," << y << "," << c;
+         }},
+        {"begin=failed", {kPrefs + d, kBegin + failed}, kOfxStatFailed, {0, 0, 0, 0}, nullptr},
+        {"prefs=OfxBitDepthFloat",
+         {kPrefs + ok, kBegin + d, kRod + d, kRoi + d, kIdentity + d, kRender + ok, kEnd + d},
+         kOfxStatOK,
+         b,
+         [](const FrameRecord &, Instance &i, const ImageBuffer &) {
+             EXPECT_EQ(i.clipPreferences().getString("OfxImageClipPropDepth_Output"), kOfxBitDepthFloat);
+             EXPECT_EQ(i.clipPreferences().getString("OfxImageClipPropDepth_Source"), kOfxBitDepthByte);
+             EXPECT_EQ(i.clip("Output").props().getString(kOfxImageEffectPropPixelDepth), kOfxBitDepthFloat);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answers);
+        const Answers answers(c.answers);
+        auto dst = makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0});
+        dst->fillConstant(77);
+        inst.clip("Output").setImage(dst);
+        host->clearRecords();
+        FrameRecord frame;
+        EXPECT_EQ(inst.renderFrame(0.0, b, &frame), c.status);
+        const std::vector<std::string> trail = statusTrail(*host);
+        EXPECT_EQ(trail, c.trail);
+        EXPECT_TRUE(sameRect(frame.renderWindow, c.window));
+        if (c.check)
+            c.check(frame, inst, *dst);
+        if (frame.identity)
+            continue;
+        // Painted by the render action inside its window, untouched outside.
+        const bool rendered = std::find(trail.begin(), trail.end(), kRender + ok) != trail.end();
+        const OfxRectI painted = rendered ? c.window : OfxRectI{0, 0, 0, 0};
+        if (rendered) {
+            expectRendered(*src, *dst, painted, 1.0);
+        }
+        for (int y = b.y1; y < b.y2; ++y)
+            for (int x = b.x1; x < b.x2; ++x) {
+                if (x >= painted.x1 && x < painted.x2 && y >= painted.y1 && y < painted.y2)
+                    continue;
+                ASSERT_EQ(dst->get(x, y, 0), 77) << "painted outside: " << x << "," << y;
+            }
+    }
+}
+
+TEST_F(OfxHarnessTest, OptionalClipsAreUnconnectedUntilConnected)
+{
+    const Answers answers("mask");
+    start();
+    Instance &inst = instance();
+    Clip &mask = inst.clip("Mask");
+    EXPECT_EQ(mask.props().getInt(kOfxImageClipPropOptional), 1);
+    EXPECT_EQ(mask.props().getInt(kOfxImageClipPropConnected), 0);
+    EXPECT_EQ(inst.clip("Source").props().getInt(kOfxImageClipPropConnected), 1);
+
+    const auto *effects = static_cast<const OfxImageEffectSuiteV1 *>(host->fetchSuite(kOfxImageEffectSuite, 1));
+    ASSERT_NE(effects, nullptr);
+    OfxImageClipHandle handle = nullptr;
+    ASSERT_EQ(effects->clipGetHandle(inst.handle(), "Mask", &handle, nullptr), kOfxStatOK);
+    OfxPropertySetHandle img = nullptr;
+    const OfxRectI b{0, 0, 4, 4};
+    auto maskImage = makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0});
+    inst.clip("Source").setImage(makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0}));
+    inst.clip("Output").setImage(makeImage({Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0}));
+
+    FrameRecord frame;
+    ASSERT_EQ(inst.renderFrame(0.0, b, &frame), kOfxStatOK);
+    EXPECT_EQ(frame.regionsOfInterest.count("Mask"), 0u) << "no region is asked of an unconnected input";
+    EXPECT_EQ(effects->clipGetImage(handle, 0.0, nullptr, &img), kOfxStatFailed);
+
+    mask.setImage(maskImage);
+    EXPECT_EQ(mask.props().getInt(kOfxImageClipPropConnected), 1);
+    ASSERT_EQ(effects->clipGetImage(handle, 0.0, nullptr, &img), kOfxStatOK);
+    EXPECT_EQ(effects->clipReleaseImage(img), kOfxStatOK);
+    ASSERT_EQ(inst.renderFrame(0.0, b, &frame), kOfxStatOK);
+    EXPECT_EQ(frame.regionsOfInterest.count("Mask"), 1u);
+
+    mask.setConnected(false);
+    EXPECT_EQ(effects->clipGetImage(handle, 0.0, nullptr, &img), kOfxStatFailed);
+    EXPECT_EQ(host->outstandingImages(), 0);
 }
 
 } // namespace

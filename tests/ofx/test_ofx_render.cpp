@@ -38,6 +38,7 @@ protected:
         EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
         unsetenv("VELMORA_FAKE_MODE");
+        unsetenv("VELMORA_FAKE_PARAMS");
     }
 
     RunResult render(const std::vector<std::string> &args)
@@ -132,8 +133,12 @@ TEST_F(RenderProgram, TwoFramesPaintAsTheEngineDoesWithProgressAndOneSummaryLine
 
 TEST_F(RenderProgram, AFailedFrameGivesItsReasonAndTheLogsTailAndTheOthersGoOn)
 {
-    // A filter application that answers every render with a failure.
+    // A filter application with one parameter that answers every render
+    // with a failure.
     const std::string bundle = box.makeBundle("failing", VELMORA_FAKE_APP);
+    const std::string params = box.dir + "/params.txt";
+    writeFile(params, "param\n{\n    id 2\n    name \"Amount\"\n    type slider\n    def 25\n}\n");
+    setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
     setenv("VELMORA_FAKE_MODE", "status", 1);
     const std::string a = writeFrame("a.png", 8, 6, false);
     const std::string b = writeFrame("b.png", 8, 6, true);
@@ -144,7 +149,7 @@ TEST_F(RenderProgram, AFailedFrameGivesItsReasonAndTheLogsTailAndTheOthersGoOn)
     EXPECT_EQ(r.exit, 1);
     const std::vector<std::string> err = linesOf(r.err);
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err[0], "velmora_ofx_render: " + a + ": the plug-in failed the render (status 1)");
+    EXPECT_EQ(err[0], "velmora_ofx_render: " + a + ": the plug-in failed the frame (status 1)");
     EXPECT_EQ(err[1], "  last lines of " + out + "/render.log:");
     EXPECT_NE(r.err.find("  | AppLog: "), std::string::npos) << "the log's tail follows the reason: " << r.err;
     EXPECT_NE(r.err.find("velmora_ofx_render: " + b + ": the plug-in failed"), std::string::npos) << r.err;
@@ -153,6 +158,50 @@ TEST_F(RenderProgram, AFailedFrameGivesItsReasonAndTheLogsTailAndTheOthersGoOn)
     EXPECT_EQ(lines[1].rfind("frame 1 of 2: " + a + " FAILED; elapsed ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[3].rfind("0 frames painted, 2 failed, ", 0), 0u) << lines[3];
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/a.png")));
+}
+
+TEST_F(RenderProgram, WhatThePluginTellsTheHostEndsTheFramesReason)
+{
+    // A filter application that describes no parameters: the plug-in paints
+    // nothing and says why through the host's message suite.
+    const std::string bundle = box.makeBundle("empty", VELMORA_FAKE_APP);
+    const std::string params = box.dir + "/params.txt";
+    writeFile(params, "");
+    setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
+    const std::string a = writeFrame("a.png", 8, 6, false);
+
+    const RunResult r = render({"--bundle", bundle, "--out", box.dir + "/painted", a});
+
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(linesOf(r.err).at(0), "velmora_ofx_render: " + a +
+                                        ": the plug-in failed the frame (status 1): Velmora Video did not paint this "
+                                        "frame: the filter application described no parameters");
+}
+
+TEST_F(RenderProgram, RendersAPluginAnsweringTheDefaultFromLoadAndCreateInstance)
+{
+    // The test effect inverts its source; here it answers load and create
+    // instance as the standard's own examples do.
+    setenv("TEST_OFX_ANSWERS", "load=default,create=default", 1);
+    const std::string frame = writeFrame("frame.png", 12, 9, false);
+    const std::string out = box.dir + "/painted";
+
+    const RunResult r = render({"--bundle", TEST_OFX_BUNDLE, "--out", out, frame});
+    unsetenv("TEST_OFX_ANSWERS");
+
+    ASSERT_EQ(r.exit, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    const QImage in(QString::fromStdString(frame));
+    const QImage painted(QString::fromStdString(out + "/frame.png"));
+    ASSERT_EQ(painted.size(), in.size());
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            const QRgb a = in.pixel(x, y), b = painted.pixel(x, y);
+            ASSERT_EQ(qRed(b), 255 - qRed(a)) << x << "," << y;
+            ASSERT_EQ(qGreen(b), 255 - qGreen(a)) << x << "," << y;
+            ASSERT_EQ(qBlue(b), 255 - qBlue(a)) << x << "," << y;
+            ASSERT_EQ(qAlpha(b), 255);
+        }
 }
 
 TEST_F(RenderProgram, UnusableFramesAreRefusedWithOneLineBeforeAnythingStarts)

@@ -561,6 +561,43 @@ TEST_F(VelmoraOfx, UnusableImagesFailTheRenderAndAreReleased)
     EXPECT_EQ(inst.render(0, b), kOfxStatOK) << "the plug-in goes on once the images are good";
 }
 
+TEST_F(VelmoraOfx, AFrameWithoutAParameterValueTellsTheUserWhyOnce)
+{
+    start(kBundle);
+    Instance &inst = instance();
+    const OfxRectI b{0, 0, 8, 6};
+    inst.clip("Source").setImage(patternImage(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
+    inst.clip("Output").setImage(blankImage(Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0));
+    const std::string name = "P_" + std::to_string(Selvo::kValueItems[0]);
+    Param &param = inst.param(name);
+    const std::string label = param.props().getString(kOfxPropLabel);
+    const std::string text = "Velmora Video did not paint this frame: the host gave no value for the parameter \"" +
+                             label + "\"";
+
+    param.failReads = true;
+    EXPECT_EQ(inst.render(0, b), kOfxStatFailed);
+    std::vector<MessageRecord> posted = host->messages();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].handle, static_cast<void *>(inst.handle()));
+    EXPECT_EQ(posted[0].type, kOfxMessageError);
+    EXPECT_EQ(posted[0].text, text);
+    std::string logs;
+    for (const std::string &f : filesIn(box.stateDir + "/SELVO/Logs"))
+        logs += readFile(box.stateDir + "/SELVO/Logs/" + f);
+    EXPECT_NE(logs.find("the host gave no value for the parameter \"" + label + "\""), std::string::npos)
+        << "the link log keeps the reason too";
+
+    EXPECT_EQ(inst.render(1, b), kOfxStatFailed);
+    EXPECT_EQ(host->messages().size(), 1u) << "the same reason is not shown again for every frame";
+
+    param.failReads = false;
+    EXPECT_EQ(inst.render(2, b), kOfxStatOK);
+    param.failReads = true;
+    EXPECT_EQ(inst.render(3, b), kOfxStatFailed);
+    EXPECT_EQ(host->messages().size(), 2u) << "after a painted frame the reason is shown again";
+    EXPECT_EQ(host->outstandingImages(), 0);
+}
+
 TEST_F(VelmoraOfx, AFrameTooBigForTheLinkIsRefusedBeforeAnythingIsRead)
 {
     start(kBundle);

@@ -464,7 +464,8 @@ void Clip::instantiateFrom(Clip &descriptor)
     props_.defineDouble(kOfxImageEffectPropFrameRate, {25.0});
     props_.defineDouble(kOfxImageEffectPropFrameRange, {0.0, 100.0});
     props_.defineString(kOfxImageClipPropFieldOrder, {kOfxImageFieldNone});
-    props_.defineInt(kOfxImageClipPropConnected, {1});
+    // An optional input waits for the user to connect it.
+    props_.defineInt(kOfxImageClipPropConnected, {props_.getInt(kOfxImageClipPropOptional) ? 0 : 1});
     props_.defineDouble(kOfxImageEffectPropUnmappedFrameRange, {0.0, 100.0});
     props_.defineDouble(kOfxImageEffectPropUnmappedFrameRate, {25.0});
     props_.defineInt(kOfxImageClipPropContinuousSamples, {0});
@@ -486,12 +487,26 @@ void describeClipImage(PropertySet &props, const ImageBuffer &img)
 }
 } // namespace
 
+bool Clip::connected() const
+{
+    Lock lock(harnessMutex());
+    return !props_.has(kOfxImageClipPropConnected) || props_.getInt(kOfxImageClipPropConnected) != 0;
+}
+
+void Clip::setConnected(bool on)
+{
+    Lock lock(harnessMutex());
+    if (props_.has(kOfxImageClipPropConnected))
+        props_.setInt(kOfxImageClipPropConnected, 0, on ? 1 : 0);
+}
+
 void Clip::setImage(std::shared_ptr<ImageBuffer> img)
 {
     Lock lock(harnessMutex());
     if (img)
         describeClipImage(props_, *img);
     anyTime_ = std::move(img);
+    setConnected(true);
 }
 
 void Clip::setImage(double time, std::shared_ptr<ImageBuffer> img)
@@ -500,6 +515,7 @@ void Clip::setImage(double time, std::shared_ptr<ImageBuffer> img)
     if (img)
         describeClipImage(props_, *img);
     byTime_[time] = std::move(img);
+    setConnected(true);
 }
 
 std::shared_ptr<ImageBuffer> Clip::imageAt(double time) const
@@ -688,7 +704,7 @@ OfxStatus ie_clipGetImage(OfxImageClipHandle h, OfxTime time, const OfxRectD *, 
     Clip *c = clipOf(h);
     if (!c || !image || c->owner().kind() != Effect::Kind::Instance)
         return kOfxStatErrBadHandle;
-    if (c->failFetch)
+    if (c->failFetch || !c->connected())
         return kOfxStatFailed;
     std::shared_ptr<ImageBuffer> buf = c->imageAt(time);
     if (!buf)
@@ -912,6 +928,8 @@ OfxStatus pa_paramGetValue(OfxParamHandle h, ...)
     Param *p = valueParam(h);
     if (!p)
         return kOfxStatErrBadHandle;
+    if (p->failReads)
+        return kOfxStatFailed;
     const auto v = p->value();
     va_list ap;
     va_start(ap, h);
@@ -926,6 +944,8 @@ OfxStatus pa_paramGetValueAtTime(OfxParamHandle h, OfxTime time, ...)
     Param *p = valueParam(h);
     if (!p)
         return kOfxStatErrBadHandle;
+    if (p->failReads)
+        return kOfxStatFailed;
     const auto v = p->valueAt(time);
     va_list ap;
     va_start(ap, time);
@@ -1417,6 +1437,247 @@ OfxStatus Instance::render(double t, const OfxRectI &window)
     return plugin_.action(kOfxImageEffectActionRender, handle(), &in, nullptr);
 }
 
+namespace {
+
+const char *const kClipComponentsPrefix = "OfxImageClipPropComponents_";
+const char *const kClipDepthPrefix = "OfxImageClipPropDepth_";
+const char *const kClipParPrefix = "OfxImageClipPropPAR_";
+const char *const kClipRoiPrefix = "OfxImageClipPropRoI_";
+
+bool isOutput(const Clip &c)
+{
+    return c.name() == kOfxImageEffectOutputClipName;
+}
+
+bool emptyRect(const OfxRectI &r)
+{
+    return r.x2 <= r.x1 || r.y2 <= r.y1;
+}
+
+OfxRectD toRectD(const OfxRectI &r)
+{
+    return OfxRectD{double(r.x1), double(r.y1), double(r.x2), double(r.y2)};
+}
+
+// The window cut to a region, whole pixels that the region touches.
+OfxRectI cutTo(const OfxRectI &w, const OfxRectD &r)
+{
+    OfxRectI out{std::max(w.x1, int(std::floor(std::max(r.x1, double(INT_MIN))))),
+                 std::max(w.y1, int(std::floor(std::max(r.y1, double(INT_MIN))))),
+                 std::min(w.x2, int(std::ceil(std::min(r.x2, double(INT_MAX))))),
+                 std::min(w.y2, int(std::ceil(std::min(r.y2, double(INT_MAX)))))};
+    if (emptyRect(out))
+        out = OfxRectI{0, 0, 0, 0};
+    return out;
+}
+
+// Component values from one image into another over a window, scaled
+// between depths; an output alpha without a source alpha is opaque.
+void copyWindow(const ImageBuffer &from, ImageBuffer &to, const OfxRectI &w)
+{
+    const int fromN = componentCount(from.desc().components), toN = componentCount(to.desc().components);
+    const double scale = depthMax(to.desc().depth) / depthMax(from.desc().depth);
+    const OfxRectI a = from.bounds(), b = to.bounds();
+    for (int y = std::max({w.y1, a.y1, b.y1}); y < std::min({w.y2, a.y2, b.y2}); ++y)
+        for (int x = std::max({w.x1, a.x1, b.x1}); x < std::min({w.x2, a.x2, b.x2}); ++x)
+            for (int c = 0; c < toN; ++c)
+                to.set(x, y, c, c < fromN ? from.get(x, y, c) * scale : depthMax(to.desc().depth));
+}
+
+} // namespace
+
+bool actionSucceeded(const std::string &action, OfxStatus status)
+{
+    if (status == kOfxStatOK)
+        return true;
+    return status == kOfxStatReplyDefault && action != kOfxImageEffectActionRender;
+}
+
+OfxStatus Instance::getClipPreferences()
+{
+    PropertySet out("clip preferences args");
+    for (auto &c : clips()) {
+        const std::vector<std::string> supported = c->props().strings(kOfxImageEffectPropSupportedComponents);
+        std::string comps = c->props().has(kOfxImageEffectPropComponents)
+                                ? c->props().getString(kOfxImageEffectPropComponents)
+                                : kOfxImageComponentNone;
+        if (comps == kOfxImageComponentNone && !supported.empty())
+            comps = supported.front();
+        std::string depth = c->props().has(kOfxImageEffectPropPixelDepth)
+                                ? c->props().getString(kOfxImageEffectPropPixelDepth)
+                                : kOfxBitDepthNone;
+        out.defineString(kClipComponentsPrefix + c->name(), {comps});
+        out.defineString(kClipDepthPrefix + c->name(), {depth});
+        out.defineDouble(kClipParPrefix + c->name(), {1.0});
+    }
+    Clip *output = findClip(kOfxImageEffectOutputClipName);
+    out.defineString(kOfxImageEffectPropPreMultiplication,
+                     {output && output->props().has(kOfxImageEffectPropPreMultiplication)
+                          ? output->props().getString(kOfxImageEffectPropPreMultiplication)
+                          : kOfxImageOpaque});
+    out.defineString(kOfxImageClipPropFieldOrder, {kOfxImageFieldNone});
+    out.defineDouble(kOfxImageEffectPropFrameRate, {props().getDouble(kOfxImageEffectPropFrameRate)});
+    out.defineInt(kOfxImageClipPropContinuousSamples, {0});
+    out.defineInt(kOfxImageEffectFrameVarying, {0});
+    const OfxStatus st = plugin_.action(kOfxImageEffectActionGetClipPreferences, handle(), nullptr, &out);
+    if (!actionSucceeded(kOfxImageEffectActionGetClipPreferences, st))
+        return st;
+    Lock lock(harnessMutex());
+    clipPreferences_.copyFrom(out);
+    if (st == kOfxStatOK) {
+        // What the plug-in prefers becomes what the clips say they deliver.
+        for (auto &c : clips()) {
+            PropertySet &p = c->props();
+            if (p.has(kOfxImageEffectPropComponents))
+                p.setString(kOfxImageEffectPropComponents, 0, out.getString(kClipComponentsPrefix + c->name()));
+            if (p.has(kOfxImageEffectPropPixelDepth))
+                p.setString(kOfxImageEffectPropPixelDepth, 0, out.getString(kClipDepthPrefix + c->name()));
+            if (p.has(kOfxImagePropPixelAspectRatio))
+                p.setDouble(kOfxImagePropPixelAspectRatio, 0, out.getDouble(kClipParPrefix + c->name()));
+        }
+        if (output && output->props().has(kOfxImageEffectPropPreMultiplication))
+            output->props().setString(kOfxImageEffectPropPreMultiplication, 0,
+                                      out.getString(kOfxImageEffectPropPreMultiplication));
+    }
+    return st;
+}
+
+OfxStatus Instance::renderOne(double t, const OfxRectI &window, FrameRecord &frame)
+{
+    frame = FrameRecord();
+    frame.time = t;
+    std::vector<Clip *> inputs;
+    for (auto &c : clips())
+        if (!isOutput(*c) && c->connected())
+            inputs.push_back(c.get());
+
+    // The default region of definition: all that the connected inputs
+    // cover, else the output image, else the window.
+    OfxRectD rod{0, 0, 0, 0};
+    bool any = false;
+    for (Clip *c : inputs)
+        if (auto img = c->imageAt(t)) {
+            const OfxRectD b = toRectD(img->bounds());
+            rod = any ? OfxRectD{std::min(rod.x1, b.x1), std::min(rod.y1, b.y1), std::max(rod.x2, b.x2),
+                                 std::max(rod.y2, b.y2)}
+                      : b;
+            any = true;
+        }
+    Clip *output = findClip(kOfxImageEffectOutputClipName);
+    std::shared_ptr<ImageBuffer> outImage = output ? output->imageAt(t) : nullptr;
+    if (!any)
+        rod = toRectD(outImage ? outImage->bounds() : window);
+
+    PropertySet rodIn("region of definition args"), rodOut("region of definition answer");
+    rodIn.defineDouble(kOfxPropTime, {t});
+    rodIn.defineDouble(kOfxImageEffectPropRenderScale, {1.0, 1.0});
+    rodOut.defineDouble(kOfxImageEffectPropRegionOfDefinition, {rod.x1, rod.y1, rod.x2, rod.y2});
+    OfxStatus st = plugin_.action(kOfxImageEffectActionGetRegionOfDefinition, handle(), &rodIn, &rodOut);
+    if (!actionSucceeded(kOfxImageEffectActionGetRegionOfDefinition, st))
+        return frame.status = st;
+    const std::vector<double> r = rodOut.doubles(kOfxImageEffectPropRegionOfDefinition);
+    frame.regionOfDefinition = OfxRectD{r[0], r[1], r[2], r[3]};
+    frame.renderWindow = cutTo(window, frame.regionOfDefinition);
+    if (emptyRect(frame.renderWindow))
+        return frame.status = kOfxStatOK;
+
+    PropertySet roiIn("regions of interest args"), roiOut("regions of interest answer");
+    const OfxRectD w = toRectD(frame.renderWindow);
+    roiIn.defineDouble(kOfxPropTime, {t});
+    roiIn.defineDouble(kOfxImageEffectPropRenderScale, {1.0, 1.0});
+    roiIn.defineDouble(kOfxImageEffectPropRegionOfInterest, {w.x1, w.y1, w.x2, w.y2});
+    for (Clip *c : inputs)
+        roiOut.defineDouble(kClipRoiPrefix + c->name(), {w.x1, w.y1, w.x2, w.y2});
+    st = plugin_.action(kOfxImageEffectActionGetRegionsOfInterest, handle(), &roiIn, &roiOut);
+    if (!actionSucceeded(kOfxImageEffectActionGetRegionsOfInterest, st))
+        return frame.status = st;
+    for (Clip *c : inputs) {
+        const std::vector<double> q = roiOut.doubles(kClipRoiPrefix + c->name());
+        frame.regionsOfInterest[c->name()] = OfxRectD{q[0], q[1], q[2], q[3]};
+    }
+
+    PropertySet idIn("is identity args"), idOut("is identity answer");
+    const OfxRectI &rw = frame.renderWindow;
+    idIn.defineDouble(kOfxPropTime, {t});
+    idIn.defineString(kOfxImageEffectPropFieldToRender, {kOfxImageFieldNone});
+    idIn.defineInt(kOfxImageEffectPropRenderWindow, {rw.x1, rw.y1, rw.x2, rw.y2});
+    idIn.defineDouble(kOfxImageEffectPropRenderScale, {1.0, 1.0});
+    idOut.defineString(kOfxPropName, {""});
+    idOut.defineDouble(kOfxPropTime, {t});
+    st = plugin_.action(kOfxImageEffectActionIsIdentity, handle(), &idIn, &idOut);
+    if (!actionSucceeded(kOfxImageEffectActionIsIdentity, st))
+        return frame.status = st;
+    if (st == kOfxStatOK) {
+        // The output is the named input at the named time.
+        frame.identity = true;
+        frame.identityClip = idOut.getString(kOfxPropName);
+        frame.identityTime = idOut.getDouble(kOfxPropTime);
+        Clip *from = findClip(frame.identityClip);
+        std::shared_ptr<ImageBuffer> src = from && !isOutput(*from) && from->connected()
+                                               ? from->imageAt(frame.identityTime)
+                                               : nullptr;
+        if (!src || !outImage)
+            return frame.status = kOfxStatFailed;
+        copyWindow(*src, *outImage, rw);
+        return frame.status = kOfxStatOK;
+    }
+    return frame.status = render(t, rw);
+}
+
+OfxStatus Instance::renderFrames(const std::vector<double> &times, const OfxRectI &window,
+                                 std::vector<FrameRecord> *frames)
+{
+    if (frames)
+        frames->clear();
+    OfxStatus st = getClipPreferences();
+    if (!actionSucceeded(kOfxImageEffectActionGetClipPreferences, st))
+        return st;
+    if (times.empty())
+        return kOfxStatOK;
+    const double first = *std::min_element(times.begin(), times.end());
+    const double last = *std::max_element(times.begin(), times.end());
+    auto sequenceArgs = [&](PropertySet &in) {
+        in.defineDouble(kOfxImageEffectPropFrameRange, {first, last});
+        in.defineDouble(kOfxImageEffectPropFrameStep, {1.0});
+        in.defineInt(kOfxPropIsInteractive, {0});
+        in.defineDouble(kOfxImageEffectPropRenderScale, {1.0, 1.0});
+        in.defineInt(kOfxImageEffectPropSequentialRenderStatus, {0});
+        in.defineInt(kOfxImageEffectPropInteractiveRenderStatus, {0});
+    };
+    PropertySet beginIn("begin sequence render args");
+    sequenceArgs(beginIn);
+    st = plugin_.action(kOfxImageEffectActionBeginSequenceRender, handle(), &beginIn, nullptr);
+    if (!actionSucceeded(kOfxImageEffectActionBeginSequenceRender, st))
+        return st;
+    OfxStatus result = kOfxStatOK;
+    for (double t : times) {
+        FrameRecord frame;
+        const OfxStatus fs = renderOne(t, window, frame);
+        if (frames)
+            frames->push_back(frame);
+        if (fs != kOfxStatOK) {
+            result = fs;
+            break;
+        }
+    }
+    // A begun sequence is always ended, also after a failed frame.
+    PropertySet endIn("end sequence render args");
+    sequenceArgs(endIn);
+    st = plugin_.action(kOfxImageEffectActionEndSequenceRender, handle(), &endIn, nullptr);
+    if (result == kOfxStatOK && !actionSucceeded(kOfxImageEffectActionEndSequenceRender, st))
+        result = st;
+    return result;
+}
+
+OfxStatus Instance::renderFrame(double t, const OfxRectI &window, FrameRecord *frame)
+{
+    std::vector<FrameRecord> frames;
+    const OfxStatus st = renderFrames({t}, window, &frames);
+    if (frame && !frames.empty())
+        *frame = frames.front();
+    return st;
+}
+
 OfxStatus Instance::beginInstanceChanged(const std::string &reason)
 {
     PropertySet in("begin instance changed args");
@@ -1466,12 +1727,12 @@ OfxStatus Instance::userEdits(const std::vector<std::pair<std::string, std::vect
 {
     HoldNotifications hold(*this);
     OfxStatus st = beginInstanceChanged(kOfxChangeUserEdited);
-    if (st != kOfxStatOK && st != kOfxStatReplyDefault)
+    if (!actionSucceeded(kOfxActionBeginInstanceChanged, st))
         return st;
     for (const auto &e : edits) {
         param(e.first).setValue(e.second);
         st = instanceChanged(kOfxTypeParameter, e.first, kOfxChangeUserEdited, time);
-        if (st != kOfxStatOK && st != kOfxStatReplyDefault) {
+        if (!actionSucceeded(kOfxActionInstanceChanged, st)) {
             endInstanceChanged(kOfxChangeUserEdited);
             return st;
         }
@@ -1485,11 +1746,11 @@ OfxStatus Instance::pressButton(const std::string &name)
         throw std::logic_error(name + " is not a push button");
     HoldNotifications hold(*this);
     OfxStatus st = beginInstanceChanged(kOfxChangeUserEdited);
-    if (st != kOfxStatOK && st != kOfxStatReplyDefault)
+    if (!actionSucceeded(kOfxActionBeginInstanceChanged, st))
         return st;
     st = instanceChanged(kOfxTypeParameter, name, kOfxChangeUserEdited, time);
     const OfxStatus end = endInstanceChanged(kOfxChangeUserEdited);
-    return (st != kOfxStatOK && st != kOfxStatReplyDefault) ? st : end;
+    return !actionSucceeded(kOfxActionInstanceChanged, st) ? st : end;
 }
 
 void Instance::queuePluginEdit(const std::string &name)

@@ -22,6 +22,11 @@ class Host;
 class Effect;
 class Instance;
 
+// Whether `status` is one the standard lets `action` answer on success:
+// kOfxStatOK, and kOfxStatReplyDefault ("not trapped: do the default") for
+// every action but render, which must say kOfxStatOK.
+bool actionSucceeded(const std::string &action, OfxStatus status);
+
 // ---- The plug-in binary -----------------------------------------------------
 
 class Library {
@@ -83,6 +88,9 @@ public:
     void setText(const std::string &s) { text_ = s; }
     // Number of successful value writes by the plug-in.
     int pluginWrites() const { return pluginWrites_; }
+    // When set, every value read by the plug-in fails, as with a host that
+    // cannot give the value.
+    bool failReads = false;
 
     // Copies the descriptor's definition into this instance parameter and
     // takes the default as the value.
@@ -117,7 +125,13 @@ public:
     PropertySet &props() { return props_; }
     OfxImageClipHandle handle() { return reinterpret_cast<OfxImageClipHandle>(this); }
 
-    // The image the clip delivers at any time, or at one time.
+    // An instance's optional clip starts unconnected; giving it an image
+    // connects it. An unconnected clip delivers no image.
+    bool connected() const;
+    void setConnected(bool on);
+
+    // The image the clip delivers at any time, or at one time (and the clip
+    // is connected from then on).
     void setImage(std::shared_ptr<ImageBuffer> img);
     void setImage(double time, std::shared_ptr<ImageBuffer> img);
     std::shared_ptr<ImageBuffer> imageAt(double time) const;
@@ -193,6 +207,18 @@ struct ActionRecord {
     OfxStatus status = kOfxStatOK;
 };
 
+// What the plug-in answered around one frame of a rendered sequence.
+struct FrameRecord {
+    double time = 0;
+    OfxRectD regionOfDefinition{0, 0, 0, 0};
+    OfxRectI renderWindow{0, 0, 0, 0};                 // the window rendered; empty when nothing was
+    std::map<std::string, OfxRectD> regionsOfInterest; // input clip -> region it needs
+    bool identity = false;                             // the output was copied from identityClip
+    std::string identityClip;
+    double identityTime = 0;
+    OfxStatus status = kOfxStatOK;
+};
+
 // One message posted through the message suite.
 struct MessageRecord {
     void *handle = nullptr;
@@ -215,7 +241,19 @@ public:
 
     Plugin &plugin() { return plugin_; }
 
+    // The render action alone.
     OfxStatus render(double time, const OfxRectI &window);
+    // Renders frames as hosts do: clip preferences, begin sequence render,
+    // then per frame region of definition, regions of interest, is-identity
+    // and render (or, for an identity, a copy of the clip it names), and end
+    // sequence render. The window is cut to the region of definition.
+    // Returns kOfxStatOK, or the first status that is not a success.
+    OfxStatus renderFrames(const std::vector<double> &times, const OfxRectI &window,
+                           std::vector<FrameRecord> *frames = nullptr);
+    OfxStatus renderFrame(double time, const OfxRectI &window, FrameRecord *frame = nullptr);
+    OfxStatus getClipPreferences();
+    // The plug-in's answer to the last clip preferences action.
+    PropertySet &clipPreferences() { return clipPreferences_; }
     OfxStatus beginInstanceChanged(const std::string &reason);
     OfxStatus instanceChanged(const std::string &type, const std::string &name, const std::string &reason,
                               double time);
@@ -238,7 +276,10 @@ public:
     std::atomic<int> hold{0};
 
 private:
+    OfxStatus renderOne(double time, const OfxRectI &window, FrameRecord &frame);
+
     Plugin &plugin_;
+    PropertySet clipPreferences_{"clip preferences"};
     std::mutex pendingMutex_;
     std::vector<std::string> pending_;
 };

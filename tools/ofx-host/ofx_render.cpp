@@ -399,10 +399,12 @@ bool paintFrame(Instance &inst, const Options &o, size_t index, QString &outPath
 
     Host &host = inst.host();
     const size_t posted = host.messages().size();
-    const OfxStatus rs = inst.render(static_cast<double>(index), desc.bounds);
+    // Everything a host sends around a frame: clip preferences, sequence
+    // bracket, region of definition, regions of interest, is-identity.
+    const OfxStatus rs = inst.renderFrame(static_cast<double>(index), desc.bounds);
     if (rs != kOfxStatOK) {
         const std::string message = postedSince(host, posted);
-        reason = "the plug-in failed the render (status " + std::to_string(rs) + ")";
+        reason = "the plug-in failed the frame (status " + std::to_string(rs) + ")";
         if (!message.empty())
             reason += ": " + message;
         return false;
@@ -463,15 +465,17 @@ int run(const Options &o, ChatterLog &log)
     {
         Host host;
         Plugin plugin(host, lib.plugin(0));
-        if (plugin.load() != kOfxStatOK || plugin.describe() != kOfxStatOK ||
-            plugin.describeInContext(kOfxImageEffectContextFilter) != kOfxStatOK) {
+        if (!actionSucceeded(kOfxActionLoad, plugin.load()) ||
+            !actionSucceeded(kOfxActionDescribe, plugin.describe()) ||
+            !actionSucceeded(kOfxImageEffectActionDescribeInContext,
+                             plugin.describeInContext(kOfxImageEffectContextFilter))) {
             fail("the plug-in in %s did not start; see %s", o.bundle.c_str(), log.path().c_str());
             log.printTail(userErr);
             return 1;
         }
         OfxStatus st = kOfxStatFailed;
         Instance &inst = plugin.createInstance(kOfxImageEffectContextFilter, &st);
-        if (st != kOfxStatOK) {
+        if (!actionSucceeded(kOfxActionCreateInstance, st)) {
             fail("the plug-in made no effect instance (status %d); see %s", st, log.path().c_str());
             log.printTail(userErr);
             return 1;

@@ -2,6 +2,16 @@
 // its source (blended by "amount"), defines one parameter of each kind the
 // harness hosts, reacts to user edits by writing parameters, posts a
 // message, and spreads its render over the host's threads.
+//
+// TEST_OFX_ANSWERS (comma-separated) changes its answers, so tests can see
+// how the host treats every answer the standard allows:
+//   load=default, create=default   kOfxStatReplyDefault from those actions
+//   prefs=<depth>                  clip preferences: the output at that depth
+//   rod=x1:y1:x2:y2                that region of definition
+//   roi=<n>                        needs the source n pixels around the window
+//   identity=<time>                is the source at that time
+//   begin=failed                   begin sequence render fails
+//   mask                           defines an optional clip "Mask"
 #include "ofx/OfxApi.h"
 
 #include <cmath>
@@ -34,6 +44,26 @@ struct UnloadMarker {
         }
     }
 } gUnloadMarker;
+
+// The value of one TEST_OFX_ANSWERS entry ("" for a bare key); false when
+// the entry is not there.
+bool answer(const std::string &key, std::string *value = nullptr)
+{
+    const char *all = std::getenv("TEST_OFX_ANSWERS");
+    std::string rest = all ? all : "";
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string entry = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        const size_t eq = entry.find('=');
+        if (entry.substr(0, eq) != key)
+            continue;
+        if (value)
+            *value = eq == std::string::npos ? "" : entry.substr(eq + 1);
+        return true;
+    }
+    return false;
+}
 
 void setHost(OfxHost *host)
 {
@@ -72,6 +102,12 @@ OfxStatus describeInContext(OfxImageEffectHandle effect)
             return kOfxStatFailed;
         gProps->propSetString(clip, kOfxImageEffectPropSupportedComponents, 0, kOfxImageComponentRGBA);
         gProps->propSetString(clip, kOfxImageEffectPropSupportedComponents, 1, kOfxImageComponentRGB);
+    }
+    if (answer("mask")) {
+        if (gEffect->clipDefine(effect, "Mask", &clip) != kOfxStatOK)
+            return kOfxStatFailed;
+        gProps->propSetString(clip, kOfxImageEffectPropSupportedComponents, 0, kOfxImageComponentRGBA);
+        gProps->propSetInt(clip, kOfxImageClipPropOptional, 0, 1);
     }
     OfxParamSetHandle set;
     gEffect->getParamSet(effect, &set);
@@ -314,14 +350,68 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle in)
     return st;
 }
 
-OfxStatus mainEntry(const char *action, const void *handle, OfxPropertySetHandle in, OfxPropertySetHandle)
+// ---- The actions around a render -------------------------------------------
+
+// Up to four numbers separated by ':'; returns how many there were.
+int numbers(const std::string &text, double (&out)[4])
+{
+    int n = 0;
+    size_t at = 0;
+    while (n < 4 && at <= text.size()) {
+        const size_t colon = text.find(':', at);
+        out[n++] = std::atof(text.substr(at, colon - at).c_str());
+        if (colon == std::string::npos)
+            break;
+        at = colon + 1;
+    }
+    return n;
+}
+
+OfxStatus aroundRender(const std::string &a, OfxPropertySetHandle in, OfxPropertySetHandle out)
+{
+    std::string v;
+    if (a == kOfxImageEffectActionGetClipPreferences && answer("prefs", &v)) {
+        gProps->propSetString(out, "OfxImageClipPropDepth_Output", 0, v.c_str());
+        return kOfxStatOK;
+    }
+    if (a == kOfxImageEffectActionGetRegionOfDefinition && answer("rod", &v)) {
+        double r[4] = {};
+        if (numbers(v, r) != 4)
+            return kOfxStatFailed;
+        return gProps->propSetDoubleN(out, kOfxImageEffectPropRegionOfDefinition, 4, r);
+    }
+    if (a == kOfxImageEffectActionGetRegionsOfInterest && answer("roi", &v)) {
+        double r[4] = {};
+        if (gProps->propGetDoubleN(in, kOfxImageEffectPropRegionOfInterest, 4, r) != kOfxStatOK)
+            return kOfxStatFailed;
+        const double n = std::atof(v.c_str());
+        const double grown[4] = {r[0] - n, r[1] - n, r[2] + n, r[3] + n};
+        return gProps->propSetDoubleN(out, "OfxImageClipPropRoI_Source", 4, grown);
+    }
+    if (a == kOfxImageEffectActionIsIdentity && answer("identity", &v)) {
+        gProps->propSetString(out, kOfxPropName, 0, kOfxImageEffectSimpleSourceClipName);
+        gProps->propSetDouble(out, kOfxPropTime, 0, std::atof(v.c_str()));
+        return kOfxStatOK;
+    }
+    if (a == kOfxImageEffectActionBeginSequenceRender && answer("begin", &v) && v == "failed")
+        return kOfxStatFailed;
+    return kOfxStatReplyDefault;
+}
+
+OfxStatus mainEntry(const char *action, const void *handle, OfxPropertySetHandle in, OfxPropertySetHandle out)
 {
     auto effect = static_cast<OfxImageEffectHandle>(const_cast<void *>(handle));
     const std::string a = action;
-    if (a == kOfxActionLoad)
-        return (gProps && gEffect && gParams) ? kOfxStatOK : kOfxStatErrMissingHostFeature;
-    if (a == kOfxActionUnload || a == kOfxActionCreateInstance || a == kOfxActionDestroyInstance ||
-        a == kOfxActionBeginInstanceChanged || a == kOfxActionEndInstanceChanged)
+    std::string v;
+    if (a == kOfxActionLoad) {
+        if (!gProps || !gEffect || !gParams)
+            return kOfxStatErrMissingHostFeature;
+        return answer("load", &v) && v == "default" ? kOfxStatReplyDefault : kOfxStatOK;
+    }
+    if (a == kOfxActionCreateInstance)
+        return answer("create", &v) && v == "default" ? kOfxStatReplyDefault : kOfxStatOK;
+    if (a == kOfxActionUnload || a == kOfxActionDestroyInstance || a == kOfxActionBeginInstanceChanged ||
+        a == kOfxActionEndInstanceChanged)
         return kOfxStatOK;
     if (a == kOfxActionDescribe)
         return describe(effect);
@@ -331,7 +421,7 @@ OfxStatus mainEntry(const char *action, const void *handle, OfxPropertySetHandle
         return instanceChanged(effect, in);
     if (a == kOfxImageEffectActionRender)
         return render(effect, in);
-    return kOfxStatReplyDefault;
+    return aroundRender(a, in, out);
 }
 
 OfxPlugin gPlugin = {kOfxImageEffectPluginApi, 1, "net.velmora.test.invert", 1, 2, setHost, mainEntry};
