@@ -9,6 +9,7 @@
 
 #include "BaseStyle.h"
 #include "GuiKit.h"
+#include "KitPage.h"
 #include "ResourceSheets.h"
 #include "Palette.h"
 #include "PolishConstants.h"
@@ -389,8 +390,10 @@ int main(int argc, char** argv)
             std::printf("%s (%d x %d)\n", qPrintable(file), shot.width(), shot.height());
             // The state grids show the skinned drawing; the old slider style
             // draws those elements through its platform style.
-            if (skinned)
+            if (skinned) {
                 failures += writeStateGrids(folder, QString::fromLatin1(styleName), scale);
+                failures += writeKitPage(folder, QString::fromLatin1(styleName), scale);
+            }
         }
     }
     failures += writeResourceSheets(folder);
