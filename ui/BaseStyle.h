@@ -16,6 +16,10 @@
 #include <memory>
 
 class QProgressBar;
+class QStyleOptionMenuItem;
+class QStyleOptionSlider;
+class QStyleOptionSpinBox;
+class QStyleOptionTab;
 
 namespace Selvo {
 namespace Style {
@@ -62,8 +66,9 @@ public:
     virtual int GetStyleFamily() const = 0;
 };
 
-// The skinned style. Requests it does not answer itself go to QCommonStyle,
-// with the style's palettes.
+// The skinned style: its own sizes, hints and geometry at its UI scale.
+// Requests it does not answer itself go to QCommonStyle, with the style's
+// palettes.
 class SelvoStyle : public BaseStyle {
     Q_OBJECT
 public:
@@ -74,6 +79,33 @@ public:
     // first call; a palette that cannot be read leaves Qt's default palette,
     // which is not read again.
     QPalette standardPalette() const override;
+
+    // Sizes, hints and spacing at the style's scale (SelvoStyleMetrics.cpp).
+    // Whatever the style does not answer itself, and every request that
+    // lacks an option or widget it needs, goes to QCommonStyle.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
+    int layoutSpacing(QSizePolicy::ControlType control1, QSizePolicy::ControlType control2,
+                      Qt::Orientation orientation, const QStyleOption* option = nullptr,
+                      const QWidget* widget = nullptr) const override;
+
+    // Where the parts of controls lie, and which part a point hits
+    // (SelvoStyleGeometry.cpp).
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sc,
+                         const QWidget* widget = nullptr) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                     const QPoint& pos, const QWidget* widget = nullptr) const override;
+    // The text and icon rectangles of a tab, shared by the tab-text
+    // sub-element and the tab-label drawing. Horizontal tabs get screen
+    // rectangles (mirrored right to left); vertical tabs get rectangles in
+    // the tab's rotated frame, (0, 0) at its corner.
+    void tabLayout(const QStyleOptionTab* tab, const QWidget* widget, QRect* textRect, QRect* iconRect) const;
 
     int GetStyleFamily() const override;
 
@@ -128,6 +160,10 @@ public:
     double styleScale() const;
     void setStyleScale(double scale);
 
+    // n × scale truncated toward zero, and the same with its lowest bit set.
+    int scaled(double n) const;
+    int oddScaled(double n) const;
+
 protected:
     void timerEvent(QTimerEvent* event) override;
 
@@ -144,6 +180,12 @@ protected:
     // the variants' constructors.
     void setResourceFolder(const char* objectName, const char* folder);
 
+
+    QSize menuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize, const QWidget* widget) const;
+    QSize spinBoxSize(const QStyleOptionSpinBox* spin, const QSize& contentsSize, const QWidget* widget) const;
+    QRect scrollBarRect(const QStyleOptionSlider* bar, SubControl sc, const QWidget* widget) const;
+    QRect sliderRect(const QStyleOptionSlider* slider, SubControl sc, const QWidget* widget) const;
+    QRect tabButtonRect(SubElement element, const QStyleOptionTab* tab, const QWidget* widget) const;
 
     mutable std::unique_ptr<QPalette> m_palette;
     mutable std::unique_ptr<ExtendedPalette> m_extendedPalette;
