@@ -15,9 +15,10 @@
 # the "SELVO " prefix; the default is "Default". OUTDIR defaults to ./painted
 # and receives <frame>.png for every frame.
 #
-# What you see: the path of OUTDIR/render.log, which collects everything the
-# plug-in and the filter application write to standard error (the link's
-# notice of its log files among it); one line per frame with "frame n of N",
+# What you see: a line while it builds, then the path of OUTDIR/render.log,
+# which collects everything the plug-in and the filter application write to
+# standard error (the link's notice of its log files among it); one line
+# per frame with "frame n of N",
 # the elapsed and the estimated remaining time; then one summary line
 # (frames painted, failed, mean time per frame, where the images are).
 # A frame that is missing or not a PNG image stops the run before anything
@@ -36,15 +37,19 @@ depth="byte"
 engine=0
 list=0
 frames=()
+value_of() {
+  if [ $# -lt 2 ]; then echo "paint.sh: $1 wants a value; --help shows the usage" >&2; exit 2; fi
+  printf '%s' "$2"
+}
 while [ $# -gt 0 ]; do
   case "$1" in
-    -p|--preset) preset="$2"; shift 2 ;;
-    -o|--out) out="$2"; shift 2 ;;
-    -t|--threads) threads="$2"; shift 2 ;;
-    --depth) depth="$2"; shift 2 ;;
+    -p|--preset) preset="$(value_of "$@")"; shift 2 ;;
+    -o|--out) out="$(value_of "$@")"; shift 2 ;;
+    -t|--threads) threads="$(value_of "$@")"; shift 2 ;;
+    --depth) depth="$(value_of "$@")"; shift 2 ;;
     --engine) engine=1; shift ;;
     --list) list=1; shift ;;
-    -h|--help) sed -n '2,29p' "$0" | cut -c3-; exit 0 ;;
+    -h|--help) sed -n '2,30p' "$0" | cut -c3-; exit 0 ;;
     -*) echo "paint.sh: unknown option $1" >&2; exit 2 ;;
     *) frames+=("$(realpath -m "$1")"); shift ;;
   esac
@@ -66,6 +71,7 @@ if [ "$engine" -eq 1 ]; then
   exec "$build/bench/velmora_paint" --preset "$preset" --out "$out" --threads "$threads" "${frames[@]}"
 fi
 
+echo "building the render program, the plug-in and the filter application in $build (the first run takes a while)" >&2
 cmake --build "$build" --target velmora_ofx_render -j "$(nproc)" >/dev/null
 if [ "$list" -eq 1 ]; then exec "$build/tools/ofx-host/velmora_ofx_render" --list; fi
 exec "$build/tools/ofx-host/velmora_ofx_render" --preset "$preset" --depth "$depth" --out "$out" "${frames[@]}"

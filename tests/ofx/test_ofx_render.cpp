@@ -279,6 +279,12 @@ TEST_F(RenderProgram, WrongArgumentsAreOneLineAndHelpIsNotAnError)
         EXPECT_EQ(r.exit, 2) << c.second;
         EXPECT_EQ(r.err, "velmora_ofx_render: " + c.second + "\n");
     }
+    const std::string notAFolder = box.dir + "/taken";
+    writeFile(notAFolder, "a file where the output folder should be\n");
+    const RunResult taken = render({"--out", notAFolder, frame});
+    EXPECT_EQ(taken.exit, 1);
+    EXPECT_EQ(taken.err, "velmora_ofx_render: cannot create the output folder " + notAFolder + "\n");
+
     const RunResult help = render({"--help"});
     EXPECT_EQ(help.exit, 0);
     EXPECT_EQ(help.out.rfind("usage: velmora_ofx_render", 0), 0u) << help.out;
