@@ -591,6 +591,50 @@ TEST(DockPanels, TheMenuStaysInsideTheAvailableArea)
     EXPECT_EQ(DockPanelGroupLayout::menuPosition(QPoint(5, 5), QSize(10, 10), QRect()), QPoint(5, 5));
 }
 
+TEST(DockLifetimes, GroupsPanelsAndContentGoAwayInAnyOrder)
+{
+    UiTest::app();
+    QObject owner;
+    LineDock line;
+    DockPanelGroup* first = groupWithPanel(QStringLiteral("First"), 50, &owner);
+    DockPanelGroup* second = groupWithPanel(QStringLiteral("Second"), 50, &owner);
+    line.addGroup(first);
+    line.addGroup(second);
+    QSignalSpy adjust(line.lineLayout(), &LineDockLayout::FloatingDockAdjustSize);
+
+    // A group destroyed inside the line leaves it; its panel outlives it.
+    DockPanel* orphan = first->groupLayout()->panels().first();
+    delete first;
+    EXPECT_EQ(line.lineLayout()->count(), 1);
+    EXPECT_GE(adjust.size(), 1);
+    EXPECT_EQ(orphan->group(), nullptr);
+    EXPECT_EQ(orphan->content(), nullptr); // the group owned it
+    orphan->hide();
+    orphan->show();
+    delete orphan;
+
+    // Content destroyed under a shown panel: the panel has nothing to show.
+    DockPanel* panel = second->groupLayout()->panels().first();
+    delete panel->content();
+    EXPECT_EQ(panel->content(), nullptr);
+    panel->hide();
+    EXPECT_TRUE(second->groupLayout()->tabs().isEmpty());
+    panel->show();
+    EXPECT_TRUE(second->groupLayout()->tabs().isEmpty());
+
+    // A panel moved to another group leaves the first one's tabs.
+    DockPanelGroup other;
+    auto* moving = new DockPanel(QStringLiteral("Moving"), new Sized(QSize(10, 10)), &owner);
+    second->addPanel(moving);
+    moving->show();
+    EXPECT_EQ(second->groupLayout()->tabs(), QList<DockPanel*>({moving}));
+    other.addPanel(moving);
+    EXPECT_TRUE(second->groupLayout()->tabs().isEmpty());
+    EXPECT_EQ(other.groupLayout()->tabs(), QList<DockPanel*>({moving}));
+    EXPECT_EQ(moving->content()->parentWidget(), &other);
+    EXPECT_EQ(moving->group(), &other);
+}
+
 // ---------------------------------------------------------------------------
 // Floating docks
 
