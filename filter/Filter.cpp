@@ -437,8 +437,13 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
             }
         }
     }
-    if (queue)
+    long long byWorkers = 0, byCaller = 0, callerSleeps = 0;
+    if (queue) {
         painted += queue->finish();
+        byWorkers = queue->counts().byWorkers;
+        byCaller = queue->counts().byCaller;
+        callerSleeps = queue->counts().callerSleeps;
+    }
     Detail::engineLog("FO.8\n");
     timer.lap(FilterStats::GapFill);
 
@@ -528,6 +533,9 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         stats->rejectedStrokes += rejected;
         stats->gapFillStrokes += gapStrokes;
         stats->pixelsPainted += painted;
+        stats->strokesByWorkers += byWorkers;
+        stats->strokesByCaller += byCaller;
+        stats->callerSleeps += callerSleeps;
     }
     Detail::engineLog("FilterCore(): exit\n");
     return true;

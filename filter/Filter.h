@@ -39,6 +39,13 @@ struct FilterStats {
     long long rejectedStrokes = 0;
     long long gapFillStrokes = 0;
     long long pixelsPainted = 0;  // pixel updates of all strokes
+    // Strokes painted by the pool's workers while the calling thread went on
+    // choosing; strokes the calling thread painted itself because it needed
+    // their pixels before any worker took them; times it slept waiting for a
+    // worker to finish one.
+    long long strokesByWorkers = 0;
+    long long strokesByCaller = 0;
+    long long callerSleeps = 0;
 
     static const char* stageName(int stage);
 };

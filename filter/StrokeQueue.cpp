@@ -35,9 +35,10 @@ void StrokeQueue::waitUntil(std::unique_lock<std::mutex>& lock, std::int64_t nee
     while (!pred()) {
         const std::int64_t seq = claim(needed);
         if (seq >= 0) {
-            paint(seq, lock);
+            paint(seq, lock, m_counts.byCaller);
             continue;
         }
+        ++m_counts.callerSleeps;
         m_callerWaits = true;
         m_changed.wait(lock);
         m_callerWaits = false;
@@ -133,7 +134,7 @@ std::int64_t StrokeQueue::claim(std::int64_t last)
 }
 
 // Paints a claimed stroke without the lock, then records it as finished.
-void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock)
+void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, long long& count)
 {
     Slot& s = slot(seq);
     lock.unlock();
@@ -142,6 +143,7 @@ void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock)
     lock.lock();
     s.state = Done;
     m_painted += made;
+    ++count;
     while (m_head < m_tail && slot(m_head).state == Done)
         ++m_head;
     if (m_callerWaits)
@@ -169,7 +171,7 @@ void StrokeQueue::helper()
         const std::int64_t seq = claim(m_tail);
         if (seq < 0)
             break;
-        paint(seq, lock);
+        paint(seq, lock, m_counts.byWorkers);
         if (m_helpers < m_maxHelpers)
             startHelpers();
     }

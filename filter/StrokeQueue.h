@@ -48,6 +48,12 @@ public:
     // Waits for every queued stroke; returns the pixel updates made so far.
     long long finish();
 
+    struct Counts {
+        long long byWorkers = 0, byCaller = 0, callerSleeps = 0;
+    };
+    // Valid after finish().
+    Counts counts() const { return m_counts; }
+
 private:
     enum State : int { Queued, Running, Done };
     struct Slot {
@@ -68,7 +74,7 @@ private:
     void addToTiles(const StrokeRegion& r, int delta);
     bool runnable(std::int64_t seq);
     std::int64_t claim(std::int64_t last);
-    void paint(std::int64_t seq, std::unique_lock<std::mutex>& lock);
+    void paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, long long& count);
     void startHelpers();
     void helper();
     template <typename Pred>
@@ -89,6 +95,7 @@ private:
     int m_helpers = 0;
     bool m_callerWaits = false;
     long long m_painted = 0;
+    Counts m_counts;
 };
 
 } // namespace Selvo

@@ -374,6 +374,29 @@ long long paintPlannedStrokeMarking(const StrokePlan& plan, int width, int heigh
     return paintPlanned(plan, width, height, coverage, canvas, Marks{touched});
 }
 
+bool StrokeRegion::separates(const StrokeRegion& o) const
+{
+    // The other box's corners, projected on this box's axes.
+    const float oax = o.ux, oay = o.uy;      // its along axis
+    const float ocx = -o.uy, ocy = o.ux;     // its across axis
+    const float cornersX[4] = {o.alongLo * oax + o.acrossLo * ocx, o.alongLo * oax + o.acrossHi * ocx,
+                               o.alongHi * oax + o.acrossLo * ocx, o.alongHi * oax + o.acrossHi * ocx};
+    const float cornersY[4] = {o.alongLo * oay + o.acrossLo * ocy, o.alongLo * oay + o.acrossHi * ocy,
+                               o.alongHi * oay + o.acrossLo * ocy, o.alongHi * oay + o.acrossHi * ocy};
+    float aLo = 3e38f, aHi = -3e38f, cLo = 3e38f, cHi = -3e38f;
+    for (int k = 0; k < 4; ++k) {
+        const float along = cornersX[k] * ux + cornersY[k] * uy;
+        const float across = cornersY[k] * ux - cornersX[k] * uy;
+        aLo = std::min(aLo, along);
+        aHi = std::max(aHi, along);
+        cLo = std::min(cLo, across);
+        cHi = std::max(cHi, across);
+    }
+    // A pixel's worth of slack for the rounding of the projections.
+    constexpr float kSlack = 1.0f;
+    return aHi + kSlack < alongLo || aLo - kSlack > alongHi || cHi + kSlack < acrossLo || cLo - kSlack > acrossHi;
+}
+
 StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height)
 {
     StrokeRegion r;
@@ -387,24 +410,35 @@ StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height)
     const double fwd = plan.forward, bwd = plan.backward;
     const double bend = 0.15 * (fwd + bwd) * static_cast<double>(plan.maxLength);
     const double reach = bendReach(-bwd, fwd);
-    double lox = 0, hix = 0, loy = 0, hiy = 0, rhoMax = 0;
+    const double vx = plan.vx, vy = plan.vy;
+    const double speed = std::sqrt(vx * vx + vy * vy);
+    const bool oriented = speed > 0.0 && std::isfinite(speed);
+    const double ux = oriented ? vx / speed : 1.0, uy = oriented ? vy / speed : 0.0;
+    double lox = 0, hix = 0, loy = 0, hiy = 0, loA = 0, hiA = 0, loC = 0, hiC = 0, rhoMax = 0;
     for (int i = 0; i < n; ++i) {
         const double bx = plan.x[static_cast<std::size_t>(i)], by = plan.y[static_cast<std::size_t>(i)];
-        if (i == 0 || bx < lox)
-            lox = bx;
-        if (i == 0 || bx > hix)
-            hix = bx;
-        if (i == 0 || by < loy)
-            loy = by;
-        if (i == 0 || by > hiy)
-            hiy = by;
+        const double along = bx * ux + by * uy, across = by * ux - bx * uy;
+        if (i == 0) {
+            lox = hix = bx;
+            loy = hiy = by;
+            loA = hiA = along;
+            loC = hiC = across;
+        }
+        lox = std::min(lox, bx);
+        hix = std::max(hix, bx);
+        loy = std::min(loy, by);
+        hiy = std::max(hiy, by);
+        loA = std::min(loA, along);
+        hiA = std::max(hiA, along);
+        loC = std::min(loC, across);
+        hiC = std::max(hiC, across);
         rhoMax = std::max(rhoMax, static_cast<double>(plan.rho[static_cast<std::size_t>(i)]));
     }
-    const double vx = plan.vx, vy = plan.vy;
     const double pathLoX = std::min(-bwd * vx, fwd * vx), pathHiX = std::max(-bwd * vx, fwd * vx);
     const double pathLoY = std::min(-bwd * vy, fwd * vy), pathHiY = std::max(-bwd * vy, fwd * vy);
     const double bendX = std::fabs(static_cast<double>(plan.k1) * bend) * reach;
     const double bendY = std::fabs(static_cast<double>(plan.k2) * bend) * reach;
+    const double bendAny = std::sqrt(bendX * bendX + bendY * bendY);
     const double margin = 2.0 + 1e-5 * (std::fabs(lox) + std::fabs(hix) + std::fabs(loy) + std::fabs(hiy) +
                                         std::fabs(pathLoX) + std::fabs(pathHiX) + std::fabs(pathLoY) +
                                         std::fabs(pathHiY) + bendX + bendY);
@@ -413,9 +447,14 @@ StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height)
     const double y0 = loy + pathLoY - bendY - rhoMax - margin;
     const double y1 = hiy + pathHiY + bendY + rhoMax + margin;
     if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
-        r = {0, 0, width - 1, height - 1};
+        r.x0 = 0;
+        r.y0 = 0;
+        r.x1 = width - 1;
+        r.y1 = height - 1;
         return r;
     }
+    if (x1 < 0.0 || y1 < 0.0 || x0 > static_cast<double>(width - 1) || y0 > static_cast<double>(height - 1))
+        return r;
     auto clampTo = [](double v, int hi) {
         return v <= 0.0 ? 0 : (v >= static_cast<double>(hi) ? hi : static_cast<int>(std::floor(v)));
     };
@@ -423,8 +462,18 @@ StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height)
     r.x1 = clampTo(std::ceil(x1), width - 1);
     r.y0 = clampTo(y0, height - 1);
     r.y1 = clampTo(std::ceil(y1), height - 1);
-    if (x1 < 0.0 || y1 < 0.0 || x0 > static_cast<double>(width - 1) || y0 > static_cast<double>(height - 1))
-        r = StrokeRegion{};
+    if (oriented) {
+        // Along the stroke the path moves by -backward..forward times its
+        // speed; the bend moves a centre by at most bendAny either way. One
+        // more pixel covers the float rounding of the box test itself.
+        const double slack = rhoMax + bendAny + margin + 1.0;
+        r.ux = static_cast<float>(ux);
+        r.uy = static_cast<float>(uy);
+        r.alongLo = static_cast<float>(loA - bwd * speed - slack);
+        r.alongHi = static_cast<float>(hiA + fwd * speed + slack);
+        r.acrossLo = static_cast<float>(loC - slack);
+        r.acrossHi = static_cast<float>(hiC + slack);
+    }
     return r;
 }
 

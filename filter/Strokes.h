@@ -77,18 +77,40 @@ void planStroke(c_localRandom& rng, float forward, float backward, const float* 
 
 long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas);
 
-// The pixels a planned stroke may read or write: x0..x1, y0..y1 inclusive,
-// inside the frame; empty (x1 < x0) when it paints nothing. Conservative:
-// it holds every pixel paintPlannedStroke touches.
+// The pixels a planned stroke may read or write: those of the rectangle
+// x0..x1, y0..y1 (inclusive, inside the frame) that also lie in the box
+// along the stroke, along ∈ [alongLo, alongHi] and across ∈ [acrossLo,
+// acrossHi] with along = x ux + y uy and across = y ux - x uy (a stroke
+// across the frame's diagonal covers a small part of its rectangle). Empty
+// (x1 < x0) when it paints nothing. Conservative: it holds every pixel
+// paintPlannedStroke touches.
 struct StrokeRegion {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    float ux = 1, uy = 0;
+    float alongLo = -3e38f, alongHi = 3e38f, acrossLo = -3e38f, acrossHi = 3e38f;
+
     bool empty() const { return x1 < x0 || y1 < y0; }
-    bool holds(int x, int y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+    bool holds(int x, int y) const
+    {
+        if (x < x0 || x > x1 || y < y0 || y > y1)
+            return false;
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float along = fx * ux + fy * uy, across = fy * ux - fx * uy;
+        return along >= alongLo && along <= alongHi && across >= acrossLo && across <= acrossHi;
+    }
     bool overlaps(const StrokeRegion& o) const
     {
-        return !empty() && !o.empty() && x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+        if (empty() || o.empty() || x0 > o.x1 || o.x0 > x1 || y0 > o.y1 || o.y0 > y1)
+            return false;
+        // Separated along one of the four box axes: no common pixel.
+        return !separates(o) && !o.separates(*this);
     }
+
+private:
+    // True when the other box lies wholly beyond one of this box's sides.
+    bool separates(const StrokeRegion& o) const;
 };
+
 StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height);
 
 // paintPlannedStroke that also marks in `touched` (width x height, one byte

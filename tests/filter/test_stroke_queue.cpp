@@ -74,7 +74,8 @@ struct ThreadCount {
 } // namespace
 
 // Every pixel whose canvas or coverage a stroke reads or writes lies in its
-// region: strokes across the frame, over its edges and corners, thin and
+// region, and two strokes that touch a common pixel have overlapping
+// regions: strokes across the frame, over its edges and corners, thin and
 // thick hair, short and long paths, strongly bent.
 TEST(StrokeRegion, HoldsEveryPixelTheStrokeTouches)
 {
@@ -92,7 +93,9 @@ TEST(StrokeRegion, HoldsEveryPixelTheStrokeTouches)
     };
     c_localRandom rng(2024);
     for (const Case& k : cases) {
-        long long strokes = 0, touchedTotal = 0;
+        long long strokes = 0, touchedTotal = 0, sharing = 0;
+        std::vector<std::vector<unsigned char>> earlierTouched;
+        std::vector<StrokeRegion> earlierRegions;
         for (int i = 0; i < 150; ++i) {
             Planes planes(k.w, k.h, rng);
             // Centres inside the frame and up to a brush beyond its edges.
@@ -110,10 +113,28 @@ TEST(StrokeRegion, HoldsEveryPixelTheStrokeTouches)
                                                    << ") outside [" << r.x0 << ".." << r.x1 << "] x [" << r.y0
                                                    << ".." << r.y1 << "]";
                     }
+            for (std::size_t e = 0; e < earlierTouched.size(); ++e) {
+                bool common = false;
+                for (std::size_t p = 0; p < touched.size() && !common; ++p)
+                    common = touched[p] && earlierTouched[e][p];
+                if (common) {
+                    ++sharing;
+                    EXPECT_TRUE(r.overlaps(earlierRegions[e]) && earlierRegions[e].overlaps(r))
+                        << k.name << " strokes " << i << " and " << e;
+                }
+            }
+            // The last few strokes of the case, to compare with the next.
+            earlierTouched.push_back(std::move(touched));
+            earlierRegions.push_back(r);
+            if (earlierTouched.size() > 12) {
+                earlierTouched.erase(earlierTouched.begin());
+                earlierRegions.erase(earlierRegions.begin());
+            }
             ++strokes;
         }
-        // The cases really paint.
+        // The cases really paint, and strokes do share pixels.
         EXPECT_GT(touchedTotal, strokes) << k.name;
+        EXPECT_GT(sharing, 0) << k.name;
     }
 }
 
@@ -198,6 +219,11 @@ TEST(StrokeQueue, PaintsAndReadsWhatTheSerialOrderWould)
                     queue.submit();
                 }
                 painted = queue.finish();
+                const StrokeQueue::Counts counts = queue.counts();
+                long long inFrame = 0;
+                for (const StrokePlan& plan : plans)
+                    inFrame += strokeRegion(plan, w, h).empty() ? 0 : 1;
+                EXPECT_EQ(counts.byWorkers + counts.byCaller, inFrame) << "every stroke painted once";
             }
             EXPECT_EQ(painted, serialPainted) << "crowded " << crowded << ", helpers " << helpers;
             EXPECT_EQ(queuedReads, serialReads) << "crowded " << crowded << ", helpers " << helpers;
