@@ -16,6 +16,7 @@
 #include "StyleIcons.h"
 #include "StyleManager.h"
 #include "StylePainting.h"
+#include "GeometryPages.h"
 #include "StateGrids.h"
 
 #include <QApplication>
@@ -394,6 +395,9 @@ int main(int argc, char** argv)
                 failures += writeStateGrids(folder, QString::fromLatin1(styleName), scale);
                 failures += writeKitPage(folder, QString::fromLatin1(styleName), scale);
             }
+            // Every skinned variant places its parts alike: one page each scale.
+            if (QLatin1String(styleName) == QLatin1String("SelvoStyle"))
+                failures += writeGeometryPage(folder, QString::fromLatin1(styleName), scale);
         }
     }
     failures += writeResourceSheets(folder);
