@@ -702,82 +702,81 @@ TEST(FloatingDocks, HiddenWhileTheMainWindowIsMinimisedOrTheLineIsEmpty)
 // ---------------------------------------------------------------------------
 // Dropping a floating dock
 
-TEST_F(DockSearch, PanelsDroppedOnAGroupJoinItsTabs)
-{
+// A main window with a line of groups, and a floating dock of its own that
+// carries one group, both registered.
+struct DropScene : RegistryFixture {
     QObject panels;
     SelvoMainWindow window;
-    window.resize(400, 400);
-    auto* line = new LineDock(&window);
-    line->setGeometry(0, 0, 300, 400);
-    DockPanelGroup* target = groupWithPanel(QStringLiteral("Target"), 100, &panels);
-    line->addGroup(target);
-    window.show();
-    QApplication::processEvents();
+    LineDock* line = nullptr;
+    std::unique_ptr<FloatingDock> floating;
+    DockPanelGroup* carried = nullptr;
 
-    FloatingDock floating(&window);
-    DockPanelGroup* carried = groupWithPanel(QStringLiteral("Carried"), 100, &panels);
-    floating.addGroup(carried);
-    floating.show();
-    registry().addDock(line);
+    QList<DockPanelGroup*> build(const QStringList& titles, int height)
+    {
+        window.resize(400, height);
+        line = new LineDock(&window);
+        line->setGeometry(0, 0, 300, height);
+        QList<DockPanelGroup*> groups;
+        for (const QString& title : titles) {
+            groups.append(groupWithPanel(title, 100, &panels));
+            line->addGroup(groups.last());
+        }
+        window.show();
+        QApplication::processEvents();
+        floating = std::make_unique<FloatingDock>(&window);
+        carried = groupWithPanel(QStringLiteral("Carried"), 100, &panels);
+        floating->addGroup(carried);
+        floating->show();
+        registry().addDock(line);
+        registry().addDock(floating.get());
+        return groups;
+    }
+};
+
+TEST_F(DropScene, PanelsDroppedOnAGroupJoinItsTabs)
+{
+    DockPanelGroup* target = build({QStringLiteral("Target")}, 400).first();
     registry().addDock(target);
-    registry().addDock(&floating);
 
     // Over the group: the line offers its gaps only to groups requested as
     // such, so asking for tabs finds the group.
     const QPoint over = target->mapToGlobal(target->rect().center());
-    emit floating.showDockZone(over, DockTabs, CentreDockArea);
+    emit floating->showDockZone(over, DockTabs, CentreDockArea);
     ASSERT_NE(registry().activeDock(), nullptr);
     EXPECT_EQ(registry().activeDock()->first, target);
     EXPECT_EQ(target->zoneWidget()->geometry(), target->rect());
     EXPECT_TRUE(target->zoneWidget()->isVisible());
 
-    emit floating.takeMe();
+    emit floating->takeMe();
     QStringList titles;
     for (DockPanel* panel : target->groupLayout()->tabs())
         titles << panel->title();
     EXPECT_EQ(titles, QStringList({"Target", "Carried"}));
     EXPECT_TRUE(carried->isHidden());
-    EXPECT_TRUE(floating.isHidden());
+    EXPECT_TRUE(floating->isHidden());
     EXPECT_FALSE(target->zoneWidget()->isVisible());
 }
 
-TEST_F(DockSearch, GroupsDroppedOnALineGoIntoTheGapUnderTheCursor)
+TEST_F(DropScene, GroupsDroppedOnALineGoIntoTheGapUnderTheCursor)
 {
-    QObject panels;
-    SelvoMainWindow window;
-    window.resize(400, 600);
-    auto* line = new LineDock(&window);
-    line->setGeometry(0, 0, 300, 600);
-    DockPanelGroup* first = groupWithPanel(QStringLiteral("First"), 100, &panels);
-    DockPanelGroup* second = groupWithPanel(QStringLiteral("Second"), 100, &panels);
-    line->addGroup(first);
-    line->addGroup(second);
-    window.show();
-    QApplication::processEvents();
-
-    FloatingDock floating(&window);
-    DockPanelGroup* carried = groupWithPanel(QStringLiteral("Carried"), 100, &panels);
-    floating.addGroup(carried);
-    floating.show();
-    registry().addDock(line);
-    registry().addDock(&floating);
+    DockPanelGroup* second = build({QStringLiteral("First"), QStringLiteral("Second")}, 600).last();
 
     // Just above the second group's middle: the gap between the two.
     const QPoint over = second->mapToGlobal(QPoint(10, second->height() / 2 - 5));
-    emit floating.showDockZone(over, DockGroups, AllDockAreas);
+    emit floating->showDockZone(over, DockGroups, AllDockAreas);
     ASSERT_NE(registry().activeDock(), nullptr);
     EXPECT_EQ(registry().activeDock()->first, line);
     EXPECT_EQ(registry().activeDock()->second->index, 1);
     EXPECT_EQ(line->zoneWidget()->geometry(), QRect(0, second->y() - 3, line->width(), 6));
 
-    emit floating.takeMe();
+    emit floating->takeMe();
     QApplication::processEvents();
     ASSERT_EQ(line->lineLayout()->count(), 3);
     EXPECT_EQ(line->lineLayout()->itemAt(1)->widget(), carried);
     EXPECT_EQ(carried->parentWidget(), line);
     EXPECT_FALSE(carried->isHidden());
-    EXPECT_TRUE(floating.isHidden());
-    EXPECT_TRUE(floating.groups().isEmpty());
+    EXPECT_TRUE(floating->isHidden());
+    EXPECT_TRUE(floating->groups().isEmpty());
     EXPECT_GT(second->y(), carried->y());
 }
 
