@@ -19,33 +19,6 @@ namespace Style {
 
 namespace {
 
-bool isVerticalTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
-           shape == QTabBar::TriangularEast;
-}
-
-bool isWestTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest;
-}
-
-bool isSouthTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
-}
-
-bool isTriangularTab(QTabBar::Shape shape)
-{
-    return shape == QTabBar::TriangularNorth || shape == QTabBar::TriangularSouth ||
-           shape == QTabBar::TriangularWest || shape == QTabBar::TriangularEast;
-}
-
-bool isComplexOption(const QStyleOption* option)
-{
-    return option && option->version > 0 && option->type >= QStyleOption::SO_Complex;
-}
-
 // A screen rectangle of Qt's, changed in the option's logical (left to
 // right) frame and mapped back to the screen.
 QRect adjustedLogically(const QStyleOption* option, const QRect& visual, int dx1, int dy1, int dx2, int dy2)
@@ -192,14 +165,14 @@ QRect SelvoStyle::tabButtonRect(SubElement element, const QStyleOptionTab* tab, 
     const int padding = Scaled::length(Metrics::TabBar_ButtonPadding, StyleManager::StyleScale());
     int verticalShift = proxy()->pixelMetric(PM_TabBarTabShiftVertical, tab, widget);
     int horizontalShift = proxy()->pixelMetric(PM_TabBarTabShiftHorizontal, tab, widget);
-    if (isSouthTab(tab->shape))
+    if (TabShape::south(tab->shape))
         verticalShift = -verticalShift;
-    const bool vertical = isVerticalTab(tab->shape);
+    const bool vertical = TabShape::vertical(tab->shape);
     if (vertical) {
         std::swap(verticalShift, horizontalShift);
         verticalShift = -verticalShift;
         horizontalShift = -horizontalShift;
-        if (isWestTab(tab->shape))
+        if (TabShape::west(tab->shape))
             horizontalShift = -horizontalShift;
     }
     QRect tr = tab->rect;
@@ -215,7 +188,7 @@ QRect SelvoStyle::tabButtonRect(SubElement element, const QStyleOptionTab* tab, 
         return visualRect(tab->direction, tab->rect, QRect(QPoint(x, midHeight), size));
     }
     // Vertical tabs: the button read first lies at the far end of the tab.
-    const bool farEnd = isWestTab(tab->shape) ? left : !left;
+    const bool farEnd = TabShape::west(tab->shape) ? left : !left;
     const int y = farEnd ? tr.top() + tab->rect.height() - padding - size.height() : tr.top() + padding;
     return QRect(QPoint(midWidth, y), size);
 }
@@ -224,20 +197,20 @@ void SelvoStyle::tabLayout(const QStyleOptionTab* tab, const QWidget* widget, QR
 {
     if (!tab || !textRect || !iconRect)
         return;
-    const bool vertical = isVerticalTab(tab->shape);
+    const bool vertical = TabShape::vertical(tab->shape);
     QRect tr = tab->rect;
     if (vertical)
         tr.setRect(0, 0, tr.height(), tr.width());
 
-    const int hpad = isTriangularTab(tab->shape) ? Metrics::TabBar_TriangularPadding
+    const int hpad = TabShape::triangular(tab->shape) ? Metrics::TabBar_TriangularPadding
                                                   : proxy()->pixelMetric(PM_TabBarTabHSpace, tab, widget) / 2;
     const int vspace = proxy()->pixelMetric(PM_TabBarTabVSpace, tab, widget);
     int verticalShift = proxy()->pixelMetric(PM_TabBarTabShiftVertical, tab, widget);
-    if (isSouthTab(tab->shape))
+    if (TabShape::south(tab->shape))
         verticalShift = -verticalShift;
     const int horizontalShift = proxy()->pixelMetric(PM_TabBarTabShiftHorizontal, tab, widget);
 
-    const bool selectedRounded = (tab->state & State_Selected) && !isTriangularTab(tab->shape);
+    const bool selectedRounded = (tab->state & State_Selected) && !TabShape::triangular(tab->shape);
     tr.setTop(tr.top() - vspace / 2 + (selectedRounded ? 0 : verticalShift));
     tr.setBottom(tr.bottom() + vspace / 2);
     if (selectedRounded)

@@ -21,23 +21,6 @@ namespace Style {
 
 namespace {
 
-bool isRoundedShape(QTabBar::Shape shape)
-{
-    return shape == QTabBar::RoundedNorth || shape == QTabBar::RoundedSouth || shape == QTabBar::RoundedWest ||
-           shape == QTabBar::RoundedEast;
-}
-
-bool isTriangularShape(QTabBar::Shape shape)
-{
-    return shape == QTabBar::TriangularNorth || shape == QTabBar::TriangularSouth ||
-           shape == QTabBar::TriangularWest || shape == QTabBar::TriangularEast;
-}
-
-bool isComplexOption(const QStyleOption* option)
-{
-    return option && option->version > 0 && option->type >= QStyleOption::SO_Complex;
-}
-
 // The pixel that a window-frame mask leaves out at each corner: two at the
 // top corners, one a row lower, one at the bottom corners.
 QRegion windowFrameMask(const QRect& r)
@@ -133,9 +116,9 @@ int SelvoStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
         return DockWidget_FrameWidth;
     case PM_TabBarTabOverlap: {
         if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
-            if (isRoundedShape(tab->shape))
+            if (TabShape::rounded(tab->shape))
                 return scaled(TabBar_TabOverlapRounded);
-            if (isTriangularShape(tab->shape))
+            if (TabShape::triangular(tab->shape))
                 return scaled(TabBar_TabOverlapTriangular);
         }
         return scaled(TabBar_TabOverlap);
@@ -146,9 +129,9 @@ int SelvoStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, cons
     }
     case PM_TabBarTabVSpace: {
         if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
-            if (isRoundedShape(tab->shape))
+            if (TabShape::rounded(tab->shape))
                 return scaled(TabBar_TabVSpaceRounded);
-            if (isTriangularShape(tab->shape))
+            if (TabShape::triangular(tab->shape))
                 return scaled(TabBar_TabVSpaceTriangular);
         }
         return scaled(TabBar_TabVSpace);

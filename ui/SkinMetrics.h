@@ -10,6 +10,8 @@
 #include "BaseStyle.h"
 
 #include <QString>
+#include <QStyleOption>
+#include <QTabBar>
 #include <QVariant>
 #include <QWidget>
 
@@ -212,6 +214,40 @@ inline bool hasShape(const QWidget* widget, const char* shape)
 {
     return widgetShape(widget) == QLatin1String(shape);
 }
+
+// An option of a complex control: version above 0, type at or above
+// SO_Complex. Which complex option it is still needs qstyleoption_cast.
+inline bool isComplexOption(const QStyleOption* option)
+{
+    return option && option->version > 0 && option->type >= QStyleOption::SO_Complex;
+}
+
+// Tab shapes by family and side.
+namespace TabShape {
+inline bool triangular(QTabBar::Shape shape)
+{
+    return shape == QTabBar::TriangularNorth || shape == QTabBar::TriangularSouth ||
+           shape == QTabBar::TriangularWest || shape == QTabBar::TriangularEast;
+}
+inline bool rounded(QTabBar::Shape shape)
+{
+    return shape == QTabBar::RoundedNorth || shape == QTabBar::RoundedSouth || shape == QTabBar::RoundedWest ||
+           shape == QTabBar::RoundedEast;
+}
+inline bool vertical(QTabBar::Shape shape)
+{
+    return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
+           shape == QTabBar::TriangularEast;
+}
+inline bool west(QTabBar::Shape shape)
+{
+    return shape == QTabBar::RoundedWest || shape == QTabBar::TriangularWest;
+}
+inline bool south(QTabBar::Shape shape)
+{
+    return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
+}
+} // namespace TabShape
 
 } // namespace Style
 } // namespace Selvo
