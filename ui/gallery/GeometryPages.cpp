@@ -232,6 +232,51 @@ std::vector<Row> rows(double scale)
             }
         }},
         true});
+
+    list.push_back({"Size-grip pictures: normal, hovered, pressed, disabled (grip below the overhang)",
+                    {QSize(px(300), px(60)),
+        [px](QPainter* p, QStyle* s, const QRect& r, Qt::LayoutDirection, std::vector<Part>& parts) {
+            const auto* skin = qobject_cast<const Selvo::Style::SelvoStyle*>(s);
+            if (!skin)
+                return;
+            QStyleOption option;
+            const QSize grip = s->sizeFromContents(QStyle::CT_SizeGrip, &option, QSize());
+            const struct {
+                const char* name;
+                const char* picture;
+                QColor color;
+            } pictures[] = {{"normal", "skin/statusbar-resizeico.png", kBlue},
+                            {"hovered", "skin/statusbar-resizeico-hover.png", kTeal},
+                            {"pressed", "skin/statusbar-resizeico-clicked.png", kOrange},
+                            {"disabled", "skin/statusbar-resizeico-disabled.png", kMagenta}};
+            int x = r.left();
+            for (const auto& entry : pictures) {
+                QPixmap picture;
+                if (!skin->getPixmap(entry.picture, picture))
+                    continue;
+                // Each on a patch of the window colour, as a status bar shows it.
+                const QRect patch(x, r.top(), picture.width() + px(16), r.height());
+                p->fillRect(patch, QApplication::palette().color(QPalette::Window).darker(106));
+                const QPoint corner(patch.right() + 1 - picture.width(), patch.bottom() + 1 - picture.height());
+                p->drawPixmap(corner, picture);
+                parts.push_back({entry.name, entry.color,
+                                 QRect(QPoint(patch.right() + 1 - grip.width(), patch.bottom() + 1 - grip.height()),
+                                       grip)});
+                // Three times larger beside it, pixel for pixel, with the
+                // grip outlined.
+                const int zoom = 3;
+                const QRect large(patch.right() + 1 + px(4), r.bottom() + 1 - zoom * picture.height(),
+                                  zoom * picture.width(), zoom * picture.height());
+                p->fillRect(large, QApplication::palette().color(QPalette::Window).darker(106));
+                p->drawPixmap(large, picture);
+                p->setPen(entry.color);
+                p->drawRect(QRect(large.right() + 1 - zoom * grip.width(), large.bottom() + 1 - zoom * grip.height(),
+                                  zoom * grip.width(), zoom * grip.height())
+                                .adjusted(0, 0, -1, -1));
+                x = large.right() + 1 + px(14);
+            }
+        }},
+        false});
     return list;
 }
 
