@@ -4,15 +4,21 @@
 #include "BaseStyle.h"
 #include "SkinStyleFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyleOption>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -816,5 +822,78 @@ TEST(UiSkinSpacing, LayoutsUseIt)
     EXPECT_EQ(window.style()->combinedLayoutSpacing(QSizePolicy::Label, QSizePolicy::LineEdit, Qt::Horizontal),
               5);
 }
+
+} // namespace
+
+// ---- Real widgets ask the installed style -----------------------------------
+
+namespace {
+
+class UiSkinWidgets : public ::testing::TestWithParam<double> {
+protected:
+    int column() const { return UiTest::scaleColumn(GetParam()); }
+};
+
+TEST_P(UiSkinWidgets, SizeHintsAreTheSkinnedSizes)
+{
+    InstalledSkin skin(GetParam());
+    const int buttonHeights[] = {19, 27, 37};
+    const int comboHeights[] = {19, 29, 39};
+    const int barThickness[] = {19, 28, 37};
+    const QSize scrollBars[] = {QSize(49, 15), QSize(69, 21), QSize(95, 29)};
+    const int sliderThickness[] = {8, 11, 16};
+    const int gripHeights[] = {13, 20, 26};
+    const int indicators[] = {13, 19, 26};
+
+    QPushButton ok(QStringLiteral("OK"));
+    EXPECT_EQ(ok.sizeHint().height(), buttonHeights[column()]);
+    EXPECT_GE(ok.sizeHint().width(), int(50 * GetParam()));
+
+    QComboBox combo;
+    combo.addItem(QStringLiteral("Impasto"));
+    EXPECT_EQ(combo.sizeHint().height(), comboHeights[column()]);
+
+    QSpinBox spin;
+    EXPECT_EQ(spin.sizeHint().height(), buttonHeights[column()]);
+
+    QProgressBar bar;
+    bar.setOrientation(Qt::Horizontal);
+    EXPECT_EQ(bar.sizeHint().height(), barThickness[column()]);
+    bar.setOrientation(Qt::Vertical);
+    EXPECT_EQ(bar.sizeHint().width(), barThickness[column()]);
+
+    QScrollBar scroll(Qt::Horizontal);
+    EXPECT_EQ(scroll.sizeHint(), scrollBars[column()]);
+    QScrollBar mini(Qt::Vertical);
+    mini.setProperty(selvoShapeProperty, QStringLiteral("ScrollMini"));
+    const int miniExtent[] = {7, 9, 13};
+    EXPECT_EQ(mini.sizeHint().width(), miniExtent[column()]);
+
+    QSlider slider(Qt::Horizontal);
+    EXPECT_EQ(slider.sizeHint().height(), sliderThickness[column()]);
+
+    QSizeGrip grip(nullptr);
+    EXPECT_EQ(grip.sizeHint().height(), gripHeights[column()]);
+
+    QCheckBox check;
+    const QStyleOptionButton checkOption = [&] {
+        QStyleOptionButton o;
+        o.initFrom(&check);
+        return o;
+    }();
+    EXPECT_EQ(check.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &checkOption, &check).width(),
+              indicators[column()]);
+
+    // The About dialog's kind of layout: a dialog's margins are 11, a child's 9.
+    QWidget dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    QWidget* child = new QWidget;
+    auto* inner = new QVBoxLayout(child);
+    layout->addWidget(child);
+    EXPECT_EQ(layout->contentsMargins(), QMargins(11, 11, 11, 11));
+    EXPECT_EQ(inner->contentsMargins(), QMargins(9, 9, 9, 9));
+}
+
+INSTANTIATE_TEST_SUITE_P(UiMetrics, UiSkinWidgets, ::testing::ValuesIn(UiTest::kTableScales));
 
 } // namespace
