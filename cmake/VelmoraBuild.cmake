@@ -26,6 +26,11 @@ function(velmora_add_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   velmora_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
-  set(env QT_QPA_PLATFORM=offscreen ${ARG_ENV})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${env}")
+  # gtest_discover_tests flattens a list-valued ENVIRONMENT property into
+  # separate words, so every entry after the first would be lost: the extra
+  # variables reach the test through `cmake -E env` instead.
+  if(ARG_ENV)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ARG_ENV})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
