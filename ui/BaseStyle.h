@@ -113,6 +113,12 @@ public:
     // draw itself go to QCommonStyle.
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    // Control elements in the skinned look (SelvoStyleControls.cpp,
+    // SelvoStyleBars.cpp): a fake-disabled widget is drawn from an enabled
+    // copy of the option; elements the style does not draw itself go to
+    // QCommonStyle, and those it draws draw nothing without a fitting option.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
     // Widget polish, the busy progress-bar animation, standard icons and
     // item text (SelvoStylePolish.cpp).

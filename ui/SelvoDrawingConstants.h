@@ -58,6 +58,64 @@ constexpr int Window_InnerRightPercent = 57;
 constexpr int Window_InactiveLeftDark = 120;
 constexpr int Window_InactiveRightDark = 130;
 
+// Push buttons.
+constexpr double FlatButton_HoverAlpha = 0.4; // hovered flat button's fill
+constexpr int PushLabel_IconGap = 4;          // between icon and text
+
+// Tabs: widget property with the selected tab's colour.
+constexpr const char* Tab_ActiveColorProperty = "ActiveTabColor";
+
+// Menus.
+constexpr int Menu_BackgroundLightFactor = 103;
+constexpr int Menu_SeparatorMargin = 5;
+constexpr int Menu_SeparatorLinePercent = 50;
+constexpr int Menu_ToolIconLess = 4;   // icon column of tool menus: max icon width less this
+constexpr int Menu_CheckColumn = 14;   // check column at least this wide
+constexpr int Menu_CheckLeft = 2;      // check mark's left inset
+constexpr int Menu_CheckHalf = 6;      // ... and half its side
+constexpr int Menu_CheckSide = 12;     // side (plus one pixel)
+constexpr int Menu_TextLeft = 3;       // text after the check column
+constexpr int Menu_TextVertical = 2;   // text inset at top and bottom
+constexpr int Menu_TextRight = 15;     // text ends this far before the shortcut column
+constexpr int Menu_ArrowRight = 8;     // sub-menu arrow's distance from the right edge
+constexpr int MenuBar_DownTopDark = 118;
+constexpr int MenuBar_DownBottomDark = 114;
+constexpr int MenuBar_BottomDark = 102;
+
+// Combo-box label: gap after the icon.
+constexpr int Combo_IconGap = 4;
+
+// Progress bars.
+constexpr int Progress_GroovePercent = 75;  // groove outline: midlight and window
+constexpr int Progress_BusyBlock = 82;      // width of a busy bar's moving block
+
+// Scroll-bar parts: arrows and slider grips by shape (full, "ScrollMidi",
+// "ScrollMini").
+constexpr int ScrollArrow_Offset = 2;
+constexpr int ScrollArrow_OffsetMini = 1;
+constexpr int ScrollArrow_Rows = 4;
+constexpr int ScrollArrow_RowsMidi = 3;
+constexpr int ScrollArrow_RowsMini = 2;
+constexpr int ScrollGrip_Inset = 2;
+constexpr int ScrollGrip_InsetMidi = 1;
+constexpr int ScrollGrip_InsetMini = 0;
+constexpr int ScrollGrip_Spacing = 2;
+
+// Header sections: sunken fills, Window darker by these.
+constexpr int Header_SunkenFillDark = 110;
+constexpr int Header_SunkenInnerDark = 114;
+
+// Tool bars: the light edge line, Window lighter by this.
+constexpr int ToolBar_LightFactor = 104;
+
+// Size grip: the picture is drawn this far above the grip's rectangle.
+constexpr int SizeGrip_Raise = 5;
+
+// Splitter grips: 3 pixels thick, a third of the handle long.
+constexpr int Splitter_GripThickness = 3;
+constexpr int Splitter_GripDivisor = 3;
+constexpr int Splitter_HoverAlpha = 128;
+
 // Extended items.
 constexpr int ButtonHighlight_Alpha = 128;
 

@@ -6,6 +6,7 @@
 #include "ExtendedElements.h"
 #include "Palette.h"
 #include "SelvoDrawingConstants.h"
+#include "SelvoStyleDrawing.h"
 #include "StyleConstants.h"
 #include "StylePainting.h"
 
@@ -26,33 +27,17 @@ namespace Style {
 
 namespace {
 
-// Colours every primitive derives from the option's palette.
-struct Derived {
-    QColor border;
-    QColor corner;
+// The colours of the control elements, and the alpha text of tree
+// branches: Window and Text half and half.
+struct Derived : WorkingColours {
     QColor alphaText;
 
-    Derived(const QStyleOption& option, const QWidget* widget)
+    Derived(const QStyleOption& option, const QWidget* widget) : WorkingColours(option, widget)
     {
-        const QPalette& palette = option.palette;
-        border = palette.color(QPalette::Window).darker(Draw::Border_DarkFactor);
-        const QColor background =
-            widget ? palette.color(widget->backgroundRole()) : palette.color(QPalette::Window);
-        corner = mergedColors(background, border, Draw::Corner_MergePercent);
-        alphaText = mergedColors(palette.color(QPalette::Window), palette.color(QPalette::Text),
+        alphaText = mergedColors(option.palette.color(QPalette::Window), option.palette.color(QPalette::Text),
                                  Draw::AlphaText_MergePercent);
     }
 };
-
-QString shapeOf(const QWidget* widget)
-{
-    return widget ? widget->property(selvoShapeProperty).toString() : QString();
-}
-
-bool isShape(const QString& shape, const char* value)
-{
-    return shape == QLatin1String(value);
-}
 
 bool enabled(const QStyleOption& option)
 {
@@ -136,7 +121,7 @@ void drawArrow(const SelvoStyle& style, QStyle::PrimitiveElement element, const 
     if (r.width() < Draw::Arrow_MinSide || r.height() < Draw::Arrow_MinSide)
         return;
     const int size = std::min(r.width(), r.height());
-    const QString shape = shapeOf(widget);
+    const QString shape = widgetShape(widget);
     const bool tool = isShape(shape, selvoShapeToolBtn) || isShape(shape, selvoShapeTool);
     const QString key = QString::asprintf("%s-%s-%d-%d-%d-%lld%d", Draw::Arrow_CacheTag,
                                           style.metaObject()->className(), static_cast<int>(option.state),
@@ -260,7 +245,7 @@ void drawToolBarHandle(const QStyleOption& option, QPainter* painter, const QWid
         return;
     const QPalette& palette = option.palette;
     const QColor light = palette.color(QPalette::Light);
-    QColor border = colors.corner;
+    QColor border = colors.alphaCorner;
     border.setAlpha(Draw::Handle_BorderAlpha);
     if (handle.colorCount() > Handle::LightIndex) {
         handle.setColor(Handle::BorderIndex, border.rgba());
@@ -272,7 +257,7 @@ void drawToolBarHandle(const QStyleOption& option, QPainter* painter, const QWid
     {
         QPainter tiles(&pixmap);
         tiles.fillRect(pixmap.rect(), palette.brush(widget ? widget->backgroundRole() : QPalette::Window));
-        const int inset = isShape(shapeOf(widget), selvoShapeToolBar) ? Draw::Handle_InsetToolBar : Draw::Handle_Inset;
+        const int inset = isShape(widgetShape(widget), selvoShapeToolBar) ? Draw::Handle_InsetToolBar : Draw::Handle_Inset;
         if (option.state & QStyle::State_Horizontal) {
             const int count = r.height() / handle.height();
             const int y0 = (r.height() - count * handle.height()) / 2;
@@ -290,9 +275,9 @@ void drawToolBarHandle(const QStyleOption& option, QPainter* painter, const QWid
 
 void drawToolPanel(const SelvoStyle& style, const QStyleOption& option, QPainter* painter, const QWidget* widget)
 {
-    QString shape = shapeOf(widget);
+    QString shape = widgetShape(widget);
     if (shape.isEmpty() && widget)
-        shape = shapeOf(widget->parentWidget());
+        shape = widgetShape(widget->parentWidget());
     const QPalette& palette = option.palette;
     const QRect& r = option.rect;
     const QStyle::State state = option.state;
@@ -376,7 +361,7 @@ void drawTabWidgetFrame(const SelvoStyle& style, const QStyleOptionTabWidgetFram
     case QTabBar::TriangularEast: r.setRight(r.right() - 1); break;
     default: break;
     }
-    const QString shape = shapeOf(widget);
+    const QString shape = widgetShape(widget);
     if (isShape(shape, selvoShapeBorderNone) || isShape(shape, selvoShapeScrollOver)) {
         switch (frame.shape) {
         case QTabBar::TriangularSouth: painter->drawLine(r.bottomLeft(), r.bottomRight()); break;
@@ -558,12 +543,12 @@ void SelvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* cal
         PainterIsolation isolation(painter, false);
         const int x1 = rect.left(), y1 = rect.top(), x2 = rect.right(), y2 = rect.bottom();
         if (option->state & State_Horizontal) {
-            painter->setPen(colors.corner);
+            painter->setPen(colors.alphaCorner);
             painter->drawLine(x1, y1 + 1, x1, y2 - 2);
             painter->setPen(palette.color(QPalette::Base));
             painter->drawLine(x2, y1 + 1, x2, y2 - 2);
         } else {
-            painter->setPen(colors.corner);
+            painter->setPen(colors.alphaCorner);
             painter->drawLine(x1 + 1, y1, x2 - 2, y1);
             painter->setPen(palette.color(QPalette::Base));
             painter->drawLine(x1 + 1, y2, x2 - 2, y2);
@@ -640,9 +625,11 @@ void SelvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* cal
             }
         }
         return;
-    default:
+    default: {
+        PainterIsolation isolation(painter, true);
         QCommonStyle::drawPrimitive(element, option, painter, widget);
         return;
+    }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "StyleManager.h"
 #include "StylePainting.h"
 #include "UiResources.h"
+#include "StyleDrawingTest.h"
 #include "UiTestSupport.h"
 
 #include <QCommonStyle>
@@ -33,32 +34,7 @@ using UiTest::RecordingDevice;
 
 namespace {
 
-class UiPrimitives : public ::testing::Test, public UiTest::WithApplication {
-protected:
-    UiPrimitives() : style(std::make_unique<SelvoStyle>()) {}
-
-    std::vector<Drawn> draw(QStyle::PrimitiveElement element, const QStyleOption& option,
-                            const QWidget* widget = nullptr)
-    {
-        RecordingDevice device;
-        QPainter painter(&device);
-        style->drawPrimitive(element, &option, &painter, widget);
-        painter.end();
-        return device.items;
-    }
-
-    template <class T>
-    T option(const QRect& rect, QStyle::State state = QStyle::State_Enabled) const
-    {
-        T o;
-        o.rect = rect;
-        o.state = state;
-        o.palette = style->standardPalette();
-        return o;
-    }
-
-    std::unique_ptr<SelvoStyle> style;
-};
+using UiPrimitives = UiTest::StyleDrawingTest;
 
 // --- pictures of check boxes and radio buttons --------------------------
 
@@ -641,17 +617,7 @@ TEST_F(UiPrimitives, EveryPrimitiveLeavesThePainterAsItFoundIt)
             if (c.shape)
                 widget.setProperty(selvoShapeProperty, QString::fromLatin1(c.shape));
             const std::shared_ptr<QStyleOption> o = c.make(palette);
-            RecordingDevice device;
-            QPainter painter(&device);
-            painter.setPen(QPen(Qt::cyan, 3));
-            painter.setBrush(Qt::yellow);
-            painter.setClipRect(QRect(1, 1, 300, 200));
-            painter.translate(2, 3);
-            painter.setFont(QFont(QStringLiteral("Sans"), 7));
-            const UiTest::PainterState before = UiTest::PainterState::of(painter);
-            style->drawPrimitive(c.element, o.get(), &painter, &widget);
-            EXPECT_EQ(UiTest::stateDifference(before, UiTest::PainterState::of(painter)), "");
-            painter.end();
+            EXPECT_EQ(changedByDrawing([&](QPainter* painter) { style->drawPrimitive(c.element, o.get(), painter, &widget); }), "");
         }
     }
 }

@@ -132,6 +132,8 @@ QStyleOptionMenuItem menuItem(const Cell& c, QStyleOptionMenuItem::MenuItemType 
     o.text = text;
     o.maxIconWidth = c.px(16);
     o.font = QApplication::font();
+    // Menus show "on" as a checked item, not as a state.
+    o.state &= ~QStyle::State_On;
     if (c.state & QStyle::State_MouseOver)
         o.state |= QStyle::State_Selected;
     else
@@ -178,6 +180,7 @@ QStyleOptionHeader header(const Cell& c, QStyleOptionHeader::SortIndicator sort)
     auto o = c.option<QStyleOptionHeader>(c.centred(104, 22));
     o.text = QStringLiteral("Preset");
     o.orientation = Qt::Horizontal;
+    o.state |= QStyle::State_Horizontal;
     o.position = QStyleOptionHeader::Middle;
     o.sortIndicator = sort;
     o.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
@@ -506,15 +509,20 @@ QImage renderPage(const Page& page, QStyle* style, double scale)
             // Alternate cell backgrounds show where an element overdraws.
             painter.fillRect(cellRect, palette.color(QPalette::Active,
                                                      (row + column) % 2 ? QPalette::Window : QPalette::AlternateBase));
+            // Each cell is drawn in its own coordinates, as a widget paints
+            // itself (some of the common style's drawing assumes that).
+            const QRect inner =
+                cellRect.adjusted(px(kCellMargin), px(kCellMargin) / 2, -px(kCellMargin), -px(kCellMargin) / 2);
+            painter.save();
+            painter.translate(inner.topLeft());
             Cell cell{style,
                       &painter,
-                      cellRect.adjusted(px(kCellMargin), px(kCellMargin) / 2, -px(kCellMargin), -px(kCellMargin) / 2),
+                      QRect(QPoint(0, 0), inner.size()),
                       col.state,
                       palette,
                       col.fakeDisabled ? &fake : (r.shape ? &plain : nullptr),
                       scale};
             cell.palette.setCurrentColorGroup(col.disabledGroup ? QPalette::Disabled : QPalette::Active);
-            painter.save();
             r.draw(cell);
             painter.restore();
         }

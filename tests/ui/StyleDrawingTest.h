@@ -1,0 +1,85 @@
+#pragma once
+
+// Fixture of the drawing tests: a skinned style of the test's own (not
+// installed), elements drawn on a recording device, options made from the
+// style's palette.
+
+#include "BaseStyle.h"
+#include "UiTestSupport.h"
+
+#include <QPainter>
+#include <QStyleOption>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace UiTest {
+
+class StyleDrawingTest : public ::testing::Test, public WithApplication {
+protected:
+    StyleDrawingTest() : style(std::make_unique<Selvo::Style::SelvoStyle>()) {}
+
+    std::vector<Drawn> draw(QStyle::PrimitiveElement element, const QStyleOption& option,
+                            const QWidget* widget = nullptr)
+    {
+        RecordingDevice device;
+        QPainter painter(&device);
+        style->drawPrimitive(element, &option, &painter, widget);
+        painter.end();
+        return device.items;
+    }
+
+    std::vector<Drawn> draw(QStyle::ControlElement element, const QStyleOption& option,
+                            const QWidget* widget = nullptr)
+    {
+        RecordingDevice device;
+        QPainter painter(&device);
+        style->drawControl(element, &option, &painter, widget);
+        painter.end();
+        return device.items;
+    }
+
+    template <class T>
+    T option(const QRect& rect, QStyle::State state = QStyle::State_Enabled) const
+    {
+        T o;
+        o.rect = rect;
+        o.state = state;
+        o.palette = style->standardPalette();
+        return o;
+    }
+
+    static std::vector<Drawn> only(const std::vector<Drawn>& items, Drawn::Kind kind)
+    {
+        std::vector<Drawn> out;
+        for (const Drawn& d : items) {
+            if (d.kind == kind)
+                out.push_back(d);
+        }
+        return out;
+    }
+
+    // Draws on a painter that has a pen, brush, clip, transform and font of
+    // its own; returns what the drawing left changed ("" for nothing).
+    static std::string changedByDrawing(const std::function<void(QPainter*)>& drawing)
+    {
+        RecordingDevice device;
+        QPainter painter(&device);
+        painter.setPen(QPen(Qt::cyan, 3));
+        painter.setBrush(Qt::yellow);
+        painter.setClipRect(QRect(1, 1, 300, 200));
+        painter.translate(2, 3);
+        painter.setFont(QFont(QStringLiteral("Sans"), 7));
+        const PainterState before = PainterState::of(painter);
+        drawing(&painter);
+        return stateDifference(before, PainterState::of(painter));
+    }
+
+    std::unique_ptr<Selvo::Style::SelvoStyle> style;
+};
+
+} // namespace UiTest

@@ -1,0 +1,58 @@
+#pragma once
+
+// Shared by the skinned style's control drawing files; not part of the
+// library's interface.
+
+#include <QColor>
+#include <QString>
+#include <QStyle>
+
+class QPainter;
+class QStyleOption;
+class QStyleOptionFrame;
+class QStyleOptionHeader;
+class QStyleOptionProgressBar;
+class QStyleOptionSlider;
+class QStyleOptionToolBar;
+class QStyleOptionToolBox;
+class QWidget;
+
+namespace Selvo {
+namespace Style {
+
+class SelvoStyle;
+
+// The colours every control element derives from the option's palette
+// (its current colour group) before it draws.
+struct WorkingColours {
+    QColor border;        // Window darker by 178
+    QColor alphaCorner;   // the background role's colour and border, half and half
+    QColor gradientStart; // Button lighter by 104
+    QColor gradientStop;  // Button darker by 105
+
+    WorkingColours(const QStyleOption& option, const QWidget* widget);
+};
+
+// The widget's "selvoShape"; empty without a widget.
+QString widgetShape(const QWidget* widget);
+// Whether a shape is the value named (shape values compare case-sensitively).
+bool isShape(const QString& shape, const char* value);
+
+// Progress-bar groove, contents and label at the style's scale;
+// animationStep places a busy bar's moving block.
+void drawProgressBarPart(QStyle::ControlElement element, const QStyleOptionProgressBar& bar, QPainter* painter,
+                         double scale, int animationStep);
+// Scroll-bar buttons, pages and slider.
+void drawScrollBarPart(const SelvoStyle& style, QStyle::ControlElement element, const QStyleOptionSlider& bar,
+                       QPainter* painter, const QWidget* widget);
+void drawHeaderSection(const QStyleOptionHeader& header, const WorkingColours& colours, QPainter* painter);
+void drawToolBar(const QStyleOptionToolBar& bar, const WorkingColours& colours, QPainter* painter,
+                 const QWidget* widget);
+void drawToolBoxTabShape(const QStyleOptionToolBox& box, const WorkingColours& colours, QPainter* painter);
+void drawSizeGrip(const SelvoStyle& style, const QStyleOption& option, QPainter* painter);
+void drawSplitter(const SelvoStyle& style, const QStyleOption& option, QPainter* painter, const QWidget* widget);
+void drawShapedFrame(const SelvoStyle& style, const QStyleOptionFrame& frame, QPainter* painter,
+                     const QWidget* widget);
+
+} // namespace Style
+} // namespace Selvo
