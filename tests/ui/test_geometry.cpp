@@ -397,7 +397,6 @@ protected:
 TEST_P(UiSkinElements, RadioIndicatorIsOnePixelLargerInBothDirections)
 {
     InstalledSkin skin(scale());
-    const QCommonStyle common;
     QStyleOptionButton radio;
     radio.rect = QRect(0, 0, 120, 30);
     for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
@@ -409,7 +408,6 @@ TEST_P(UiSkinElements, RadioIndicatorIsOnePixelLargerInBothDirections)
         const QRect expected = QStyle::visualRect(direction, radio.rect, logical);
         EXPECT_EQ(skin->subElementRect(QStyle::SE_RadioButtonIndicator, &radio), expected) << direction;
     }
-    (void)common;
 }
 
 TEST_P(UiSkinElements, ProgressBarPartsFillTheBar)

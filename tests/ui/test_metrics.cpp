@@ -327,7 +327,6 @@ private:
 TEST(UiSkinMetrics, SizeGripWithoutAUsablePictureIsTheCommonStyles)
 {
     const QCommonStyle common;
-    const QSize commonGrip = common.sizeFromContents(QStyle::CT_SizeGrip, nullptr, QSize(13, 13), nullptr);
     for (const double scale : UiTest::kTableScales) {
         // Missing, exactly the overhang high, and shorter than it.
         for (const QSize picture : {QSize(), QSize(13, int(5 * scale)), QSize(13, 2)}) {
@@ -346,7 +345,6 @@ TEST(UiSkinMetrics, SizeGripWithoutAUsablePictureIsTheCommonStyles)
         EXPECT_EQ(skin->sizeFromContents(QStyle::CT_SizeGrip, &option, QSize(13, 13)),
                   QSize(30, 40 - int(5 * scale)));
     }
-    (void)commonGrip;
 }
 
 TEST(UiSkinMetrics, SizeGripTakesTheSkinPictureScaledOnce)
@@ -362,19 +360,12 @@ TEST(UiSkinMetrics, SizeGripTakesTheSkinPictureScaledOnce)
     }
 }
 
-// Requests without the option or widget a metric reads get the common
-// style's answer and never crash.
+// Content sizes asked without the option (or with one of the wrong class)
+// get the common style's answer and never crash; the metrics' own cases
+// without option or widget are rows of the table above.
 TEST(UiSkinMetrics, NullOptionAndWidgetGetTheCommonStylesAnswer)
 {
     InstalledSkin skin(1.5);
-    const QCommonStyle common;
-    for (const auto metric : {QStyle::PM_SliderSpaceAvailable, QStyle::PM_SliderTickmarkOffset,
-                              QStyle::PM_TabBarTabOverlap, QStyle::PM_TabBarTabHSpace, QStyle::PM_TitleBarHeight,
-                              QStyle::PM_SmallIconSize, QStyle::PM_LayoutLeftMargin, QStyle::PM_DefaultFrameWidth,
-                              static_cast<QStyle::PixelMetric>(QStyle::PM_CustomBase + 4)}) {
-        (void)skin->pixelMetric(metric, nullptr, nullptr);
-    }
-    EXPECT_EQ(skin->pixelMetric(QStyle::PM_SmallIconSize), common.pixelMetric(QStyle::PM_SmallIconSize));
     for (const auto type : {QStyle::CT_PushButton, QStyle::CT_ToolButton, QStyle::CT_ComboBox, QStyle::CT_Splitter,
                             QStyle::CT_ProgressBar, QStyle::CT_MenuItem, QStyle::CT_MenuBarItem, QStyle::CT_Slider,
                             QStyle::CT_ScrollBar, QStyle::CT_SpinBox, QStyle::CT_SizeGrip,
