@@ -36,10 +36,38 @@ inline bool insideForSample(float x, float y, int w, int h)
     return x >= 0.0f && x < static_cast<float>(w - 1) && y >= 0.0f && y < static_cast<float>(h - 1);
 }
 
+#if defined(__SSE2__)
+// The bilinear sample with the three channels side by side (the plane's
+// fourth float rides along in the last lane): every lane performs exactly
+// the scalar operations of sampleRGB below, in the same order.
+inline __m128 sampleLanes(const float* plane, int w, float x, float y)
+{
+    const int ix = static_cast<int>(x);
+    const int iy = static_cast<int>(y);
+    const float fx = x - static_cast<float>(ix);
+    const float fy = y - static_cast<float>(iy);
+    const __m128 gx = _mm_set1_ps(1.0f - fx), gy = _mm_set1_ps(1.0f - fy);
+    const __m128 vfx = _mm_set1_ps(fx), vfy = _mm_set1_ps(fy);
+    const float* p00 = plane + 4 * pix(ix, iy, w);
+    const float* p01 = p00 + 4 * static_cast<std::size_t>(w);
+    __m128 acc = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(p00), gx), gy);
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(p00 + 4), vfx), gy));
+    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(p01), gx), vfy));
+    return _mm_add_ps(acc, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(p01 + 4), vfx), vfy));
+}
+#endif
+
 // Bilinear sample of R, G, B of a 4-float plane; the caller guarantees
 // insideForSample, so truncation is the floor.
 inline void sampleRGB(const float* plane, int w, float x, float y, float out[3])
 {
+#if defined(__SSE2__)
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, sampleLanes(plane, w, x, y));
+    out[0] = lanes[0];
+    out[1] = lanes[1];
+    out[2] = lanes[2];
+#else
     const int ix = static_cast<int>(x);
     const int iy = static_cast<int>(y);
     const float fx = x - static_cast<float>(ix);
@@ -52,6 +80,7 @@ inline void sampleRGB(const float* plane, int w, float x, float y, float out[3])
     const float* p11 = p01 + 4;
     for (int c = 0; c < 3; ++c)
         out[c] = p00[c] * gx * gy + p10[c] * fx * gy + p01[c] * gx * fy + p11[c] * fx * fy;
+#endif
 }
 
 inline float colourDifference(const float* a, const float* b)
@@ -144,7 +173,15 @@ float GetSizeStroke(int width, int height, float maxLength, float vx, float vy, 
     // would never reach 1: the stroke ends where it stands.
     if (!(step > 0.0f) || !std::isfinite(step))
         return 0.0f;
+#if defined(__SSE2__)
+    // colourDifference with the channels side by side: the same products,
+    // summed in the same order.
+    const __m128 ref = _mm_setr_ps(colour[0], colour[1], colour[2], 0.0f);
+    const __m128 weights = _mm_setr_ps(0.299f, 0.587f, 0.114f, 0.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+#else
     float s[3];
+#endif
     while (t < 1.0f) {
         const float next = t + step;
         if (next == t)
@@ -154,9 +191,16 @@ float GetSizeStroke(int width, int height, float maxLength, float vx, float vy, 
         const float py = Y + t * vy;
         if (!insideForSample(px, py, width, height))
             return t;
+#if defined(__SSE2__)
+        const __m128 d = _mm_mul_ps(_mm_and_ps(_mm_sub_ps(sampleLanes(source, width, px, py), ref), magnitude), weights);
+        const __m128 gb = _mm_add_ss(_mm_shuffle_ps(d, d, 1), _mm_movehl_ps(d, d));
+        if (_mm_cvtss_f32(_mm_add_ss(d, gb)) > tolerance)
+            return t;
+#else
         sampleRGB(source, width, px, py, s);
         if (colourDifference(s, colour) > tolerance)
             return t;
+#endif
     }
     return t;
 }
