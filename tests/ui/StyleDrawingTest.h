@@ -26,19 +26,21 @@ protected:
     std::vector<Drawn> draw(QStyle::PrimitiveElement element, const QStyleOption& option,
                             const QWidget* widget = nullptr)
     {
-        RecordingDevice device;
-        QPainter painter(&device);
-        style->drawPrimitive(element, &option, &painter, widget);
-        painter.end();
-        return device.items;
+        return record([&](QPainter* painter) { style->drawPrimitive(element, &option, painter, widget); });
     }
 
     std::vector<Drawn> draw(QStyle::ControlElement element, const QStyleOption& option,
                             const QWidget* widget = nullptr)
     {
+        return record([&](QPainter* painter) { style->drawControl(element, &option, painter, widget); });
+    }
+
+    // What the drawing draws on a fresh painter.
+    static std::vector<Drawn> record(const std::function<void(QPainter*)>& drawing)
+    {
         RecordingDevice device;
         QPainter painter(&device);
-        style->drawControl(element, &option, &painter, widget);
+        drawing(&painter);
         painter.end();
         return device.items;
     }

@@ -286,44 +286,40 @@ int RecordingDevice::metric(PaintDeviceMetric metric) const
     return 0;
 }
 
-std::vector<Drawn> RecordingDevice::ofKind(Drawn::Kind kind) const
+namespace {
+
+// One field of every item of a kind, in the order drawn.
+template <class T, class Field>
+std::vector<T> collect(const std::vector<Drawn>& items, Drawn::Kind kind, Field field)
 {
-    std::vector<Drawn> out;
+    std::vector<T> out;
     for (const Drawn& drawn : items) {
         if (drawn.kind == kind)
-            out.push_back(drawn);
+            out.push_back(field(drawn));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<Drawn> RecordingDevice::ofKind(Drawn::Kind kind) const
+{
+    return collect<Drawn>(items, kind, [](const Drawn& d) { return d; });
 }
 
 std::vector<QLine> RecordingDevice::lines() const
 {
-    std::vector<QLine> out;
-    for (const Drawn& drawn : items) {
-        if (drawn.kind == Drawn::Line)
-            out.push_back(drawn.line.toLine());
-    }
-    return out;
+    return collect<QLine>(items, Drawn::Line, [](const Drawn& d) { return d.line.toLine(); });
 }
 
 std::vector<QRect> RecordingDevice::rects() const
 {
-    std::vector<QRect> out;
-    for (const Drawn& drawn : items) {
-        if (drawn.kind == Drawn::Rect)
-            out.push_back(drawn.rect.toRect());
-    }
-    return out;
+    return collect<QRect>(items, Drawn::Rect, [](const Drawn& d) { return d.rect.toRect(); });
 }
 
 std::vector<QString> RecordingDevice::texts() const
 {
-    std::vector<QString> out;
-    for (const Drawn& drawn : items) {
-        if (drawn.kind == Drawn::Text)
-            out.push_back(drawn.text);
-    }
-    return out;
+    return collect<QString>(items, Drawn::Text, [](const Drawn& d) { return d.text; });
 }
 
 } // namespace UiTest

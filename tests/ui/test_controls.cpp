@@ -6,6 +6,7 @@
 #include "BaseStyle.h"
 #include "Palette.h"
 #include "StyleConstants.h"
+#include "SelvoStyleDrawing.h"
 #include "StyleManager.h"
 #include "StylePainting.h"
 #include "StyleDrawingTest.h"
@@ -162,6 +163,29 @@ TEST_F(UiControls, BusyProgressSlidesABlockAcrossTheGroove)
     EXPECT_TRUE(only(draw(QStyle::CE_ProgressBarContents, bar), Drawn::Rect).empty());
     // No label on a busy bar.
     EXPECT_TRUE(draw(QStyle::CE_ProgressBarLabel, bar).empty());
+}
+
+TEST_F(UiControls, BusyBlockFollowsTheAnimationStepAndStaysInsideTheGroove)
+{
+    const auto bar = progressOption(style->standardPalette(), QRect(0, 0, 120, 20), 0, 0, 0);
+    const auto squaresAt = [&](int step) {
+        return record([&](QPainter* painter) {
+            drawProgressBarPart(QStyle::CE_ProgressBarContents, bar, painter, 1.0, step);
+        });
+    };
+    // Step 100 of a 116 + 82 cycle: the block starts at 2 + 100 - 82.
+    auto items = squaresAt(100);
+    EXPECT_EQ(deviceRects(items), (std::vector<QRect>{QRect(20, 2, 16, 16), QRect(37, 2, 16, 16),
+                                                      QRect(54, 2, 16, 16), QRect(71, 2, 16, 16),
+                                                      QRect(88, 2, 16, 16)}));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back().state.clip, QRegion(QRect(20, 2, 82, 16)));
+    // Leaving on the right: cut at the groove's inner edge.
+    items = squaresAt(190);
+    EXPECT_EQ(deviceRects(items), std::vector<QRect>{QRect(110, 2, 16, 16)});
+    EXPECT_EQ(items.back().state.clip, QRegion(QRect(110, 2, 8, 16)));
+    // The cycle repeats.
+    EXPECT_EQ(deviceRects(squaresAt(100 + 198)), deviceRects(squaresAt(100)));
 }
 
 TEST_F(UiControls, ProgressLabelIsBrightOverTheFillAndNormalOverTheRest)
@@ -722,6 +746,24 @@ TEST_F(UiControls, FakeDisabledMenuItemIsHighlightedAndTheOptionStaysDisabled)
     const auto disabled = draw(QStyle::CE_MenuItem, item, &plain);
     ASSERT_FALSE(disabled.empty());
     EXPECT_NE(disabled[0].brushColor(), items[0].brushColor());
+}
+
+// --- item views -----------------------------------------------------------------
+
+TEST_F(UiControls, SelectedItemViewRowsShowTheirIconsUntinted)
+{
+    QPixmap red(16, 16);
+    red.fill(QColor(200, 0, 0));
+    auto item = option<QStyleOptionViewItem>(QRect(0, 0, 200, 20),
+                                             QStyle::State_Enabled | QStyle::State_Selected | QStyle::State_Active);
+    item.features = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+    item.icon = QIcon(red);
+    item.decorationSize = QSize(16, 16);
+    item.text = QStringLiteral("Oil Art");
+    item.fontMetrics = QFontMetrics(QApplication::font());
+    const auto pictures = only(draw(QStyle::CE_ItemViewItem, item), Drawn::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].image.pixelColor(8, 8), QColor(200, 0, 0));
 }
 
 // --- push buttons -------------------------------------------------------------
