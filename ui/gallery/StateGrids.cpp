@@ -96,9 +96,14 @@ void control(const Cell& c, QStyle::ControlElement element, const QStyleOption& 
     c.style->drawControl(element, &option, c.painter, c.widget);
 }
 
-QStyleOptionButton pushButton(const Cell& c, QStyleOptionButton::ButtonFeatures features)
+// The painter is moved to the button, whose rectangle then starts at the
+// origin as a real button's does (the common style places the menu
+// indicator from there).
+QStyleOptionButton pushButton(const Cell& c, QStyleOptionButton::ButtonFeatures features, int height = 19)
 {
-    auto o = c.option<QStyleOptionButton>(c.centred(96, 19));
+    const QRect place = c.centred(96, height);
+    c.painter->translate(place.topLeft());
+    auto o = c.option<QStyleOptionButton>(QRect(QPoint(0, 0), place.size()));
     o.text = QStringLiteral("Render");
     o.features = features;
     return o;
@@ -224,8 +229,7 @@ std::vector<Page> pages()
                         }},
                        {"wrapping button", "PushWrapText",
                         [](const Cell& c) {
-                            auto o = pushButton(c, QStyleOptionButton::None);
-                            o.rect = c.centred(96, 30);
+                            auto o = pushButton(c, QStyleOptionButton::None, 30);
                             o.text = QStringLiteral("Render the whole clip");
                             control(c, S::CE_PushButton, o);
                         }},
