@@ -559,50 +559,36 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
         lk.lock();
         return true;
     };
-    if (seconds == 0 && type == M2S_DoDialog) {
-        // A person decides when the dialog closes: no bound but the child's
-        // life.
-        while (!done()) {
-            rec->cv.wait_for(lk, times.syncPoll);
-            if (peer_check())
-                break;
-        }
-    } else if (seconds == 0) {
-        // No time-out of its own, but a child that is alive and never
-        // answers must not hold the host for ever: past the reply bound it
-        // counts as hung.
-        const Clock::time_point deadline = Clock::now() + times.replyWait;
-        while (!done()) {
-            const Clock::time_point now = Clock::now();
-            if (now >= deadline) {
-                lk.unlock();
+    // The wait's bound: the caller's time-out; without one the reply bound,
+    // so that a child that lives on and never answers cannot hold the host
+    // for ever (past it the child counts as hung). Only the dialog, which
+    // waits on a person, has no bound but the child's life.
+    const bool timed = seconds != 0;
+    const bool bounded = timed || type != M2S_DoDialog;
+    const Clock::time_point deadline =
+        Clock::now() + (timed ? std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::seconds(std::max(seconds, 0)))
+                              : std::chrono::duration_cast<Clock::duration>(times.replyWait));
+    while (!done()) {
+        const Clock::time_point now = Clock::now();
+        if (bounded && (seconds < 0 || now >= deadline)) {
+            lk.unlock();
+            if (timed) {
+                showErrorToUser("send_message_sync() timeout (%d seconds), msg %d", seconds, type);
+                shutdown();
+            } else {
                 char why[160];
                 std::snprintf(why, sizeof why, "no reply within %lld ms, msg %d",
                               static_cast<long long>(times.replyWait.count()), type);
                 peer_hung(why);
-                lk.lock();
-                break;
             }
-            rec->cv.wait_until(lk, std::min(deadline, now + times.syncPoll));
-            if (peer_check())
-                break;
+            lk.lock();
+            break;
         }
-    } else {
-        const Clock::time_point deadline =
-            Clock::now() + std::chrono::seconds(std::max(seconds, 0));
-        while (!done()) {
-            const Clock::time_point now = Clock::now();
-            if (seconds < 0 || now >= deadline) {
-                lk.unlock();
-                showErrorToUser("send_message_sync() timeout (%d seconds), msg %d", seconds, type);
-                shutdown();
-                lk.lock();
-                break;
-            }
-            rec->cv.wait_until(lk, std::min(deadline, now + times.syncPoll));
-            if (peer_check())
-                break;
-        }
+        const Clock::time_point wake = now + times.syncPoll;
+        rec->cv.wait_until(lk, bounded ? std::min(deadline, wake) : wake);
+        if (peer_check())
+            break;
     }
     if (!rec->arrived)
         writeDebugLog("BrokerBase::send_message_sync() : shutdown\n");

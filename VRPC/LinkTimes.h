@@ -32,8 +32,10 @@ struct LinkTimes
     // How long doneChild() lets a terminated child exit before it is killed.
     std::chrono::milliseconds childExit{2000};
     // Longest wait of a request that has no time-out of its own (a render,
-    // a parameter round trip) for its reply. Far above the slowest frame a
-    // mailbox can carry; when it passes, the child counts as hung.
+    // a parameter round trip) for its reply; when it passes, the child
+    // counts as hung. Far above the slowest frame a mailbox can carry
+    // (7680x3970 with the heaviest built-in presets: about a minute, and
+    // about a minute of processor time in all, so even on one core).
     std::chrono::milliseconds replyWait{600000};
     // How long set-down and unload wait for the slot to send the quit
     // request before they end the child anyway.
