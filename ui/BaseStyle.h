@@ -187,7 +187,10 @@ protected:
     void setResourceFolder(const char* objectName, const char* folder);
 
 
-    QSize menuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize, const QWidget* widget) const;
+    // A menu item's size; separators are separatorHeight high, or the line
+    // spacing plus textSeparatorExtra with a title.
+    QSize menuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize, const QWidget* widget,
+                       int separatorHeight, int textSeparatorExtra) const;
     QSize spinBoxSize(const QStyleOptionSpinBox* spin, const QSize& contentsSize, const QWidget* widget) const;
     QRect scrollBarRect(const QStyleOptionSlider* bar, SubControl sc, const QWidget* widget) const;
     QRect sliderRect(const QStyleOptionSlider* slider, SubControl sc, const QWidget* widget) const;

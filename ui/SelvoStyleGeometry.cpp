@@ -42,21 +42,6 @@ QRect customElementRect(int n)
     return QRect(at, QSize(side, side));
 }
 
-// QStyle::sliderPositionFromValue, which computes the range in int and
-// fails (an arithmetic fault) for ranges wider than int holds; those are
-// placed here in 64 bits.
-int positionFromValue(int minimum, int maximum, int value, int span, bool upsideDown)
-{
-    const long long range = static_cast<long long>(maximum) - minimum;
-    if (range <= std::numeric_limits<int>::max())
-        return QStyle::sliderPositionFromValue(minimum, maximum, value, span, upsideDown);
-    if (span <= 0)
-        return 0;
-    const long long clamped = std::min<long long>(std::max(value, minimum), maximum);
-    const long long offset = upsideDown ? maximum - clamped : clamped - minimum;
-    return static_cast<int>(static_cast<double>(offset) * span / static_cast<double>(range));
-}
-
 // A horizontal span [from, to] across the full thickness of r, or the same
 // along y for a vertical control.
 QRect span(const QRect& r, Qt::Orientation orientation, int from, int to)

@@ -313,7 +313,7 @@ QSize SelvoStyle::sizeFromContents(ContentsType type, const QStyleOption* option
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         if (!item)
             return base;
-        return menuItemSize(item, contentsSize, widget);
+        return menuItemSize(item, contentsSize, widget, Menu_SeparatorHeight, 0);
     }
     case CT_MenuBarItem:
         if (base.width() >= 1 && base.height() >= 1)
@@ -359,15 +359,15 @@ QSize SelvoStyle::sizeFromContents(ContentsType type, const QStyleOption* option
     }
 }
 
-QSize SelvoStyle::menuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize,
-                               const QWidget* widget) const
+QSize SelvoStyle::menuItemSize(const QStyleOptionMenuItem* item, const QSize& contentsSize, const QWidget* widget,
+                               int separatorHeight, int textSeparatorExtra) const
 {
     using namespace Metrics;
     const QFontMetrics& metrics = item->fontMetrics;
     int width = contentsSize.width();
     int height = 0;
     if (item->menuItemType == QStyleOptionMenuItem::Separator) {
-        height = item->text.isEmpty() ? Menu_SeparatorHeight : metrics.lineSpacing();
+        height = item->text.isEmpty() ? separatorHeight : metrics.lineSpacing() + textSeparatorExtra;
     } else {
         height = metrics.height() + scaled(Menu_ItemVPadding);
         if (!item->icon.isNull()) {

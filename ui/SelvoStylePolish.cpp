@@ -6,6 +6,7 @@
 #include "BaseStyle.h"
 #include "Palette.h"
 #include "PolishConstants.h"
+#include "PolishSteps.h"
 #include "StyleIcons.h"
 #include "StyleManager.h"
 
@@ -39,7 +40,7 @@
 namespace Selvo {
 namespace Style {
 
-namespace {
+namespace PolishSteps {
 
 // Widgets that show hover feedback. Tool buttons get hover at polish but
 // keep it at unpolish (the attribute matters to Qt's own auto-raise too).
@@ -66,7 +67,6 @@ bool isToolBarOrChild(const QWidget* widget)
     return qobject_cast<const QToolBar*>(widget) || qobject_cast<const QToolBar*>(widget->parentWidget());
 }
 
-// A top bar: no margins, no frame, the top-bar colour behind white text.
 void polishTopBar(QWidget* widget, const ExtendedPalette& colours)
 {
     widget->setContentsMargins(0, 0, 0, 0);
@@ -83,8 +83,6 @@ void polishTopBar(QWidget* widget, const ExtendedPalette& colours)
     widget->setAutoFillBackground(true);
 }
 
-// Gives a button its style icon when it has none, and sizes shaped buttons
-// to the icon's artwork.
 void polishButtonIcon(QAbstractButton* button, const QString& shape)
 {
     const QString iconName = button->property(selvoIconProperty).toString();
@@ -97,6 +95,10 @@ void polishButtonIcon(QAbstractButton* button, const QString& shape)
         button->setIconSize(button->icon().actualSize(probe, QIcon::Normal, QIcon::Off));
     }
 }
+
+} // namespace PolishSteps
+
+namespace {
 
 const char* standardIconName(QStyle::StandardPixmap pixmap)
 {
@@ -114,6 +116,8 @@ int greyValue(const QColor& colour)
 }
 
 } // namespace
+
+using namespace PolishSteps;
 
 void SelvoStyle::polish(QWidget* widget)
 {

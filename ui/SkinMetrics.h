@@ -10,10 +10,14 @@
 #include "BaseStyle.h"
 
 #include <QString>
+#include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
+#include <limits>
 
 namespace Selvo {
 namespace Style {
@@ -222,6 +226,21 @@ inline bool isComplexOption(const QStyleOption* option)
     return option && option->version > 0 && option->type >= QStyleOption::SO_Complex;
 }
 
+// QStyle::sliderPositionFromValue, which computes the range in int and
+// fails (an arithmetic fault) for ranges wider than int holds; those are
+// placed here in 64 bits.
+inline int positionFromValue(int minimum, int maximum, int value, int span, bool upsideDown)
+{
+    const long long range = static_cast<long long>(maximum) - minimum;
+    if (range <= std::numeric_limits<int>::max())
+        return QStyle::sliderPositionFromValue(minimum, maximum, value, span, upsideDown);
+    if (span <= 0)
+        return 0;
+    const long long clamped = std::min<long long>(std::max(value, minimum), maximum);
+    const long long offset = upsideDown ? maximum - clamped : clamped - minimum;
+    return static_cast<int>(static_cast<double>(offset) * span / static_cast<double>(range));
+}
+
 // Tab shapes by family and side.
 namespace TabShape {
 inline bool triangular(QTabBar::Shape shape)
@@ -246,6 +265,10 @@ inline bool west(QTabBar::Shape shape)
 inline bool south(QTabBar::Shape shape)
 {
     return shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularSouth;
+}
+inline bool east(QTabBar::Shape shape)
+{
+    return shape == QTabBar::RoundedEast || shape == QTabBar::TriangularEast;
 }
 } // namespace TabShape
 

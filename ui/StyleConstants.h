@@ -12,6 +12,9 @@ namespace Folders {
 constexpr const char* SelvoStyle = ":/Styles/SelvoStyle/";
 constexpr const char* DarkStyle = ":/Styles/DarkStyle/";
 constexpr const char* MidStyle = ":/Styles/MidStyle/";
+// The flat style and its grey variant.
+constexpr const char* ModernStyle = ":/Styles/ModernStyle/";
+constexpr const char* DaraviZizo = ":/Styles/DaraviZizo/";
 // Prefix of relative names while the skinned styles are switched off.
 constexpr const char* PlainStyle = ":/style/";
 } // namespace Folders

@@ -2,6 +2,7 @@
 
 #include "AppVars.h"
 #include "BaseStyle.h"
+#include "ModernStyle.h"
 #include "OldSliderStyle.h"
 #include "SelvoSettings.h"
 #include "StyleConstants.h"
@@ -244,6 +245,10 @@ QStyle* StyleManager::createStyle(const QString& name)
         return new DarkStyle;
     if (name == QLatin1String(Names::SelvoOldStyle))
         return new SelvoOldStyle;
+    if (name == QLatin1String(Names::ModernStyle))
+        return new ModernStyle;
+    if (name == QLatin1String(Names::DaraviZizo))
+        return new DaraviZizo;
     return new SelvoStyle;
 }
 

@@ -84,7 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"DarkStyle", "DarkStyle", "testskin/dark-and-base.svg", kGreen},
         // A style's own picture always wins.
         LookupCase{"MidStyle", "MidStyle", "testskin/everywhere.svg", kBlue},
-        LookupCase{"SelvoStyle", "SelvoStyle", "testskin/everywhere.svg", kRed}),
+        LookupCase{"SelvoStyle", "SelvoStyle", "testskin/everywhere.svg", kRed},
+        // The flat styles: the grey one borrows from the dark folder first
+        // while it is installed, as the middle-grey style does.
+        LookupCase{"ModernStyle", "ModernStyle", "testskin/base-only.svg", kRed},
+        LookupCase{"ModernStyle", "ModernStyle", "testskin/dark-and-base.svg", kRed},
+        LookupCase{"DaraviZizo", "DaraviZizo", "testskin/dark-and-base.svg", kGreen},
+        LookupCase{"SelvoStyle", "DaraviZizo", "testskin/dark-and-base.svg", kRed}),
     [](const ::testing::TestParamInfo<LookupCase>& info) {
         return UiTest::caseName(info.index, std::string(info.param.installed) + " " + info.param.requesting + " " +
                                                 info.param.name);

@@ -40,6 +40,8 @@ TEST(UiCreateStyle, BuildsTheNamedStyleOrASelvoStyle)
         {"DarkStyle", "Selvo::Style::DarkStyle"},   {"modernstyle", "Selvo::Style::SelvoStyle"},
         {"darkstyle", "Selvo::Style::SelvoStyle"},  {"", "Selvo::Style::SelvoStyle"},
         {"Fusion", "Selvo::Style::SelvoStyle"},
+        {"ModernStyle", "Selvo::Style::ModernStyle"}, {"DaraviZizo", "Selvo::Style::DaraviZizo"},
+        {"daravizizo", "Selvo::Style::SelvoStyle"},
         // The old slider style presents itself as the proxy style it is.
         {"SelvoOldStyle", "QProxyStyle"},           {"selvooldstyle", "Selvo::Style::SelvoStyle"},
     };
@@ -220,6 +222,12 @@ TEST_F(UiStyleInstall, StyleScaleOfOtherStylesIsOne)
     EXPECT_EQ(widget.minimumSize(), QSize(10, 10));
     QApplication::setStyle(new SelvoStyle);
     EXPECT_FALSE(IsModernStyle());
+    // The flat family, however it was installed.
+    StyleManager::applyStyle(StyleManager::createStyle(QStringLiteral("ModernStyle")), 1.0);
+    EXPECT_TRUE(IsModernStyle());
+    QApplication::setStyle(StyleManager::createStyle(QStringLiteral("DaraviZizo")));
+    EXPECT_TRUE(IsModernStyle());
+    QApplication::setStyle(new QCommonStyle);
 }
 
 // A form with every kind of length the manager scales.

@@ -356,7 +356,7 @@ int main(int argc, char** argv)
     }
     QApplication::setFont(Selvo::GUI::getRobotoFont());
 
-    const char* const styles[] = {"SelvoStyle", "DarkStyle", "MidStyle", "SelvoOldStyle"};
+    const char* const styles[] = {"SelvoStyle", "DarkStyle", "MidStyle", "ModernStyle", "DaraviZizo", "SelvoOldStyle"};
     const double scales[] = {1.0, 1.5};
     int failures = 0;
     for (const char* styleName : styles) {
