@@ -120,6 +120,14 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
 
+    // Complex controls in the skinned look (SelvoStyleComplex.cpp) and the
+    // library widgets' own (SelvoStyleExtended.cpp): a fake-disabled widget
+    // is drawn from an enabled copy of the option; title bars, dials and MDI
+    // controls go to QCommonStyle, and those the style draws draw nothing
+    // without a fitting option.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
     // Widget polish, the busy progress-bar animation, standard icons and
     // item text (SelvoStylePolish.cpp).
     void polish(QWidget* widget) override;

@@ -8,6 +8,7 @@
 #include "BaseStyle.h"
 #include "Palette.h"
 #include "SelvoDrawingConstants.h"
+#include "SelvoStyleComplex.h"
 #include "SelvoStyleDrawing.h"
 #include "StyleConstants.h"
 #include "StylePainting.h"
@@ -520,6 +521,8 @@ void SelvoStyle::drawControl(ControlElement element, const QStyleOption* callerO
             drawShapedFrame(*this, *frame, painter, widget);
         return;
     default: {
+        if (drawExtendedControl(*this, element, option, painter, widget))
+            return;
         // The common style does not always put the painter back (a header
         // leaves its clip region in another form): it draws in a scope.
         PainterIsolation isolation(painter, true);

@@ -239,6 +239,16 @@ TEST_F(AboutTest, CloseButtonStaysUsableWithoutItsPicture)
     EXPECT_TRUE(close->isVisible());
     EXPECT_GT(close->width(), 0);
     EXPECT_FALSE(dialog->form().btnSelvo->text().isEmpty());
+    // The maker's name stands in for its picture: drawn by the skinned
+    // style, it must stand out from the dialog's light background (white
+    // text, meant to sit over the picture, would vanish).
+    const QImage maker = dialog->form().btnSelvo->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < maker.height(); ++y) {
+        for (int x = 0; x < maker.width(); ++x)
+            dark += QColor(maker.pixel(x, y)).lightness() < 128;
+    }
+    EXPECT_GT(dark, 20);
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
 }
