@@ -190,6 +190,13 @@ protected:
     // bar destroyed later would stay listed.
     void forgetBusyBar(const QObject* object);
 
+    // The polish steps every style family shares, run last: menu bars and
+    // tool bars (and their children) on the Window role, progress bars
+    // watched for the busy animation, the widget's sizes at the scale; and
+    // their undoing.
+    void polishBars(QWidget* widget);
+    void unpolishBars(QWidget* widget);
+
     // Renames the style and points it at another resource folder; used by
     // the variants' constructors.
     void setResourceFolder(const char* objectName, const char* folder);

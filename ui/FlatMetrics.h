@@ -89,8 +89,20 @@ constexpr int MenuBar_ItemPadding = 3;       // four of them across, two down
 // Window frames: corners cut at 45 degrees.
 constexpr int Window_CornerCut = 8;          // rounded after scaling
 
-// Tool-button popup delay in milliseconds.
-constexpr int ToolButton_PopupDelay = 400;
+// Drawing of primitive elements: line widths and corner radii.
+constexpr int Frame_Radius = 6;              // rounded frames, scaled and rounded
+constexpr double Frame_PenWidth = 1.0;       // frames without focus (scaled and rounded for fields)
+constexpr double Focus_PenWidth = 2.0;       // the keyboard-focus ring, not scaled
+constexpr double LineEdit_Radius = 4.0;      // not scaled
+constexpr double Field_Radius = 4.0;         // push buttons and spin boxes, scaled
+constexpr double ToolPanel_Radius = 4.0;     // not scaled
+constexpr double RadioFocus_GapWidth = 3.0;  // the window-coloured gap inside the ring
+constexpr double RadioFocus_RingWidth = 1.75;
+// Tool-button bodies: percent of the normal colour against the highlight.
+constexpr int ToolPanel_Percent = 100;
+constexpr int ToolPanel_OnPercent = 80;
+constexpr int ToolPanel_SunkenLess = 15;
+constexpr int ToolPanel_HoverLess = 10;
 
 // Metrics above Qt's custom base, answered for other programs' widgets.
 // Index n is the offset from QStyle::PM_CustomBase; -1 marks the one that

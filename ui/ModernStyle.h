@@ -54,6 +54,16 @@ public:
     SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                      const QPoint& pos, const QWidget* widget = nullptr) const override;
 
+    // Primitive elements in the flat look (ModernStylePrimitives.cpp);
+    // the others go to the skinned style. A fake-disabled widget is drawn
+    // from an enabled copy of the option.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    // The flat spin box: a rounded field without buttons; other complex
+    // controls are the skinned style's.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
     // The text and icon rectangles of a tab in the flat layout. Horizontal
     // tabs get screen rectangles (mirrored right to left); vertical tabs
     // get rectangles in the tab's rotated frame, (0, 0) at its corner.

@@ -8,8 +8,6 @@
 #include "FlatMetrics.h"
 #include "SkinMetrics.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QPolygon>
 #include <QPushButton>
 #include <QStyleOption>
@@ -73,13 +71,6 @@ int ModernStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
     case PM_ToolBarItemMargin:
     case PM_ToolBarSeparatorExtent:
         return 0;
-    case PM_SliderSpaceAvailable: {
-        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
-        if (!slider)
-            return 0;
-        const int length = slider->orientation == Qt::Horizontal ? slider->rect.width() : slider->rect.height();
-        return length - pixelMetric(PM_SliderLength, option, widget);
-    }
     case PM_DockWidgetSeparatorExtent:
         return DockWidget_SeparatorExtent;
     case PM_ToolBarHandleExtent:
@@ -428,46 +419,8 @@ int ModernStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWi
                            QStyleHintReturn* returnData) const
 {
     switch (hint) {
-    case SH_ScrollBar_MiddleClickAbsolutePosition:
-    case SH_Slider_SnapToValue:
-    case SH_PrintDialog_RightAlignButtons:
-    case SH_FontDialog_SelectAssociatedText:
-    case SH_Menu_AllowActiveAndDisabled:
-    case SH_MenuBar_AltKeyNavigation:
-    case SH_ComboBox_ListMouseTracking:
-    case SH_Menu_MouseTracking:
-    case SH_MenuBar_MouseTracking:
-    case SH_ItemView_ChangeHighlightOnFocus:
-    case SH_TitleBar_NoBorder:
-    case SH_Slider_StopMouseOverSlider:
-    case SH_ToolBox_SelectedPageTitleBold:
     case SH_ScrollBar_LeftClickAbsolutePosition:
-    case SH_TitleBar_AutoRaise:
-    case SH_ItemView_ShowDecorationSelected:
-    case SH_Slider_AbsoluteSetButtons:
-    case SH_Slider_PageSetButtons:
-    case SH_ItemView_ArrowKeysNavigateIntoChildren:
         return 1;
-    case SH_FormLayoutFieldGrowthPolicy:
-        return QFormLayout::ExpandingFieldsGrow;
-    case SH_MainWindow_SpaceBelowMenuBar:
-    case SH_DialogButtonBox_ButtonsHaveIcons:
-    case SH_FormLayoutWrapPolicy:
-        return 0;
-    case SH_DialogButtonLayout:
-        return QDialogButtonBox::KdeLayout;
-    case SH_FormLayoutLabelAlignment:
-        return Qt::AlignRight;
-    case SH_ToolButton_PopupDelay:
-        return FlatMetrics::ToolButton_PopupDelay;
-    case SH_MessageBox_TextInteractionFlags:
-        return Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse;
-    case SH_FormLayoutFormAlignment:
-        return Qt::AlignLeft | Qt::AlignTop;
-    case SH_ComboBox_Popup: {
-        const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-        return combo && !combo->editable ? 1 : 0;
-    }
     case SH_WindowFrame_Mask: {
         auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returnData);
         if (mask && isComplexOption(option))
@@ -475,7 +428,9 @@ int ModernStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWi
         return 1;
     }
     default:
-        return QCommonStyle::styleHint(hint, option, widget, returnData);
+        // Every other hint the flat style answers as the skinned one does
+        // (both hand what they do not answer to Qt's common style).
+        return SelvoStyle::styleHint(hint, option, widget, returnData);
     }
 }
 

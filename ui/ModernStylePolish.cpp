@@ -19,16 +19,13 @@
 #include <QGroupBox>
 #include <QLinearGradient>
 #include <QListView>
-#include <QMenuBar>
 #include <QPainter>
 #include <qdrawutil.h>
 #include <QPixmapCache>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOption>
 #include <QTabBar>
-#include <QToolBox>
 #include <QTreeView>
 #include <QtMath>
 
@@ -186,15 +183,7 @@ void ModernStyle::polish(QWidget* widget)
     QPixmap arrow;
     cachedPicture(ownPicture(FlatPictures::ArrowDownChecked), arrow);
     cachedPicture(ownPicture(FlatPictures::ArrowDownNormal), arrow);
-    if (qobject_cast<QMenuBar*>(widget) || isToolBarOrChild(widget))
-        widget->setBackgroundRole(QPalette::Window);
-    if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
-        bar->installEventFilter(this);
-        // A bar already on screen sends no show event to this style.
-        if (bar->isVisible())
-            watchBusyBar(bar);
-    }
-    StyleManager::RescaleWidget(widget, false);
+    polishBars(widget);
 }
 
 void ModernStyle::unpolish(QWidget* widget)
@@ -217,14 +206,7 @@ void ModernStyle::unpolish(QWidget* widget)
             group->setFlat(false);
             group->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         }
-        if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBox*>(widget) || isToolBarOrChild(widget))
-            widget->setBackgroundRole(QPalette::Button);
-        if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
-            bar->removeEventFilter(this);
-            // Without the filter the style would never hear of the bar's
-            // destruction.
-            forgetBusyBar(bar);
-        }
+        unpolishBars(widget);
     }
     BaseStyle::unpolish(widget);
 }

@@ -131,6 +131,21 @@ void SelvoStyle::polish(QWidget* widget)
         polishButtonIcon(button, shape);
     if (showsHover(widget, true))
         widget->setAttribute(Qt::WA_Hover, true);
+    polishBars(widget);
+}
+
+void SelvoStyle::unpolish(QWidget* widget)
+{
+    if (widget) {
+        if (showsHover(widget, false))
+            widget->setAttribute(Qt::WA_Hover, false);
+        unpolishBars(widget);
+    }
+    BaseStyle::unpolish(widget);
+}
+
+void SelvoStyle::polishBars(QWidget* widget)
+{
     if (qobject_cast<QMenuBar*>(widget) || isToolBarOrChild(widget))
         widget->setBackgroundRole(QPalette::Window);
     if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
@@ -143,22 +158,17 @@ void SelvoStyle::polish(QWidget* widget)
     StyleManager::RescaleWidget(widget, false);
 }
 
-void SelvoStyle::unpolish(QWidget* widget)
+void SelvoStyle::unpolishBars(QWidget* widget)
 {
-    if (widget) {
-        if (showsHover(widget, false))
-            widget->setAttribute(Qt::WA_Hover, false);
-        if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBox*>(widget) || isToolBarOrChild(widget))
-            widget->setBackgroundRole(QPalette::Button);
-        if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
-            bar->removeEventFilter(this);
-            // Without the filter the style would never hear of the bar's
-            // destruction; a listed bar would be a dangling pointer at the
-            // next animation tick.
-            forgetBusyBar(bar);
-        }
+    if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QToolBox*>(widget) || isToolBarOrChild(widget))
+        widget->setBackgroundRole(QPalette::Button);
+    if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+        bar->removeEventFilter(this);
+        // Without the filter the style would never hear of the bar's
+        // destruction; a listed bar would be a dangling pointer at the
+        // next animation tick.
+        forgetBusyBar(bar);
     }
-    BaseStyle::unpolish(widget);
 }
 
 void SelvoStyle::polish(QApplication* app)

@@ -362,13 +362,20 @@ QImage panelImage(const std::function<void(QPainter&)>& draw)
     return image;
 }
 
-TEST(UiFlatPanel, RadiusZeroLooksLikeQtsOwnPanels)
+// Edge colours of the panel tests: Midlight green, Dark and Light greys.
+QPalette panelPalette()
 {
-    UiTest::app();
     QPalette palette;
     palette.setColor(QPalette::Midlight, QColor(10, 200, 30));
     palette.setColor(QPalette::Dark, QColor(60, 60, 60));
     palette.setColor(QPalette::Light, QColor(230, 230, 230));
+    return palette;
+}
+
+TEST(UiFlatPanel, RadiusZeroLooksLikeQtsOwnPanels)
+{
+    UiTest::app();
+    const QPalette palette = panelPalette();
     const QBrush fill(QColor(200, 100, 50));
     const QRect r(3, 4, 30, 20);
     EXPECT_EQ(panelImage([&](QPainter& p) { qDrawStylePanel(&p, r, palette, QFrame::Plain, 2, 0, &fill); }),
@@ -382,10 +389,7 @@ TEST(UiFlatPanel, RadiusZeroLooksLikeQtsOwnPanels)
 TEST(UiFlatPanel, RoundedPanelEdgesAndRestoredPainter)
 {
     UiTest::app();
-    QPalette palette;
-    palette.setColor(QPalette::Midlight, QColor(10, 200, 30));
-    palette.setColor(QPalette::Dark, QColor(60, 60, 60));
-    palette.setColor(QPalette::Light, QColor(230, 230, 230));
+    const QPalette palette = panelPalette();
     const QBrush fill(QColor(200, 100, 50));
     {
         // Sunken: dark top and left edges, light bottom and right, inside
@@ -442,8 +446,7 @@ TEST(UiFlatPanel, RoundedPanelEdgesAndRestoredPainter)
 TEST(UiFlatPanel, HighDensityDevicesCoverTheSameLogicalRectangle)
 {
     UiTest::app();
-    QPalette palette;
-    palette.setColor(QPalette::Midlight, QColor(10, 200, 30));
+    const QPalette palette = panelPalette();
     const QBrush fill(QColor(200, 100, 50));
     QImage image(80, 60, QImage::Format_ARGB32);
     image.setDevicePixelRatio(2.0);

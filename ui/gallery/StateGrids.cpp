@@ -79,6 +79,7 @@ struct Row {
     const char* name;
     const char* shape; // "selvoShape" of the row's widget, or null
     std::function<void(const Cell&)> draw;
+    const char* flag = nullptr; // a widget property set true, or null
 };
 
 struct Page {
@@ -178,6 +179,20 @@ Row scrollRow(const char* name, QStyle::ControlElement element, int width, const
     return {name, shape, [element, width](const Cell& c) {
                 control(c, element, scrollPart(c, c.centred(width, 15)));
             }};
+}
+
+// A tab-widget frame with its tabs on one side, for a widget of that
+// shape or property.
+Row tabFrameRow(const char* name, const char* shape, QTabBar::Shape side, const char* flag)
+{
+    return {name, shape,
+            [side](const Cell& c) {
+                auto o = c.option<QStyleOptionTabWidgetFrame>(c.centred(96, 26));
+                o.shape = side;
+                o.lineWidth = 1;
+                c.style->drawPrimitive(QStyle::PE_FrameTabWidget, &o, c.painter, c.widget);
+            },
+            flag};
 }
 
 QStyleOptionHeader header(const Cell& c, QStyleOptionHeader::SortIndicator sort)
@@ -458,17 +473,39 @@ std::vector<Page> pages()
                         }},
                        {"menu frame", nullptr,
                         [](const Cell& c) { primitive(c, S::PE_FrameMenu, c.option<QStyleOption>(c.centred(96, 26))); }},
-                       {"tab widget frame", nullptr,
-                        [](const Cell& c) {
-                            auto o = c.option<QStyleOptionTabWidgetFrame>(c.centred(96, 26));
-                            o.shape = QTabBar::TriangularNorth;
-                            o.lineWidth = 1;
-                            primitive(c, S::PE_FrameTabWidget, o);
-                        }},
+                       tabFrameRow("tab widget frame", nullptr, QTabBar::TriangularNorth, nullptr),
                        {"status bar", nullptr,
                         [](const Cell& c) {
                             primitive(c, S::PE_PanelStatusBar, c.option<QStyleOption>(c.centred(104, 20)));
                         }},
+                       // Frames that follow the widget's shape or properties.
+                       {"rounded box, sunken", "RoundedBox",
+                        [](const Cell& c) {
+                            auto o = frame(c, QFrame::StyledPanel, QFrame::Sunken);
+                            o.state |= S::State_Sunken;
+                            primitive(c, S::PE_Frame, o);
+                        }},
+                       {"rounded fill, raised", "RoundedFill",
+                        [](const Cell& c) {
+                            auto o = frame(c, QFrame::StyledPanel, QFrame::Raised);
+                            o.state |= S::State_Raised;
+                            primitive(c, S::PE_Frame, o);
+                        }},
+                       {"rounded fill back", "RoundedFillBack",
+                        [](const Cell& c) { primitive(c, S::PE_Frame, frame(c, QFrame::StyledPanel, QFrame::Plain)); }},
+                       {"line-edit frame, rounded", nullptr,
+                        [](const Cell& c) {
+                            auto o = c.option<QStyleOptionFrame>(c.centred(96, 20));
+                            o.lineWidth = 1;
+                            primitive(c, S::PE_FrameLineEdit, o);
+                        },
+                        "qlineEditModernStyle"},
+                       {"dock widget frame", nullptr,
+                        [](const Cell& c) {
+                            primitive(c, S::PE_FrameDockWidget, c.option<QStyleOption>(c.centred(96, 26)));
+                        }},
+                       tabFrameRow("tab frame east, no border", "BorderNone", QTabBar::TriangularEast, nullptr),
+                       tabFrameRow("tab frame, raw dialog", nullptr, QTabBar::TriangularNorth, "rawDialogTabs"),
                    }});
     return out;
 }
@@ -504,6 +541,10 @@ QImage renderPage(const Page& page, QStyle* style, double scale)
             plain.setProperty("selvoShape", QString::fromLatin1(r.shape));
             fake.setProperty("selvoShape", QString::fromLatin1(r.shape));
         }
+        if (r.flag) {
+            plain.setProperty(r.flag, true);
+            fake.setProperty(r.flag, true);
+        }
         fake.setEnabled(false);
         StyleManager::SetFakeDisabled(&fake, 1, false);
 
@@ -524,7 +565,7 @@ QImage renderPage(const Page& page, QStyle* style, double scale)
                       QRect(QPoint(0, 0), inner.size()),
                       col.state,
                       palette,
-                      col.fakeDisabled ? &fake : (r.shape ? &plain : nullptr),
+                      col.fakeDisabled ? &fake : (r.shape || r.flag ? &plain : nullptr),
                       scale};
             cell.palette.setCurrentColorGroup(col.disabledGroup ? QPalette::Disabled : QPalette::Active);
             r.draw(cell);
