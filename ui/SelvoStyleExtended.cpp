@@ -34,6 +34,31 @@ const T* ownOption(const QStyleOption* option)
     return qstyleoption_cast<const T*>(option);
 }
 
+// Draws an own option as the fake-disabled substitution does for Qt's
+// classes (which the shared substitution cannot copy): for a fake-disabled
+// widget, from an enabled copy with the active colours.
+template <class T, class Draw>
+void drawShownEnabled(const T* option, const QWidget* widget, Draw draw)
+{
+    if (!option)
+        return;
+    if ((option->state & QStyle::State_Enabled) || !widget || !StyleManager::GetFakeDisabledState(widget, false)) {
+        draw(*option);
+        return;
+    }
+    T copy = *option;
+    copy.state |= QStyle::State_Enabled;
+    if (copy.palette.currentColorGroup() == QPalette::Disabled)
+        copy.palette.setCurrentColorGroup(QPalette::Active);
+    draw(copy);
+}
+
+// A widget shown disabled: disabled, and not fake-disabled.
+bool shownDisabled(const QWidget* widget)
+{
+    return widget && !widget->isEnabled() && !StyleManager::GetFakeDisabledState(widget, false);
+}
+
 QColor activeColor(const QStyleOption& option, QPalette::ColorRole role)
 {
     return option.palette.color(QPalette::Active, role);
@@ -78,7 +103,7 @@ void drawColorButton(const ColorButtonOption& button, QPainter* painter, const Q
     const QRect& R = button.swatchRect;
     const double S = StyleManager::StyleScale();
     const int n = qRound(S);
-    const bool disabled = widget && !widget->isEnabled();
+    const bool disabled = shownDisabled(widget);
     const QPalette palette = widget ? widget->palette() : button.palette;
     if (button.framed) {
         const QBrush fill = disabled ? palette.brush(QPalette::Window)
@@ -379,28 +404,28 @@ bool drawExtendedControl(const SelvoStyle& style, QStyle::ControlElement element
 {
     switch (static_cast<ExtendedControl>(element)) {
     case CE_HandlePanel:
-        if (const auto* panel = ownOption<HandlePanelOption>(option))
-            drawHandlePanel(style, *panel, painter, widget);
+        drawShownEnabled(ownOption<HandlePanelOption>(option), widget,
+                         [&](const HandlePanelOption& o) { drawHandlePanel(style, o, painter, widget); });
         return true;
     case CE_PopupPanel:
         if (option)
             drawPopupPanel(*option, painter, widget);
         return true;
     case CE_ColorButton:
-        if (const auto* button = ownOption<ColorButtonOption>(option))
-            drawColorButton(*button, painter, widget);
+        drawShownEnabled(ownOption<ColorButtonOption>(option), widget,
+                         [&](const ColorButtonOption& o) { drawColorButton(o, painter, widget); });
         return true;
     case CE_TabButton:
-        if (const auto* tab = ownOption<TabButtonOption>(option))
-            drawTabButton(style, *tab, painter, widget);
+        drawShownEnabled(ownOption<TabButtonOption>(option), widget,
+                         [&](const TabButtonOption& o) { drawTabButton(style, o, painter, widget); });
         return true;
     case CE_PaletteCell:
-        if (const auto* cell = ownOption<PaletteCellOption>(option))
-            drawPaletteCell(*cell, painter);
+        drawShownEnabled(ownOption<PaletteCellOption>(option), widget,
+                         [&](const PaletteCellOption& o) { drawPaletteCell(o, painter); });
         return true;
     case CE_MarkerFrame:
-        if (const auto* marker = ownOption<MarkerFrameOption>(option))
-            drawMarkerFrame(*marker, painter);
+        drawShownEnabled(ownOption<MarkerFrameOption>(option), widget,
+                         [&](const MarkerFrameOption& o) { drawMarkerFrame(o, painter); });
         return true;
     default:
         return false;
@@ -416,16 +441,16 @@ bool drawExtendedComplexControl(const SelvoStyle& style, QStyle::ComplexControl 
                          option->version >= QStyleOptionComplex::Version;
     switch (static_cast<ExtendedComplexControl>(control)) {
     case CC_IconButton:
-        if (const auto* button = ownOption<IconButtonOption>(option))
-            drawIconButton(*button, painter);
+        drawShownEnabled(ownOption<IconButtonOption>(option), widget,
+                         [&](const IconButtonOption& o) { drawIconButton(o, painter); });
         return true;
     case CC_DockSeparators:
-        if (const auto* separators = ownOption<DockSeparatorsOption>(option))
-            drawDockSeparators(*separators, painter);
+        drawShownEnabled(ownOption<DockSeparatorsOption>(option), widget,
+                         [&](const DockSeparatorsOption& o) { drawDockSeparators(o, painter); });
         return true;
     case CC_DockAreaFrame:
-        if (const auto* area = ownOption<DockAreaOption>(option))
-            drawDockAreaFrame(*area, painter);
+        drawShownEnabled(ownOption<DockAreaOption>(option), widget,
+                         [&](const DockAreaOption& o) { drawDockAreaFrame(o, painter); });
         return true;
     case CC_InsetFrame:
         if (complex) {
@@ -434,17 +459,19 @@ bool drawExtendedComplexControl(const SelvoStyle& style, QStyle::ComplexControl 
         }
         return true;
     case CC_DockTitleBar:
-        if (const auto* title = ownOption<DockTitleOption>(option))
-            drawDockTitleBar(style, *title, painter);
+        drawShownEnabled(ownOption<DockTitleOption>(option), widget,
+                         [&](const DockTitleOption& o) { drawDockTitleBar(style, o, painter); });
         return true;
     case CC_ColorPair:
     case CC_ColorPairCompact:
-        if (const auto* pair = ownOption<ColorPairOption>(option))
-            drawColorPair(style, *pair, static_cast<ExtendedComplexControl>(control) == CC_ColorPairCompact, painter, widget);
+        drawShownEnabled(ownOption<ColorPairOption>(option), widget, [&](const ColorPairOption& o) {
+            drawColorPair(style, o, static_cast<ExtendedComplexControl>(control) == CC_ColorPairCompact, painter,
+                          widget);
+        });
         return true;
     case CC_ChannelSlider:
-        if (const auto* slider = ownOption<ChannelSliderOption>(option))
-            drawChannelSlider(style, *slider, painter, widget);
+        drawShownEnabled(ownOption<ChannelSliderOption>(option), widget,
+                         [&](const ChannelSliderOption& o) { drawChannelSlider(style, o, painter, widget); });
         return true;
     default:
         return false;

@@ -10,6 +10,7 @@
 #include "GuiKit.h"
 #include "Palette.h"
 #include "StyleDrawingTest.h"
+#include "StyleManager.h"
 #include "UiTestSupport.h"
 
 #include <QPainter>
@@ -310,6 +311,19 @@ TEST_F(UiExtended, IconButtonModes)
         ASSERT_EQ(pictures.size(), 1u);
         EXPECT_EQ(QColor(pictures[0].image.pixel(4, 4)), c.shown);
     }
+    // A fake-disabled widget shows its icon enabled, as Qt's own options do.
+    QWidget fake;
+    fake.setEnabled(false);
+    StyleManager::SetFakeDisabled(&fake, 1, false);
+    button.state = QStyle::State_None;
+    button.selected = false;
+    auto pictures = only(drawComplex(CC_IconButton, button, &fake), Drawn::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(QColor(pictures[0].image.pixel(4, 4)), QColor(Qt::red));
+    pictures = only(drawComplex(CC_IconButton, button), Drawn::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(QColor(pictures[0].image.pixel(4, 4)), QColor(Qt::gray));
+
     button.icon = QIcon();
     EXPECT_TRUE(drawComplex(CC_IconButton, button).empty());
 }

@@ -1,4 +1,5 @@
 #include "StateGrids.h"
+#include "StateGridCells.h"
 
 #include "StyleManager.h"
 
@@ -16,13 +17,15 @@
 #include <vector>
 
 using Selvo::Style::StyleManager;
+using StateGrid::Cell;
+using StateGrid::Page;
+using StateGrid::Row;
 
 namespace {
 
 // Unscaled sizes of a page; the scale multiplies them.
 constexpr int kLabelWidth = 150;
 constexpr int kCellWidth = 118;
-constexpr int kCellHeight = 40;
 constexpr int kHeaderHeight = 24;
 constexpr int kCellMargin = 6;
 
@@ -42,49 +45,6 @@ const Column kColumns[] = {
     {"disabled", QStyle::State_None, true, false},
     {"focused", QStyle::State_Enabled | QStyle::State_HasFocus, false, false},
     {"fake-disabled", QStyle::State_None, true, true},
-};
-
-// What a row's drawing gets for one cell.
-struct Cell {
-    QStyle* style;
-    QPainter* painter;
-    QRect rect; // the cell less its margin
-    QStyle::State state;
-    QPalette palette;
-    QWidget* widget;
-    double scale;
-
-    int px(int x) const { return static_cast<int>(x * scale); }
-    // A w x h (unscaled) rectangle centred in the cell.
-    QRect centred(int w, int h) const
-    {
-        const QSize size(px(w), px(h));
-        return QRect(rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
-    }
-    template <class T>
-    T option(const QRect& r) const
-    {
-        T o;
-        o.rect = r;
-        o.state = state | QStyle::State_Active;
-        o.palette = palette;
-        o.direction = Qt::LeftToRight;
-        o.fontMetrics = painter->fontMetrics();
-        return o;
-    }
-    bool on() const { return state & QStyle::State_On; }
-};
-
-struct Row {
-    const char* name;
-    const char* shape; // "selvoShape" of the row's widget, or null
-    std::function<void(const Cell&)> draw;
-    const char* flag = nullptr; // a widget property set true, or null
-};
-
-struct Page {
-    const char* name;
-    std::vector<Row> rows;
 };
 
 void primitive(const Cell& c, QStyle::PrimitiveElement element, const QStyleOption& option)
@@ -507,6 +467,8 @@ std::vector<Page> pages()
                        tabFrameRow("tab frame east, no border", "BorderNone", QTabBar::TriangularEast, nullptr),
                        tabFrameRow("tab frame, raw dialog", nullptr, QTabBar::TriangularNorth, "rawDialogTabs"),
                    }});
+    for (Page& page : StateGrid::complexPages())
+        out.push_back(std::move(page));
     return out;
 }
 
@@ -515,7 +477,10 @@ QImage renderPage(const Page& page, QStyle* style, double scale)
     const auto px = [scale](int x) { return static_cast<int>(x * scale); };
     const int columns = static_cast<int>(sizeof(kColumns) / sizeof(kColumns[0]));
     const int rows = static_cast<int>(page.rows.size());
-    const QSize size(px(kLabelWidth) + columns * px(kCellWidth), px(kHeaderHeight) + rows * px(kCellHeight));
+    int height = px(kHeaderHeight);
+    for (const Row& r : page.rows)
+        height += px(r.height);
+    const QSize size(px(kLabelWidth) + columns * px(kCellWidth), height);
     const QPalette palette = style->standardPalette();
 
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -528,11 +493,13 @@ QImage renderPage(const Page& page, QStyle* style, double scale)
                          Qt::AlignCenter, QString::fromLatin1(kColumns[column].name));
     }
 
+    int rowTop = px(kHeaderHeight);
     for (int row = 0; row < rows; ++row) {
         const Row& r = page.rows[static_cast<size_t>(row)];
-        const int top = px(kHeaderHeight) + row * px(kCellHeight);
+        const int top = rowTop;
+        rowTop += px(r.height);
         painter.setPen(palette.color(QPalette::Active, QPalette::WindowText));
-        painter.drawText(QRect(px(6), top, px(kLabelWidth) - px(6), px(kCellHeight)),
+        painter.drawText(QRect(px(6), top, px(kLabelWidth) - px(6), px(r.height)),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(r.name));
         // Widgets that carry the row's shape; the second one fake-disabled.
         QWidget plain;
@@ -550,7 +517,7 @@ QImage renderPage(const Page& page, QStyle* style, double scale)
 
         for (int column = 0; column < columns; ++column) {
             const Column& col = kColumns[column];
-            const QRect cellRect(px(kLabelWidth) + column * px(kCellWidth), top, px(kCellWidth), px(kCellHeight));
+            const QRect cellRect(px(kLabelWidth) + column * px(kCellWidth), top, px(kCellWidth), px(r.height));
             // Alternate cell backgrounds show where an element overdraws.
             painter.fillRect(cellRect, palette.color(QPalette::Active,
                                                      (row + column) % 2 ? QPalette::Window : QPalette::AlternateBase));
