@@ -78,6 +78,12 @@ public:
     // Full resource path of one of this style's own pictures (the folder of
     // the style that draws, whichever style the application has).
     QString ownPicture(const char* name) const;
+
+private:
+    // Qt's common rectangle of a sub-control, from an option it can compute
+    // without dividing by zero.
+    QRect commonSubControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sc,
+                               const QWidget* widget) const;
 };
 
 // The flat style in grey.

@@ -287,7 +287,7 @@ QRect ModernStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     default:
         return SelvoStyle::subControlRect(control, option, sc, widget);
     }
-    const QRect base = QCommonStyle::subControlRect(control, option, sc, widget);
+    const QRect base = commonSubControlRect(control, option, sc, widget);
 
     switch (control) {
     case CC_SpinBox: {
@@ -338,7 +338,11 @@ QRect ModernStyle::subControlRect(ComplexControl control, const QStyleOptionComp
         const long long range = static_cast<long long>(bar->maximum) - bar->minimum;
         long long sliderLength = len;
         if (range != 0) {
-            sliderLength = static_cast<long long>(bar->pageStep) * len / (range + bar->pageStep);
+            // A hand-made option may carry a negative page step or a
+            // maximum below its minimum: no division by zero or below.
+            const long long page = std::max(bar->pageStep, 0);
+            const long long total = range + page;
+            sliderLength = total > 0 ? page * len / total : 0;
             if (range > ScrollBar_HugeRange || sliderLength < minimumLength)
                 sliderLength = minimumLength;
             sliderLength = std::min<long long>(sliderLength, len);
@@ -395,6 +399,25 @@ QRect ModernStyle::subControlRect(ComplexControl control, const QStyleOptionComp
     default:
         return base;
     }
+}
+
+QRect ModernStyle::commonSubControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sc,
+                                        const QWidget* widget) const
+{
+    const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+    if (!bar)
+        return QCommonStyle::subControlRect(control, option, sc, widget);
+    // Qt's common style divides by (maximum - minimum + page step) in 32-bit
+    // unsigned arithmetic: a full-int range with a page step of 1, or a
+    // page step that cancels the range, would divide by zero. It gets a
+    // page step that cannot.
+    QStyleOptionSlider safe(*bar);
+    safe.pageStep = std::max(safe.pageStep, 0);
+    const quint32 total = static_cast<quint32>(safe.maximum) - static_cast<quint32>(safe.minimum) +
+                          static_cast<quint32>(safe.pageStep);
+    if (safe.maximum != safe.minimum && total == 0)
+        ++safe.pageStep;
+    return QCommonStyle::subControlRect(control, &safe, sc, widget);
 }
 
 QStyle::SubControl ModernStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,

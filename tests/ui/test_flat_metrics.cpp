@@ -574,8 +574,24 @@ TEST_P(UiFlatMetrics, FullIntScrollRangesDoNotOverflow)
     const QRect slider = skin->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider);
     EXPECT_EQ(slider.width(), minimum);
     EXPECT_EQ(slider.left(), 0);
+    // Every part and the hit test of a full-int range with a page step of
+    // 1, which Qt's own arithmetic would divide by zero with.
+    bar.minimum = INT_MIN;
+    bar.maximum = INT_MAX;
+    bar.pageStep = 1;
+    bar.sliderPosition = 0;
+    bar.subControls = QStyle::SC_All;
+    for (const auto sc : {QStyle::SC_ScrollBarSlider, QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage,
+                          QStyle::SC_ScrollBarFirst, QStyle::SC_ScrollBarLast, QStyle::SC_ScrollBarGroove})
+        EXPECT_TRUE(bar.rect.contains(skin->subControlRect(QStyle::CC_ScrollBar, &bar, sc)) ||
+                    skin->subControlRect(QStyle::CC_ScrollBar, &bar, sc).isEmpty())
+            << sc;
+    EXPECT_EQ(skin->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider).width(), minimum);
+    EXPECT_EQ(skin->hitTestComplexControl(QStyle::CC_ScrollBar, &bar, QPoint(200, 6)), QStyle::SC_ScrollBarSlider);
     // A page step of INT_MAX over a small range: almost the whole length.
+    bar.minimum = 0;
     bar.maximum = 100;
+    bar.pageStep = INT_MAX;
     EXPECT_EQ(skin->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider).width(), 399);
 }
 
@@ -656,6 +672,68 @@ TEST(UiFlatHitTest, ScrollBarAndSliderGoToTheSkinnedHitTest)
     slider.maximum = 100;
     slider.subControls = QStyle::SC_All;
     EXPECT_EQ(skin->hitTestComplexControl(QStyle::CC_Slider, &slider, QPoint(5, 5)), QStyle::SC_SliderHandle);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UiFlatBadInput, MissingOptionsAndWidgetsNeverCrash)
+{
+    InstalledSkin skin(1.5, new ModernStyle);
+    for (const auto type : {QStyle::CT_PushButton, QStyle::CT_ComboBox, QStyle::CT_MenuItem, QStyle::CT_MenuBarItem,
+                            QStyle::CT_Slider, QStyle::CT_ScrollBar, QStyle::CT_SpinBox, QStyle::CT_HeaderSection})
+        EXPECT_GE(skin->sizeFromContents(type, nullptr, QSize(10, 10), nullptr).width(), 0) << type;
+    for (const auto control : {QStyle::CC_SpinBox, QStyle::CC_ComboBox, QStyle::CC_ScrollBar, QStyle::CC_Slider}) {
+        for (const auto sc : {QStyle::SC_SpinBoxUp, QStyle::SC_ComboBoxArrow, QStyle::SC_ScrollBarSlider,
+                              QStyle::SC_SliderHandle})
+            skin->subControlRect(control, nullptr, sc, nullptr);
+        EXPECT_EQ(skin->hitTestComplexControl(control, nullptr, QPoint(1, 1), nullptr), QStyle::SC_None) << control;
+    }
+    for (const auto element : {QStyle::SE_HeaderLabel, QStyle::SE_TabBarTabText, QStyle::SE_ToolBarHandle,
+                               static_cast<QStyle::SubElement>(QStyle::SE_CustomBase + 3)})
+        EXPECT_TRUE(skin->subElementRect(element, nullptr, nullptr).isNull()) << element;
+    // A real scroll bar over the full int range, painted and clicked.
+    QScrollBar scrollBar(Qt::Horizontal);
+    scrollBar.setStyle(skin.style());
+    scrollBar.setRange(INT_MIN, INT_MAX);
+    scrollBar.setPageStep(1);
+    scrollBar.resize(300, 14);
+    EXPECT_FALSE(scrollBar.grab().isNull());
+    QTest::mouseClick(&scrollBar, Qt::LeftButton, Qt::NoModifier, QPoint(250, 7));
+    EXPECT_GT(scrollBar.value(), 0);
+    const ModernStyle* flat = static_cast<ModernStyle*>(skin.style());
+    flat->tabLayout(nullptr, nullptr, nullptr, nullptr);
+    flat->PrintPixmapFromCache(nullptr, QStringLiteral(":/nothing.png"), QPointF());
+    QStyleHintReturnMask mask;
+    EXPECT_EQ(skin->styleHint(QStyle::SH_WindowFrame_Mask, nullptr, nullptr, &mask), 1);
+    // A scroll bar whose page step is negative or whose length is zero
+    // still gets a rectangle inside itself or none.
+    QStyleOptionSlider bar = sliderOption(Qt::Horizontal, QRect(0, 0, 0, 12));
+    bar.maximum = 10;
+    bar.pageStep = -5;
+    const QRect slider = skin->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider);
+    EXPECT_LE(slider.width(), 0);
+    // Page steps that would divide by zero: the minimum slider.
+    const int minimum = skin->pixelMetric(QStyle::PM_ScrollBarSliderMin);
+    bar.rect = QRect(0, 0, 200, 12);
+    struct Case {
+        int minimum;
+        int maximum;
+        int pageStep;
+    };
+    for (const Case& k : {Case{0, 5, -5}, Case{10, 0, 10}, Case{0, 10, 0}}) {
+        bar.subControls = QStyle::SC_All;
+        for (const auto sc : {QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarSubPage})
+            skin->subControlRect(QStyle::CC_ScrollBar, &bar, sc);
+        bar.minimum = k.minimum;
+        bar.maximum = k.maximum;
+        bar.pageStep = k.pageStep;
+        bar.sliderPosition = k.minimum;
+        const QRect r = skin->subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider);
+        EXPECT_EQ(r.width(), minimum) << k.minimum << ".." << k.maximum << " step " << k.pageStep;
+        EXPECT_TRUE(bar.rect.contains(r)) << k.minimum << ".." << k.maximum << " step " << k.pageStep;
+    }
 }
 
 } // namespace
