@@ -3,7 +3,9 @@
 // Element numbers beyond Qt's own, for the library's own widgets: the
 // skinned and the flat style answer the same numbers.
 
+#include <QPalette>
 #include <QPolygon>
+#include <QRectF>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -16,7 +18,7 @@ enum ExtendedPrimitive {
     PE_ButtonOutline = QStyle::PE_CustomBase + 3,   // a QStyleOptionToolButton
     PE_ButtonHighlight = QStyle::PE_CustomBase + 4, // a QStyleOptionToolButton
     PE_DropDownArrow = QStyle::PE_CustomBase + 5,   // a DropDownArrowOption
-    PE_FloatingFrame = QStyle::PE_CustomBase + 6,
+    PE_FloatingFrame = QStyle::PE_CustomBase + 6,   // a FloatingFrameOption
 };
 
 // Control elements; their options are in ExtendedOptions.h.
@@ -59,6 +61,16 @@ struct DropDownArrowOption : QStyleOptionToolButton {
     enum StyleOptionVersion { Version = 0x100 };
     DropDownArrowOption() { version = Version; }
     QPolygon polygon;
+};
+
+// The floating panel's frame: the panel's size (only its width and height
+// are read) and the panel's palette.
+struct FloatingFrameOption : QStyleOption {
+    enum StyleOptionType { Type = SO_CustomBase + 7 };
+    enum StyleOptionVersion { Version = 1 };
+    FloatingFrameOption() : QStyleOption(Version, Type) {}
+    QRectF frameRect;
+    QPalette panelPalette;
 };
 
 } // namespace Style

@@ -59,8 +59,10 @@ public:
     // from an enabled copy of the option.
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
-    // The flat spin box: a rounded field without buttons; other complex
-    // controls are the skinned style's.
+    // Complex controls in the flat look (FlatStyleComplex.cpp) and the kit's
+    // own complex controls (FlatExtendedElements.cpp); the others go to the
+    // skinned style. A fake-disabled widget is drawn from an enabled copy of
+    // the option, and the painter comes back as it was.
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 

@@ -7,6 +7,7 @@
 #include "ModernStyle.h"
 
 #include "FlatMetrics.h"
+#include "FlatStyleComplex.h"
 #include "Palette.h"
 #include "SkinMetrics.h"
 #include "StylePainting.h"
@@ -148,6 +149,9 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* ca
             return;
         break;
     default:
+        // The kit's own primitives have a flat look of their own.
+        if (drawFlatExtendedPrimitive(*this, element, option, painter, widget))
+            return;
         SelvoStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
@@ -377,26 +381,6 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* ca
     default:
         return;
     }
-}
-
-void ModernStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* callerOption,
-                                     QPainter* painter, const QWidget* widget) const
-{
-    if (control != CC_SpinBox) {
-        SelvoStyle::drawComplexControl(control, callerOption, painter, widget);
-        return;
-    }
-    const DrawingOption drawing(callerOption, widget);
-    const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(drawing.get());
-    if (!spin || !painter)
-        return;
-    // No buttons and no arrows: the value steps by keyboard and wheel.
-    const ExtendedPalette& colours = *extendedPalette();
-    const QColor black(QRgb(0xff000000));
-    const bool focus = spin->state & State_HasFocus;
-    drawRoundedField(painter, spin->rect, colours.getColor(Skin::SpinBoxBackgroundColor, black),
-                     colours.getColor(focus ? Skin::OnKeyBoardFocusColor : Skin::SpinBoxFrameColor, black), focus,
-                     styleScale());
 }
 
 } // namespace Style

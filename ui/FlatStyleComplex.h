@@ -1,0 +1,40 @@
+#pragma once
+
+// Shared by the flat style's complex-control and extended-element drawing,
+// and open to tests; not part of the library's interface.
+
+#include <QImage>
+#include <QStyle>
+
+class QColor;
+class QPainter;
+class QStyleOption;
+class QStyleOptionComplex;
+class QStyleOptionToolButton;
+class QWidget;
+
+namespace Selvo {
+namespace Style {
+
+class ModernStyle;
+
+// The glow a hovered text-only "None" tool button shows around its text:
+// the text drawn alone on a transparent image of the button's size, and the
+// halo around it in colour (strongest at half the reach). Pixels that have
+// no text within reach stay clear, however large the reach.
+QImage flatTextGlow(const ModernStyle& style, const QStyleOptionToolButton& button, const QWidget* widget,
+                    const QColor& colour);
+
+// The kit's own elements in the flat look (FlatExtendedElements.cpp). Each
+// returns false when the element is none of those it answers, and draws
+// nothing when the option is not of the element's own class or a widget it
+// needs is missing.
+bool drawFlatExtendedPrimitive(const ModernStyle& style, QStyle::PrimitiveElement element,
+                               const QStyleOption* option, QPainter* painter, const QWidget* widget);
+bool drawFlatExtendedControl(const ModernStyle& style, QStyle::ControlElement element, const QStyleOption* option,
+                             QPainter* painter, const QWidget* widget);
+bool drawFlatExtendedComplexControl(const ModernStyle& style, QStyle::ComplexControl control,
+                                    const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget);
+
+} // namespace Style
+} // namespace Selvo
