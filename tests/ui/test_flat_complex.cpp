@@ -7,8 +7,7 @@
 #include "ModernStyle.h"
 #include "Palette.h"
 #include "SelvoStyleComplex.h"
-#include "SkinStyleFixture.h"
-#include "StyleDrawingTest.h"
+#include "FlatDrawingTest.h"
 #include "StyleManager.h"
 #include "StylePainting.h"
 
@@ -26,67 +25,9 @@ using UiTest::InstalledSkin;
 
 namespace UiTest {
 
-// A flat style that notes the elements its complex controls hand on.
-class ProbeStyle : public ModernStyle {
-public:
-    struct Call {
-        int element;
-        QRect rect;
-        QStyle::State state;
-    };
-    mutable std::vector<Call> controls;
-    mutable std::vector<Call> primitives;
-
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        controls.push_back({int(element), option ? option->rect : QRect(), option ? option->state : State_None});
-        ModernStyle::drawControl(element, option, painter, widget);
-    }
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override
-    {
-        primitives.push_back({int(element), option ? option->rect : QRect(), option ? option->state : State_None});
-        ModernStyle::drawPrimitive(element, option, painter, widget);
-    }
-};
-
-// The flat style installed at a scale; complex controls recorded.
-class FlatComplexTest : public StyleDrawingTest {
-protected:
-    void install(double scale)
-    {
-        installed.reset(); // the application deletes the style it held
-        probe = new ProbeStyle;
-        installed = std::make_unique<InstalledSkin>(scale, probe);
-    }
-    void SetUp() override { install(1.0); }
-    void TearDown() override { installed.reset(); }
-
-    std::vector<Drawn> draw(QStyle::ComplexControl control, const QStyleOptionComplex& option,
-                            const QWidget* widget = nullptr)
-    {
-        return record(
-            [&](QPainter* painter) { probe->drawComplexControl(control, &option, painter, widget); });
-    }
-    template <class T>
-    T option(const QRect& rect, QStyle::State state = QStyle::State_Enabled) const
-    {
-        T o;
-        o.rect = rect;
-        o.state = state;
-        o.palette = probe->standardPalette();
-        return o;
-    }
-    QColor ext(Skin::ColorId id) const { return probe->extendedPalette()->getColor(id, QColor(Qt::black)); }
-
-    std::unique_ptr<InstalledSkin> installed;
-    ProbeStyle* probe = nullptr;
-};
-
 namespace {
 
-TEST_F(FlatComplexTest, SpinBoxIsOneRoundedFieldWithAFocusRingOfTwoPixelsAtEveryScale)
+TEST_F(FlatDrawingTest, SpinBoxIsOneRoundedFieldWithAFocusRingOfTwoPixelsAtEveryScale)
 {
     for (const double scale : kTableScales) {
         install(scale);
@@ -111,7 +52,7 @@ TEST_F(FlatComplexTest, SpinBoxIsOneRoundedFieldWithAFocusRingOfTwoPixelsAtEvery
     }
 }
 
-TEST_F(FlatComplexTest, ComboBoxFieldAndArrowFollowHoverAndEditability)
+TEST_F(FlatDrawingTest, ComboBoxFieldAndArrowFollowHoverAndEditability)
 {
     struct Case {
         const char* name;
@@ -160,7 +101,7 @@ TEST_F(FlatComplexTest, ComboBoxFieldAndArrowFollowHoverAndEditability)
     }
 }
 
-TEST_F(FlatComplexTest, ScrollBarIsAGrooveWithBorderLinesAndTheSliderElement)
+TEST_F(FlatDrawingTest, ScrollBarIsAGrooveWithBorderLinesAndTheSliderElement)
 {
     struct Case {
         const char* name;
@@ -211,7 +152,7 @@ TEST_F(FlatComplexTest, ScrollBarIsAGrooveWithBorderLinesAndTheSliderElement)
     }
 }
 
-TEST_F(FlatComplexTest, ScrollBarOfOneValueDrawsADisabledSliderAndAnActiveSliderKeepsItsHover)
+TEST_F(FlatDrawingTest, ScrollBarOfOneValueDrawsADisabledSliderAndAnActiveSliderKeepsItsHover)
 {
     auto bar = option<QStyleOptionSlider>(QRect(0, 0, 120, 12), QStyle::State_Enabled | QStyle::State_MouseOver);
     bar.orientation = Qt::Horizontal;
@@ -244,7 +185,7 @@ TEST_F(FlatComplexTest, ScrollBarOfOneValueDrawsADisabledSliderAndAnActiveSlider
     EXPECT_TRUE(probe->controls.empty()) << "no slider without its sub-control";
 }
 
-TEST_F(FlatComplexTest, SliderIsAHorizontalTrackSplitAtTheHandleWithARoundHandle)
+TEST_F(FlatDrawingTest, SliderIsAHorizontalTrackSplitAtTheHandleWithARoundHandle)
 {
     for (const double scale : kTableScales) {
         install(scale);
@@ -287,7 +228,7 @@ TEST_F(FlatComplexTest, SliderIsAHorizontalTrackSplitAtTheHandleWithARoundHandle
     }
 }
 
-TEST_F(FlatComplexTest, DisabledSliderHandleUsesTheDisabledColours)
+TEST_F(FlatDrawingTest, DisabledSliderHandleUsesTheDisabledColours)
 {
     auto slider = option<QStyleOptionSlider>(QRect(0, 0, 160, 24), QStyle::State_None);
     slider.maximum = 100;
@@ -301,7 +242,7 @@ TEST_F(FlatComplexTest, DisabledSliderHandleUsesTheDisabledColours)
     EXPECT_EQ(paths[0].penColor(), ext(Skin::SliderDisableHandleFrameColor));
 }
 
-TEST_F(FlatComplexTest, TabBarScrollButtonLightensWhenHoveredAndMoreWhenPressed)
+TEST_F(FlatDrawingTest, TabBarScrollButtonLightensWhenHoveredAndMoreWhenPressed)
 {
     QTabBar bar;
     auto* button = new QToolButton(&bar);
@@ -336,7 +277,7 @@ TEST_F(FlatComplexTest, TabBarScrollButtonLightensWhenHoveredAndMoreWhenPressed)
     }
 }
 
-TEST_F(FlatComplexTest, AboutButtonTextIsWhiteTenScaledPixelsAboveTheBottom)
+TEST_F(FlatDrawingTest, AboutButtonTextIsWhiteTenScaledPixelsAboveTheBottom)
 {
     for (const double scale : kTableScales) {
         install(scale);
@@ -356,7 +297,7 @@ TEST_F(FlatComplexTest, AboutButtonTextIsWhiteTenScaledPixelsAboveTheBottom)
     }
 }
 
-TEST_F(FlatComplexTest, GlowIsDrawnOnlyForHoveredEnabledTextOnlyNoneButtons)
+TEST_F(FlatDrawingTest, GlowIsDrawnOnlyForHoveredEnabledTextOnlyNoneButtons)
 {
     struct Case {
         const char* shape;
@@ -442,7 +383,7 @@ TEST(FlatGlow, PixelsWithoutTextInReachStayClearWhateverTheReach)
     }
 }
 
-TEST_F(FlatComplexTest, MenuArrowOfAToolButtonSitsInsideTheButtonWhereverItIsDrawn)
+TEST_F(FlatDrawingTest, MenuArrowOfAToolButtonSitsInsideTheButtonWhereverItIsDrawn)
 {
     for (const double scale : kTableScales) {
         install(scale);
@@ -471,7 +412,7 @@ TEST_F(FlatComplexTest, MenuArrowOfAToolButtonSitsInsideTheButtonWhereverItIsDra
     }
 }
 
-TEST_F(FlatComplexTest, MenuPartOfAToolButtonGetsItsPanelWhenRaisedOrPressed)
+TEST_F(FlatDrawingTest, MenuPartOfAToolButtonGetsItsPanelWhenRaisedOrPressed)
 {
     QToolButton widget;
     widget.setProperty(selvoShapeProperty, QStringLiteral("ToolType"));
@@ -502,7 +443,7 @@ TEST_F(FlatComplexTest, MenuPartOfAToolButtonGetsItsPanelWhenRaisedOrPressed)
     }
 }
 
-TEST_F(FlatComplexTest, FocusedShapedToolButtonDrawsAHalfTransparentRing)
+TEST_F(FlatDrawingTest, FocusedShapedToolButtonDrawsAHalfTransparentRing)
 {
     QToolButton widget;
     widget.setProperty(selvoShapeProperty, QStringLiteral("ToolButton"));
@@ -517,7 +458,7 @@ TEST_F(FlatComplexTest, FocusedShapedToolButtonDrawsAHalfTransparentRing)
     EXPECT_EQ(ring.state.brush.style(), Qt::NoBrush);
 }
 
-TEST_F(FlatComplexTest, LayoutScrollButtonIsRoundedAtOneEndOnly)
+TEST_F(FlatDrawingTest, LayoutScrollButtonIsRoundedAtOneEndOnly)
 {
     QToolButton widget;
     widget.setProperty(selvoShapeProperty, QStringLiteral("ToolButton"));
@@ -543,7 +484,7 @@ TEST_F(FlatComplexTest, LayoutScrollButtonIsRoundedAtOneEndOnly)
     }
 }
 
-TEST_F(FlatComplexTest, EveryComplexControlHandsThePainterBackAsItWas)
+TEST_F(FlatDrawingTest, EveryComplexControlHandsThePainterBackAsItWas)
 {
     QToolButton shaped;
     shaped.setProperty(selvoShapeProperty, QStringLiteral("None"));
@@ -592,7 +533,7 @@ TEST_F(FlatComplexTest, EveryComplexControlHandsThePainterBackAsItWas)
     }
 }
 
-TEST_F(FlatComplexTest, ControlsWithoutAFittingOptionDrawNothing)
+TEST_F(FlatDrawingTest, ControlsWithoutAFittingOptionDrawNothing)
 {
     const QStyleOptionComplex plain = option<QStyleOptionComplex>(QRect(0, 0, 50, 20));
     for (const QStyle::ComplexControl control :
@@ -605,7 +546,7 @@ TEST_F(FlatComplexTest, ControlsWithoutAFittingOptionDrawNothing)
     }
 }
 
-TEST_F(FlatComplexTest, FakeDisabledComboIsDrawnAsEnabled)
+TEST_F(FlatDrawingTest, FakeDisabledComboIsDrawnAsEnabled)
 {
     QWidget fake;
     fake.setEnabled(false);
