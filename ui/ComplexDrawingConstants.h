@@ -5,6 +5,8 @@
 // Lengths are unscaled pixels multiplied by the UI scale unless the name
 // says otherwise.
 
+#include <QtGlobal>
+
 namespace Selvo {
 namespace Style {
 namespace Complex {
@@ -49,6 +51,10 @@ constexpr double ToolButton_MenuArrowInset = 6;
 constexpr double Glow_Reach = 5;     // g: pixels the glow reaches out
 constexpr int Glow_TextAlpha = 20;   // pixels above this alpha are text
 constexpr int Glow_PeakAlpha = 128;
+// Buttons larger than this (pixels of the glow image) get no glow: the
+// search around every pixel would stall the painting for nothing a tool
+// button ever needs.
+constexpr qint64 Glow_MaxPixels = qint64(1) << 20;
 
 // Group-box title.
 constexpr int GroupBox_TitleWeight = 75;

@@ -372,7 +372,10 @@ void drawGlow(const SelvoStyle& style, const QStyleOptionToolButton& button, QPa
     const double s = style.styleScale();
     const int g = qRound(Glow_Reach * s);
     const int grow = qRound(2.0 * g);
-    QImage text(button.rect.size() + QSize(grow, grow), QImage::Format_ARGB32);
+    const QSize size = button.rect.size() + QSize(grow, grow);
+    if (size.isEmpty() || qint64(size.width()) * size.height() > Glow_MaxPixels)
+        return;
+    QImage text(size, QImage::Format_ARGB32);
     text.fill(Qt::transparent);
     {
         QPainter textPainter(&text);

@@ -508,6 +508,18 @@ TEST_F(UiComplex, RaisedTextOfAHoveredTextOnlyButtonGlows)
     }
 }
 
+TEST_F(UiComplex, HugeTextButtonsDrawTheirTextWithoutAGlow)
+{
+    QToolButton widget;
+    widget.setProperty("selvoShape", "None");
+    auto button = toolOption(style->standardPalette(), QRect(0, 0, 30000, 30000), Qt::ToolButtonTextOnly,
+                             QStringLiteral("Presets"));
+    button.state |= QStyle::State_MouseOver;
+    const auto items = drawComplex(QStyle::CC_ToolButton, button, &widget);
+    EXPECT_TRUE(only(items, Drawn::Picture).empty());
+    EXPECT_EQ(only(items, Drawn::Text).size(), 1u);
+}
+
 TEST_F(UiComplex, GlowRingPeaksHalfwayAndNeedsTextInReach)
 {
     QImage text(21, 21, QImage::Format_ARGB32);

@@ -335,6 +335,8 @@ TEST_F(UiExtended, DockSeparatorsFollowTheKitsLines)
     Selvo::GUI::MainWindowItem top1(nullptr, QRect(0, 0, 100, 10));
     Selvo::GUI::MainWindowItem top2(&withMargins, QRect(0, 20, 100, 10));
     Selvo::GUI::MainWindowItem left1(nullptr, QRect(0, 40, 20, 60));
+    Selvo::GUI::MainWindowItem left2(nullptr, QRect(0, 110, 20, 60));
+    Selvo::GUI::MainWindowItem right3(nullptr, QRect(180, 40, 20, 60));
     auto option = own<DockSeparatorsOption>(QRect(0, 0, 200, 200));
     option.top << &top1 << &top2;
     option.left << &left1;
@@ -344,6 +346,13 @@ TEST_F(UiExtended, DockSeparatorsFollowTheKitsLines)
     ASSERT_EQ(drawn.size(), size_t(expected.size()));
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(drawn[size_t(i)], expected[i]);
+    // Side lists longer than the top list are drawn to their ends.
+    option.top = {&top1};
+    option.left = {&left1, &left2};
+    option.right = {nullptr, nullptr, &right3};
+    const auto sides = lines(drawComplex(CC_DockSeparators, option));
+    EXPECT_NE(std::find(sides.begin(), sides.end(), QLine(0, 110, 0, 169)), sides.end());
+    EXPECT_NE(std::find(sides.begin(), sides.end(), QLine(180, 40, 180, 99)), sides.end());
 }
 
 TEST_F(UiExtended, DockAreaFramesByAreaAndMargins)
