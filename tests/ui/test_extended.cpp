@@ -38,15 +38,6 @@ protected:
     {
         return draw(QStyle::ControlElement(element), option, widget);
     }
-    template <class T>
-    T own(const QRect& rect, QStyle::State state = QStyle::State_Enabled) const
-    {
-        T o;
-        o.rect = rect;
-        o.state = state;
-        o.palette = style->standardPalette();
-        return o;
-    }
     static std::vector<QLine> lines(const std::vector<Drawn>& items)
     {
         std::vector<QLine> out;
@@ -65,16 +56,16 @@ TEST_F(UiExtended, ElementsReadOnlyTheirOwnOptions)
     widget.resize(120, 40);
     const QRect r(0, 0, 120, 40);
 
-    auto handle = own<HandlePanelOption>(r);
-    auto colour = own<ColorButtonOption>(r);
+    auto handle = option<HandlePanelOption>(r);
+    auto colour = option<ColorButtonOption>(r);
     colour.swatchRect = r;
     colour.useColor = 1;
     colour.color = Qt::blue;
-    auto tab = own<TabButtonOption>(r);
+    auto tab = option<TabButtonOption>(r);
     tab.text = QStringLiteral("Tab");
-    auto cell = own<PaletteCellOption>(r);
+    auto cell = option<PaletteCellOption>(r);
     cell.color = Qt::red;
-    auto marker = own<MarkerFrameOption>(r);
+    auto marker = option<MarkerFrameOption>(r);
     const QStyleOption plain = option<QStyleOption>(r);
     const QStyleOptionToolButton tool = option<QStyleOptionToolButton>(r);
     const QStyleOptionFrame frame = option<QStyleOptionFrame>(r);
@@ -94,19 +85,19 @@ TEST_F(UiExtended, ElementsReadOnlyTheirOwnOptions)
         EXPECT_TRUE(drawElement(c.first, *foreign, &widget).empty());
     }
 
-    IconButtonOption icon = own<IconButtonOption>(r);
+    IconButtonOption icon = option<IconButtonOption>(r);
     QPixmap pixmap(8, 8);
     pixmap.fill(Qt::green);
     icon.icon = QIcon(pixmap);
-    auto separators = own<DockSeparatorsOption>(r);
+    auto separators = option<DockSeparatorsOption>(r);
     Selvo::GUI::MainWindowItem item(nullptr, QRect(0, 0, 50, 20));
     separators.top << &item;
-    auto area = own<DockAreaOption>(r);
+    auto area = option<DockAreaOption>(r);
     area.area = Qt::LeftDockWidgetArea;
-    auto title = own<DockTitleOption>(r);
+    auto title = option<DockTitleOption>(r);
     title.titleHeight = 20;
-    auto pair = own<ColorPairOption>(r);
-    auto channel = own<ChannelSliderOption>(r);
+    auto pair = option<ColorPairOption>(r);
+    auto channel = option<ChannelSliderOption>(r);
     channel.margin = 4;
     const QStyleOptionComplex complexPlain = option<QStyleOptionComplex>(r);
     const QStyleOptionSlider slider = option<QStyleOptionSlider>(r);
@@ -136,7 +127,7 @@ TEST_F(UiExtended, ElementsReadOnlyTheirOwnOptions)
 TEST_F(UiExtended, PaletteCells)
 {
     const QRect r(10, 10, 20, 16);
-    auto cell = own<PaletteCellOption>(r);
+    auto cell = option<PaletteCellOption>(r);
     cell.color = QColor(255, 0, 0);
 
     // Inactive colours turn grey: 11 x 255 / 32 = 87.
@@ -184,7 +175,7 @@ TEST_F(UiExtended, PaletteCells)
 TEST_F(UiExtended, PaletteCellWithAHugeRadiusKeepsItsGradientInRange)
 {
     UiTest::WarningCollector warnings;
-    auto cell = own<PaletteCellOption>(QRect(0, 0, 10, 10));
+    auto cell = option<PaletteCellOption>(QRect(0, 0, 10, 10));
     cell.color = Qt::blue;
     cell.borderWidth = 1;
     cell.cornerRadius = 40;
@@ -196,7 +187,7 @@ TEST_F(UiExtended, PaletteCellWithAHugeRadiusKeepsItsGradientInRange)
 TEST_F(UiExtended, ColorButtons)
 {
     QWidget widget;
-    auto button = own<ColorButtonOption>(QRect(0, 0, 40, 24));
+    auto button = option<ColorButtonOption>(QRect(0, 0, 40, 24));
     button.swatchRect = QRect(2, 2, 36, 20);
     button.useColor = 0;
 
@@ -232,7 +223,7 @@ TEST_F(UiExtended, ColorButtons)
 TEST_F(UiExtended, TabButtons)
 {
     QWidget widget;
-    auto tab = own<TabButtonOption>(QRect(0, 0, 60, 20));
+    auto tab = option<TabButtonOption>(QRect(0, 0, 60, 20));
     tab.text = QStringLiteral("Layers");
     tab.selected = true;
     auto items = drawElement(CE_TabButton, tab, &widget);
@@ -262,7 +253,7 @@ TEST_F(UiExtended, TabButtons)
 
 TEST_F(UiExtended, HandlePanelFillsAndDrawsItsHandleOnlyWhenAsked)
 {
-    auto panel = own<HandlePanelOption>(QRect(0, 0, 30, 80));
+    auto panel = option<HandlePanelOption>(QRect(0, 0, 30, 80));
     auto items = drawElement(CE_HandlePanel, panel);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].brushColor(), panel.palette.color(QPalette::Active, QPalette::Window));
@@ -291,7 +282,7 @@ TEST_F(UiExtended, IconButtonModes)
         pixmap.fill(m.second);
         icon.addPixmap(pixmap, m.first);
     }
-    auto button = own<IconButtonOption>(QRect(0, 0, 8, 8));
+    auto button = option<IconButtonOption>(QRect(0, 0, 8, 8));
     button.icon = icon;
     struct Case {
         QStyle::State state;
@@ -337,20 +328,20 @@ TEST_F(UiExtended, DockSeparatorsFollowTheKitsLines)
     Selvo::GUI::MainWindowItem left1(nullptr, QRect(0, 40, 20, 60));
     Selvo::GUI::MainWindowItem left2(nullptr, QRect(0, 110, 20, 60));
     Selvo::GUI::MainWindowItem right3(nullptr, QRect(180, 40, 20, 60));
-    auto option = own<DockSeparatorsOption>(QRect(0, 0, 200, 200));
-    option.top << &top1 << &top2;
-    option.left << &left1;
-    const auto drawn = lines(drawComplex(CC_DockSeparators, option));
+    auto separators = option<DockSeparatorsOption>(QRect(0, 0, 200, 200));
+    separators.top << &top1 << &top2;
+    separators.left << &left1;
+    const auto drawn = lines(drawComplex(CC_DockSeparators, separators));
     const auto expected =
-        Selvo::GUI::dockSeparatorLines(option.top, option.bottom, option.left, option.right);
+        Selvo::GUI::dockSeparatorLines(separators.top, separators.bottom, separators.left, separators.right);
     ASSERT_EQ(drawn.size(), size_t(expected.size()));
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(drawn[size_t(i)], expected[i]);
     // Side lists longer than the top list are drawn to their ends.
-    option.top = {&top1};
-    option.left = {&left1, &left2};
-    option.right = {nullptr, nullptr, &right3};
-    const auto sides = lines(drawComplex(CC_DockSeparators, option));
+    separators.top = {&top1};
+    separators.left = {&left1, &left2};
+    separators.right = {nullptr, nullptr, &right3};
+    const auto sides = lines(drawComplex(CC_DockSeparators, separators));
     EXPECT_NE(std::find(sides.begin(), sides.end(), QLine(0, 110, 0, 169)), sides.end());
     EXPECT_NE(std::find(sides.begin(), sides.end(), QLine(180, 40, 180, 99)), sides.end());
 }
@@ -372,19 +363,19 @@ TEST_F(UiExtended, DockAreaFramesByAreaAndMargins)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
-        auto option = own<DockAreaOption>(QRect(0, 0, 50, 30));
-        option.area = c.area;
-        option.leftMargin = c.left;
-        option.topMargin = c.top;
-        option.rightMargin = c.right;
-        option.bottomMargin = c.bottom;
-        EXPECT_EQ(lines(drawComplex(CC_DockAreaFrame, option)), c.expected);
+        auto area = option<DockAreaOption>(QRect(0, 0, 50, 30));
+        area.area = c.area;
+        area.leftMargin = c.left;
+        area.topMargin = c.top;
+        area.rightMargin = c.right;
+        area.bottomMargin = c.bottom;
+        EXPECT_EQ(lines(drawComplex(CC_DockAreaFrame, area)), c.expected);
     }
 }
 
 TEST_F(UiExtended, DockTitleBarShowsItsTitleOnlyWhenAsked)
 {
-    auto title = own<DockTitleOption>(QRect(0, 0, 150, 40));
+    auto title = option<DockTitleOption>(QRect(0, 0, 150, 40));
     title.titleHeight = 24;
     title.title = QStringLiteral("Navigator");
     title.ownColor = true;
@@ -414,7 +405,7 @@ TEST_F(UiExtended, ColorPairsFillTheirSwatchesAndSquares)
     QWidget widget;
     for (int control : {int(CC_ColorPair), int(CC_ColorPairCompact)}) {
         SCOPED_TRACE(control);
-        auto pair = own<ColorPairOption>(QRect(0, 0, 60, 60));
+        auto pair = option<ColorPairOption>(QRect(0, 0, 60, 60));
         pair.foreground = QColor(250, 10, 10);
         pair.background = QColor(10, 10, 250);
         const auto rects = only(drawComplex(control, pair, &widget), Drawn::Rect);
@@ -432,7 +423,7 @@ TEST_F(UiExtended, ChannelSliderBarAndDiamond)
 {
     QWidget widget;
     widget.resize(200, 30);
-    auto slider = own<ChannelSliderOption>(QRect(0, 0, 200, 30));
+    auto slider = option<ChannelSliderOption>(QRect(0, 0, 200, 30));
     slider.margin = 5;
     slider.markerPosition = 40;
     slider.barBrush = QBrush(QColor(0, 200, 0));

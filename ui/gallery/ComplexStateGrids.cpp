@@ -274,10 +274,23 @@ T own(const Cell& c, const QRect& r)
     return o;
 }
 
-// The element drawn in its own coordinates, as the widgets draw it.
-void atOrigin(const Cell& c, const QRect& place)
+// The element drawn in its own coordinates, as the widgets draw it: the
+// painter moves to a w x h (unscaled) place centred in the cell, and the
+// place is returned from the origin.
+QRect atOrigin(const Cell& c, int w, int h)
 {
+    const QRect place = c.centred(w, h);
     c.painter->translate(place.topLeft());
+    return QRect(QPoint(0, 0), place.size());
+}
+
+// The same for an element that draws a widget of that size.
+QRect atOrigin(const Cell& c, QWidget& widget, int w, int h)
+{
+    mirrorRow(c, widget, nullptr);
+    const QRect local = atOrigin(c, w, h);
+    widget.resize(local.size());
+    return local;
 }
 
 Page extendedElements()
@@ -286,22 +299,14 @@ Page extendedElements()
     auto& rows = page.rows;
     rows.push_back({"handle panel", nullptr, [](const Cell& c) {
                         QWidget widget;
-                        mirrorRow(c, widget, nullptr);
-                        const QRect place = c.centred(96, 28);
-                        widget.resize(place.size());
-                        atOrigin(c, place);
-                        auto o = own<HandlePanelOption>(c, QRect(QPoint(0, 0), place.size()));
+                        auto o = own<HandlePanelOption>(c, atOrigin(c, widget, 96, 28));
                         o.hasHandle = true;
                         o.state |= S::State_Horizontal;
                         element(c, CE_HandlePanel, o, &widget);
                     }});
     rows.push_back({"popup panel", nullptr, [](const Cell& c) {
                         QWidget widget;
-                        mirrorRow(c, widget, nullptr);
-                        const QRect place = c.centred(96, 28);
-                        widget.resize(place.size());
-                        atOrigin(c, place);
-                        auto o = own<QStyleOptionFrame>(c, QRect(QPoint(0, 0), place.size()));
+                        auto o = own<QStyleOptionFrame>(c, atOrigin(c, widget, 96, 28));
                         o.lineWidth = 1;
                         element(c, CE_PopupPanel, o, &widget);
                     }});
@@ -398,9 +403,7 @@ Page extendedElements()
                     }});
     const auto dockArea = [](Qt::DockWidgetArea which) {
         return [which](const Cell& c) {
-            const QRect place = c.centred(96, 30);
-            atOrigin(c, place);
-            auto o = own<DockAreaOption>(c, QRect(QPoint(0, 0), place.size()));
+            auto o = own<DockAreaOption>(c, atOrigin(c, 96, 30));
             o.area = which;
             o.leftMargin = 1;
             o.topMargin = 1;
@@ -413,9 +416,7 @@ Page extendedElements()
                         complex(c, CC_InsetFrame, own<QStyleOptionComplex>(c, c.centred(96, 28)));
                     }});
     rows.push_back({"dock title bar", nullptr, [](const Cell& c) {
-                        const QRect place = c.centred(100, 30);
-                        atOrigin(c, place);
-                        auto o = own<DockTitleOption>(c, QRect(QPoint(0, 0), place.size()));
+                        auto o = own<DockTitleOption>(c, atOrigin(c, 100, 30));
                         o.titleHeight = c.px(22);
                         o.showTitle = 1;
                         o.title = QStringLiteral("Navigator");
@@ -425,9 +426,7 @@ Page extendedElements()
                     }});
     const auto colourPair = [](int control, int w, int h) {
         return [control, w, h](const Cell& c) {
-            const QRect place = c.centred(w, h);
-            atOrigin(c, place);
-            auto o = own<ColorPairOption>(c, QRect(QPoint(0, 0), place.size()));
+            auto o = own<ColorPairOption>(c, atOrigin(c, w, h));
             o.foreground = QColor(196, 92, 48);
             o.background = QColor(40, 120, 200);
             c.painter->setPen(c.palette.color(QPalette::Mid));
@@ -438,14 +437,10 @@ Page extendedElements()
     rows.push_back({"colour pair, compact", nullptr, colourPair(CC_ColorPairCompact, 36, 36)});
     rows.push_back({"channel slider", nullptr, [](const Cell& c) {
                         QWidget widget;
-                        mirrorRow(c, widget, nullptr);
-                        const QRect place = c.centred(100, 24);
-                        widget.resize(place.size());
-                        atOrigin(c, place);
-                        auto o = own<ChannelSliderOption>(c, QRect(QPoint(0, 0), place.size()));
+                        auto o = own<ChannelSliderOption>(c, atOrigin(c, widget, 100, 24));
                         o.margin = c.px(5);
                         o.markerPosition = c.px(hovered(c) ? 60 : 30);
-                        QLinearGradient red(0, 0, place.width(), 0);
+                        QLinearGradient red(0, 0, o.rect.width(), 0);
                         red.setColorAt(0, Qt::black);
                         red.setColorAt(1, QColor(230, 40, 40));
                         o.barBrush = QBrush(red);
