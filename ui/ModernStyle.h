@@ -65,6 +65,10 @@ public:
     // the option, and the painter comes back as it was.
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    // Qt's control elements in the flat look (FlatStyleControls.cpp); the
+    // elements the flat style does not draw itself go to the skinned style.
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
     // The text and icon rectangles of a tab in the flat layout. Horizontal
     // tabs get screen rectangles (mirrored right to left); vertical tabs

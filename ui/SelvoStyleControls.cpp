@@ -469,20 +469,9 @@ void SelvoStyle::drawControl(ControlElement element, const QStyleOption* callerO
             drawComboBoxLabel(*this, *combo, painter, widget);
         return;
     case CE_ItemViewItem:
-        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
-            // Selected rows show their icons untinted.
-            QStyleOptionViewItem copy = *item;
-            if (!item->icon.isNull()) {
-                for (const QSize& size : item->icon.availableSizes(QIcon::Normal, QIcon::Off))
-                    copy.icon.addPixmap(item->icon.pixmap(size, QIcon::Normal, QIcon::Off), QIcon::Selected,
-                                        QIcon::Off);
-            }
-            // A substituted option must not be overruled by the widget's
-            // own (disabled) state.
-            QCommonStyle::drawControl(element, &copy, painter, drawing.substituted() ? nullptr : widget);
-        } else {
-            QCommonStyle::drawControl(element, option, painter, drawing.substituted() ? nullptr : widget);
-        }
+        // Selected rows show their icons untinted; a substituted option must
+        // not be overruled by the widget's own (disabled) state.
+        drawViewItemUntinted(*this, option, painter, drawing.substituted() ? nullptr : widget);
         return;
     case CE_ProgressBarGroove:
     case CE_ProgressBarContents:

@@ -3,6 +3,7 @@
 #include "StyleConstants.h"
 #include "StyleManager.h"
 
+#include <QCommonStyle>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -244,6 +245,20 @@ void DrawArrow(QPainter* painter, QPoint point, int rows, int offset, eArrowDire
         }
         }
     }
+}
+
+void drawViewItemUntinted(const QCommonStyle& style, const QStyleOption* option, QPainter* painter,
+                          const QWidget* widget)
+{
+    const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+    if (!item || item->icon.isNull()) {
+        style.QCommonStyle::drawControl(QStyle::CE_ItemViewItem, option, painter, widget);
+        return;
+    }
+    QStyleOptionViewItem copy = *item;
+    for (const QSize& size : item->icon.availableSizes(QIcon::Normal, QIcon::Off))
+        copy.icon.addPixmap(item->icon.pixmap(size, QIcon::Normal, QIcon::Off), QIcon::Selected, QIcon::Off);
+    style.QCommonStyle::drawControl(QStyle::CE_ItemViewItem, &copy, painter, widget);
 }
 
 } // namespace Style

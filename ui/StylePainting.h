@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QCommonStyle;
 class QPainter;
 class QStyleOption;
 class QWidget;
@@ -84,6 +85,13 @@ QImage skinIndexedImage(const char* name);
 // Forgets the pictures of skinIndexedImage; the style manager calls it when
 // it installs a style.
 void clearSkinImages();
+
+// An item-view item drawn by the common style, a view item's selected
+// rows showing its icon untinted (the Normal pixmaps stand in for the
+// Selected ones). Pass a null widget to have the option's state alone
+// count.
+void drawViewItemUntinted(const QCommonStyle& style, const QStyleOption* option, QPainter* painter,
+                          const QWidget* widget);
 
 enum eArrowDirection { ArrowLeft = 0, ArrowUp = 1, ArrowRight = 2, ArrowDown = 3 };
 
