@@ -256,9 +256,13 @@ void drawTabShape(const ModernStyle& style, const QStyleOptionTab& tab, QPainter
             painter->drawLine(left, int(b.y() + b.height() - 1), right, int(b.y() + b.height() - 1));
         return;
     }
+    // The pane-side line of an unselected tab. A south tab's box starts a
+    // row above the clip, so its line goes on the first row the clip lets
+    // through (as an east tab's does on the first column), not above it
+    // where the clip would hide it.
     painter->setPen(QPen(QBrush(hiLine), 0));
     if (TabShape::south(tab.shape))
-        painter->drawLine(r.left(), r.top() - 1, r.right(), r.top() - 1);
+        painter->drawLine(r.left(), r.top(), r.right(), r.top());
     else if (TabShape::west(tab.shape))
         painter->drawLine(r.right(), r.top() - 1, r.right(), r.bottom() - 1);
     else if (TabShape::east(tab.shape))

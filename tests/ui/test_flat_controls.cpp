@@ -207,6 +207,29 @@ TEST_F(UiFlatControls, UnselectedNorthTabIsFilledAndLinedBelowItsShape)
     EXPECT_EQ(only(items, Drawn::Line)[0].penColor(), extended(Skin::TabLineHighlight, palette.color(QPalette::Dark)));
 }
 
+TEST_F(UiFlatControls, UnselectedTabsDrawTheirPaneLineWhereTheClipShowsIt)
+{
+    struct Case {
+        QTabBar::Shape shape;
+        QRect rect;
+        QLine line;
+    };
+    const Case cases[] = {
+        {QTabBar::RoundedNorth, QRect(10, 10, 80, 26), QLine(10, 34, 89, 34)},
+        {QTabBar::TriangularSouth, QRect(10, 10, 80, 26), QLine(10, 10, 89, 10)},
+        {QTabBar::RoundedWest, QRect(10, 10, 26, 80), QLine(35, 9, 35, 88)},
+        {QTabBar::TriangularEast, QRect(10, 10, 26, 80), QLine(10, 9, 10, 88)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const auto drawn = only(draw(QStyle::CE_TabBarTabShape, tabOption(c.shape, false, c.rect)), Drawn::Line);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].line.toLine(), c.line);
+        // The line lies inside the tab's own rectangle, where the clip keeps it.
+        EXPECT_TRUE(drawn[0].state.clip.contains(drawn[0].line.center().toPoint()));
+    }
+}
+
 TEST_F(UiFlatControls, SelectedTabTakesTheWidgetsActiveColourAndOpensTowardsThePane)
 {
     QWidget bar;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
@@ -180,10 +181,239 @@ QStyleOptionFrame frame(const Cell& c, QFrame::Shape shape, QFrame::Shadow shado
     return o;
 }
 
+// A widget with a parent, for rows whose drawing reads dynamic properties
+// of the widget or of its parent; fake-disabled when the cell's widget is.
+struct PropertyWidget {
+    QWidget parent;
+    QWidget* widget;
+
+    explicit PropertyWidget(const Cell& c) : widget(new QWidget(&parent))
+    {
+        if (c.widget && !c.widget->isEnabled()) {
+            widget->setEnabled(false);
+            StyleManager::SetFakeDisabled(widget, 1, false);
+        }
+    }
+    PropertyWidget& own(const char* name, const QVariant& value)
+    {
+        widget->setProperty(name, value);
+        return *this;
+    }
+    PropertyWidget& ofParent(const char* name, const QVariant& value)
+    {
+        parent.setProperty(name, value);
+        return *this;
+    }
+};
+
+// A picture for the rows that show icons: one of the style's own.
+QIcon rowIcon(const Cell& c)
+{
+    return c.style->standardIcon(QStyle::SP_FileDialogNewFolder);
+}
+
+Row tabRow(const char* name, QTabBar::Shape shape)
+{
+    return {name, nullptr, [shape](const Cell& c) {
+                auto o = tab(c, shape, QStyleOptionTab::Middle);
+                const bool vertical = shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast ||
+                                      shape == QTabBar::TriangularWest || shape == QTabBar::TriangularEast;
+                if (vertical) {
+                    o.rect = c.centred(26, 34);
+                    o.text = QStringLiteral("Ink");
+                }
+                c.style->drawControl(QStyle::CE_TabBarTab, &o, c.painter, c.widget);
+            }};
+}
+
+QStyleOptionHeader sectionHeader(const Cell& c, Qt::Orientation orientation,
+                                 QStyleOptionHeader::SectionPosition position)
+{
+    auto o = header(c, QStyleOptionHeader::None);
+    o.orientation = orientation;
+    o.position = position;
+    if (orientation == Qt::Vertical) {
+        o.state &= ~QStyle::State_Horizontal;
+        o.rect = c.centred(40, 22);
+        o.text = QStringLiteral("12");
+    }
+    return o;
+}
+
+QStyleOptionSlider scrollSlider(const Cell& c, Qt::Orientation orientation)
+{
+    const QRect r = orientation == Qt::Horizontal ? c.centred(60, 12) : c.centred(12, 30);
+    auto o = scrollPart(c, r);
+    o.orientation = orientation;
+    if (orientation == Qt::Vertical)
+        o.state &= ~QStyle::State_Horizontal;
+    return o;
+}
+
+QStyleOptionComboBox comboLabel(const Cell& c, bool editable, bool icon)
+{
+    auto o = c.option<QStyleOptionComboBox>(c.centred(104, 21));
+    o.currentText = QStringLiteral("Oil Art");
+    o.editable = editable;
+    if (icon) {
+        o.currentIcon = rowIcon(c);
+        o.iconSize = QSize(c.px(16), c.px(16));
+    }
+    return o;
+}
+
+// The flat styles' controls beyond the shared pages: tabs on every side,
+// labels and items with icons, headers, sliders and combo labels with the
+// views' properties, item-view rows and every frame shape.
+Page controlsPage()
+{
+    using S = QStyle;
+    return {"controls",
+            {
+                tabRow("tab east", QTabBar::TriangularEast),
+                tabRow("tab rounded south", QTabBar::RoundedSouth),
+                tabRow("tab rounded west", QTabBar::RoundedWest),
+                tabRow("tab rounded east", QTabBar::RoundedEast),
+                {"tab \"ActiveTabColor\"", nullptr,
+                 [](const Cell& c) {
+                     PropertyWidget w(c);
+                     w.own("ActiveTabColor", QColor(170, 74, 68));
+                     auto o = tab(c, QTabBar::RoundedNorth, QStyleOptionTab::Middle);
+                     c.style->drawControl(S::CE_TabBarTab, &o, c.painter, w.widget);
+                 }},
+                {"push button with icon", nullptr,
+                 [](const Cell& c) {
+                     auto o = pushButton(c, QStyleOptionButton::None);
+                     o.icon = rowIcon(c);
+                     o.iconSize = QSize(c.px(14), c.px(14));
+                     control(c, S::CE_PushButton, o);
+                 }},
+                {"menu item with icon", "IconMenu",
+                 [](const Cell& c) {
+                     auto o = menuItem(c, QStyleOptionMenuItem::Normal, QStringLiteral("New folder"));
+                     o.icon = rowIcon(c);
+                     o.checkType = QStyleOptionMenuItem::NonExclusive;
+                     o.checked = c.on();
+                     o.maxIconWidth = c.px(24);
+                     control(c, S::CE_MenuItem, o);
+                 }},
+                {"default menu item", nullptr,
+                 [](const Cell& c) {
+                     control(c, S::CE_MenuItem,
+                             menuItem(c, QStyleOptionMenuItem::DefaultItem, QStringLiteral("Render")));
+                 }},
+                {"header only section", nullptr,
+                 [](const Cell& c) {
+                     control(c, S::CE_Header,
+                             sectionHeader(c, Qt::Horizontal, QStyleOptionHeader::OnlyOneSection));
+                 }},
+                {"header vertical", nullptr,
+                 [](const Cell& c) {
+                     control(c, S::CE_Header, sectionHeader(c, Qt::Vertical, QStyleOptionHeader::Middle));
+                 }},
+                {"header \"noDownBorder\"", nullptr,
+                 [](const Cell& c) {
+                     PropertyWidget w(c);
+                     w.ofParent("noDownBorder", true);
+                     auto o = sectionHeader(c, Qt::Horizontal, QStyleOptionHeader::Middle);
+                     c.style->drawControl(S::CE_Header, &o, c.painter, w.widget);
+                 }},
+                {"scroll slider vertical", nullptr,
+                 [](const Cell& c) { control(c, S::CE_ScrollBarSlider, scrollSlider(c, Qt::Vertical)); }},
+                {"scroll slider, no side borders", nullptr,
+                 [](const Cell& c) {
+                     PropertyWidget w(c);
+                     w.own("noScrollLeftBorder", true).own("noScrollRightBorder", true);
+                     auto o = scrollSlider(c, Qt::Vertical);
+                     c.style->drawControl(S::CE_ScrollBarSlider, &o, c.painter, w.widget);
+                 }},
+                {"scroll slider, no down border", nullptr,
+                 [](const Cell& c) {
+                     PropertyWidget w(c);
+                     w.own("noDownBorder", true);
+                     auto o = scrollSlider(c, Qt::Horizontal);
+                     c.style->drawControl(S::CE_ScrollBarSlider, &o, c.painter, w.widget);
+                 }},
+                {"combo label with icon", nullptr,
+                 [](const Cell& c) { control(c, S::CE_ComboBoxLabel, comboLabel(c, false, true)); }},
+                {"editable combo label", nullptr,
+                 [](const Cell& c) { control(c, S::CE_ComboBoxLabel, comboLabel(c, true, true)); }},
+                {"combo label \"leftTextAlign\"", nullptr,
+                 [](const Cell& c) {
+                     PropertyWidget w(c);
+                     w.own("leftTextAlign", true);
+                     auto o = comboLabel(c, false, false);
+                     c.style->drawControl(S::CE_ComboBoxLabel, &o, c.painter, w.widget);
+                 }},
+            }};
+}
+
+Row frameRow(const char* name, const char* shape, QFrame::Shape frameShape, QFrame::Shadow shadow,
+             const char* property = nullptr)
+{
+    return {name, shape, [frameShape, shadow, property](const Cell& c) {
+                PropertyWidget w(c);
+                if (c.widget)
+                    w.own("selvoShape", c.widget->property("selvoShape"));
+                if (property)
+                    w.own(property, true);
+                auto o = frame(c, frameShape, shadow);
+                if (frameShape == QFrame::VLine)
+                    o.rect = c.centred(8, 26);
+                else if (frameShape == QFrame::HLine)
+                    o.rect = c.centred(90, 8);
+                const bool plain = !c.widget && !property;
+                c.style->drawControl(QStyle::CE_ShapedFrame, &o, c.painter, plain ? nullptr : w.widget);
+            }};
+}
+
+// Item-view rows and every frame shape with the shadows and properties the
+// flat styles tell apart.
+Page viewsFramesPage()
+{
+    using S = QStyle;
+    return {"views-frames",
+            {
+                {"item view row", nullptr,
+                 [](const Cell& c) {
+                     auto o = c.option<QStyleOptionViewItem>(c.centred(104, 22));
+                     o.text = QStringLiteral("Abstract");
+                     o.icon = rowIcon(c);
+                     o.decorationSize = QSize(c.px(16), c.px(16));
+                     o.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+                     o.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+                     o.decorationAlignment = Qt::AlignCenter;
+                     o.decorationPosition = QStyleOptionViewItem::Left;
+                     o.font = QApplication::font();
+                     o.showDecorationSelected = true;
+                     o.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+                     if (c.on())
+                         o.state |= S::State_Selected;
+                     control(c, S::CE_ItemViewItem, o);
+                 }},
+                frameRow("box plain", nullptr, QFrame::Box, QFrame::Plain),
+                frameRow("box raised", nullptr, QFrame::Box, QFrame::Raised),
+                frameRow("panel sunken", nullptr, QFrame::Panel, QFrame::Sunken),
+                frameRow("panel plain", nullptr, QFrame::Panel, QFrame::Plain),
+                frameRow("panel \"RoundedBox\" sunken", "RoundedBox", QFrame::Panel, QFrame::Sunken),
+                frameRow("panel \"RoundedFill\" raised", "RoundedFill", QFrame::Panel, QFrame::Raised),
+                frameRow("panel \"RoundedFillBack\"", "RoundedFillBack", QFrame::Panel, QFrame::Plain),
+                frameRow("win panel sunken", nullptr, QFrame::WinPanel, QFrame::Sunken),
+                frameRow("styled panel \"RoundedFill\"", "RoundedFill", QFrame::StyledPanel, QFrame::Plain),
+                frameRow("line plain", nullptr, QFrame::HLine, QFrame::Plain),
+                frameRow("line \"Crutch\"", nullptr, QFrame::HLine, QFrame::Plain, "Crutch"),
+                frameRow("line \"needToHide\" (none)", nullptr, QFrame::HLine, QFrame::Plain, "needToHide"),
+                frameRow("vertical line sunken", nullptr, QFrame::VLine, QFrame::Sunken),
+                frameRow("box \"IgnoreScale\"", nullptr, QFrame::Box, QFrame::Plain, "IgnoreScale"),
+            }};
+}
+
 std::vector<Page> pages()
 {
     using S = QStyle;
     std::vector<Page> out;
+    out.push_back(controlsPage());
+    out.push_back(viewsFramesPage());
     out.push_back({"buttons",
                    {
                        {"push button", nullptr,
