@@ -262,6 +262,15 @@ QStyleOptionComboBox comboLabel(const Cell& c, bool editable, bool icon)
     return o;
 }
 
+// A whole combo box as QComboBox paints it: the box, then its label.
+void comboBox(const Cell& c, QStyleOptionComboBox o, const QWidget* widget)
+{
+    o.subControls = QStyle::SC_All;
+    o.frame = true;
+    c.style->drawComplexControl(QStyle::CC_ComboBox, &o, c.painter, widget);
+    c.style->drawControl(QStyle::CE_ComboBoxLabel, &o, c.painter, widget);
+}
+
 // The flat styles' controls beyond the shared pages: tabs on every side,
 // labels and items with icons, headers, sliders and combo labels with the
 // views' properties, item-view rows and every frame shape.
@@ -334,16 +343,15 @@ Page controlsPage()
                      auto o = scrollSlider(c, Qt::Horizontal);
                      c.style->drawControl(S::CE_ScrollBarSlider, &o, c.painter, w.widget);
                  }},
-                {"combo label with icon", nullptr,
-                 [](const Cell& c) { control(c, S::CE_ComboBoxLabel, comboLabel(c, false, true)); }},
-                {"editable combo label", nullptr,
-                 [](const Cell& c) { control(c, S::CE_ComboBoxLabel, comboLabel(c, true, true)); }},
-                {"combo label \"leftTextAlign\"", nullptr,
+                {"combo box with icon", nullptr,
+                 [](const Cell& c) { comboBox(c, comboLabel(c, false, true), c.widget); }},
+                {"editable combo box", nullptr,
+                 [](const Cell& c) { comboBox(c, comboLabel(c, true, true), c.widget); }},
+                {"combo box \"leftTextAlign\"", nullptr,
                  [](const Cell& c) {
                      PropertyWidget w(c);
                      w.own("leftTextAlign", true);
-                     auto o = comboLabel(c, false, false);
-                     c.style->drawControl(S::CE_ComboBoxLabel, &o, c.painter, w.widget);
+                     comboBox(c, comboLabel(c, false, false), w.widget);
                  }},
             }};
 }
