@@ -21,6 +21,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace Selvo {
 namespace Style {
@@ -147,28 +148,8 @@ bool knownTabShape(const QStyleOptionTab& tab)
 
 void drawTab(const ModernStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget)
 {
-    if (!knownTabShape(tab) || !(tab.state & QStyle::State_Selected)) {
-        style.drawControl(QStyle::CE_TabBarTabShape, &tab, painter, widget);
-        style.drawControl(QStyle::CE_TabBarTabLabel, &tab, painter, widget);
-        return;
-    }
     // The selected tab shows its text bold, elided to its text rectangle.
-    PainterIsolation isolation(painter, true);
-    QFont bold = painter->font();
-    bold.setWeight(QFont::Bold);
-    painter->setFont(bold);
-    const auto* bar = qobject_cast<const QTabBar*>(widget);
-    if (!bar) {
-        style.drawControl(QStyle::CE_TabBarTabShape, &tab, painter, widget);
-        style.drawControl(QStyle::CE_TabBarTabLabel, &tab, painter, widget);
-        return;
-    }
-    QStyleOptionTab copy = tab;
-    const int width = style.subElementRect(QStyle::SE_TabBarTabText, &tab, widget).width();
-    copy.text = QFontMetrics(bold).elidedText(bar->tabText(bar->currentIndex()), bar->elideMode(), width,
-                                              Qt::TextShowMnemonic);
-    style.drawControl(QStyle::CE_TabBarTabShape, &copy, painter, widget);
-    style.drawControl(QStyle::CE_TabBarTabLabel, &copy, painter, widget);
+    drawTabHalves(style, tab, painter, widget, knownTabShape(tab) && (tab.state & QStyle::State_Selected));
 }
 
 // The colour of a selected tab: the widget's "ActiveTabColor" when it holds

@@ -128,29 +128,9 @@ void drawPushButtonLabel(const SelvoStyle& style, const QStyleOptionButton& butt
 
 void drawTab(const SelvoStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget)
 {
-    if (!isTriangular(tab.shape) || !(tab.state & QStyle::State_Selected)) {
-        style.drawControl(QStyle::CE_TabBarTabShape, &tab, painter, widget);
-        style.drawControl(QStyle::CE_TabBarTabLabel, &tab, painter, widget);
-        return;
-    }
     // The selected triangular tab shows its text bold, elided to its text
     // rectangle.
-    PainterIsolation isolation(painter, true);
-    QFont bold = painter->font();
-    bold.setWeight(QFont::Bold);
-    painter->setFont(bold);
-    const auto* bar = qobject_cast<const QTabBar*>(widget);
-    if (!bar) {
-        style.drawControl(QStyle::CE_TabBarTabShape, &tab, painter, widget);
-        style.drawControl(QStyle::CE_TabBarTabLabel, &tab, painter, widget);
-        return;
-    }
-    QStyleOptionTab copy = tab;
-    const int width = style.subElementRect(QStyle::SE_TabBarTabText, &tab, widget).width();
-    copy.text = QFontMetrics(bold).elidedText(bar->tabText(bar->currentIndex()), bar->elideMode(), width,
-                                              Qt::TextShowMnemonic);
-    style.drawControl(QStyle::CE_TabBarTabShape, &copy, painter, widget);
-    style.drawControl(QStyle::CE_TabBarTabLabel, &copy, painter, widget);
+    drawTabHalves(style, tab, painter, widget, isTriangular(tab.shape) && (tab.state & QStyle::State_Selected));
 }
 
 void drawTabShape(const SelvoStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget)

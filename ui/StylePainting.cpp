@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -259,6 +260,28 @@ void drawViewItemUntinted(const QCommonStyle& style, const QStyleOption* option,
     for (const QSize& size : item->icon.availableSizes(QIcon::Normal, QIcon::Off))
         copy.icon.addPixmap(item->icon.pixmap(size, QIcon::Normal, QIcon::Off), QIcon::Selected, QIcon::Off);
     style.QCommonStyle::drawControl(QStyle::CE_ItemViewItem, &copy, painter, widget);
+}
+
+void drawTabHalves(const QStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget,
+                   bool bold)
+{
+    if (!bold) {
+        style.drawControl(QStyle::CE_TabBarTabShape, &tab, painter, widget);
+        style.drawControl(QStyle::CE_TabBarTabLabel, &tab, painter, widget);
+        return;
+    }
+    PainterIsolation isolation(painter, true);
+    QFont boldFont = painter->font();
+    boldFont.setWeight(QFont::Bold);
+    painter->setFont(boldFont);
+    QStyleOptionTab copy = tab;
+    if (const auto* bar = qobject_cast<const QTabBar*>(widget)) {
+        const int width = style.subElementRect(QStyle::SE_TabBarTabText, &tab, widget).width();
+        copy.text = QFontMetrics(boldFont).elidedText(bar->tabText(bar->currentIndex()), bar->elideMode(), width,
+                                                      Qt::TextShowMnemonic);
+    }
+    style.drawControl(QStyle::CE_TabBarTabShape, &copy, painter, widget);
+    style.drawControl(QStyle::CE_TabBarTabLabel, &copy, painter, widget);
 }
 
 } // namespace Style

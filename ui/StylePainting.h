@@ -17,7 +17,9 @@
 
 class QCommonStyle;
 class QPainter;
+class QStyle;
 class QStyleOption;
+class QStyleOptionTab;
 class QWidget;
 class QWindow;
 
@@ -92,6 +94,13 @@ void clearSkinImages();
 // count.
 void drawViewItemUntinted(const QCommonStyle& style, const QStyleOption* option, QPainter* painter,
                           const QWidget* widget);
+
+// A tab drawn as its two halves, shape then label, through the style's
+// drawControl. With bold the painter's font is made bold for both, and a
+// QTabBar's current text is elided anew in that font to the width of the
+// tab's text rectangle; the painter comes back as it was.
+void drawTabHalves(const QStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget,
+                   bool bold);
 
 enum eArrowDirection { ArrowLeft = 0, ArrowUp = 1, ArrowRight = 2, ArrowDown = 3 };
 
