@@ -1,4 +1,5 @@
-// Control elements of the flat style: the dispatch, push-button labels,
+// Control elements of the flat style: the dispatch (the kit's own elements
+// are in FlatExtendedElements.cpp), push-button labels,
 // tabs, menus and the menu bar; header sections and labels, the scroll-bar
 // slider (the flat scroll bar has no arrow buttons), the combo-box label,
 // item-view items and shaped frames. Every other element is the skinned
@@ -6,6 +7,7 @@
 // the painter as it found it (antialiasing, pen, clip and font included).
 
 #include "FlatDrawingConstants.h"
+#include "FlatStyleComplex.h"
 #include "ModernStyle.h"
 #include "Palette.h"
 #include "SkinMetrics.h"
@@ -649,6 +651,9 @@ void drawShapedFrame(const ModernStyle& style, const QStyleOptionFrame& frame, Q
 void ModernStyle::drawControl(ControlElement element, const QStyleOption* callerOption, QPainter* painter,
                               const QWidget* widget) const
 {
+    // The kit's own elements in the flat look.
+    if (drawFlatExtendedControl(*this, element, callerOption, painter, widget))
+        return;
     if (!callerOption || !painter)
         return;
     // Elements the flat style leaves to the skinned style make their own

@@ -4,7 +4,9 @@
 // combo-box label and shaped frames; the fake-disabled substitution and the
 // painter given back as it came (antialiasing, pen and clip included).
 
+#include "ExtendedElements.h"
 #include "FlatDrawingConstants.h"
+#include "FlatStyleComplex.h"
 #include "ModernStyle.h"
 #include "Palette.h"
 #include "StyleDrawingTest.h"
@@ -119,6 +121,23 @@ TEST_F(UiFlatControls, OtherElementsAreTheSkinnedStylesDrawing)
     ASSERT_FALSE(flat.empty());
     EXPECT_EQ(flat[0].rect, reference[0].rect);
     EXPECT_EQ(flat[0].penColor(), reference[0].penColor());
+}
+
+TEST_F(UiFlatControls, KitElementsReachTheFlatKitDrawing)
+{
+    QWidget parent;
+    QWidget widget(&parent);
+    widget.resize(120, 40);
+    const auto panel = option<QStyleOption>(QRect(0, 0, 120, 40));
+    const auto viaStyle = draw(QStyle::ControlElement(CE_PopupPanel), panel, &widget);
+    const auto direct = record([&](QPainter* p) {
+        drawFlatExtendedControl(static_cast<const ModernStyle&>(*style), QStyle::ControlElement(CE_PopupPanel),
+                                &panel, p, &widget);
+    });
+    ASSERT_FALSE(direct.empty());
+    ASSERT_EQ(viaStyle.size(), direct.size());
+    EXPECT_EQ(viaStyle[0].rect, direct[0].rect);
+    EXPECT_EQ(viaStyle[0].brushColor(), direct[0].brushColor());
 }
 
 // --- push-button labels --------------------------------------------------------
