@@ -329,14 +329,14 @@ Page controlsPage()
                  }},
                 {"scroll slider vertical", nullptr,
                  [](const Cell& c) { control(c, S::CE_ScrollBarSlider, scrollSlider(c, Qt::Vertical)); }},
-                {"scroll slider, no side borders", nullptr,
+                {"slider, no side borders", nullptr,
                  [](const Cell& c) {
                      PropertyWidget w(c);
                      w.own("noScrollLeftBorder", true).own("noScrollRightBorder", true);
                      auto o = scrollSlider(c, Qt::Vertical);
                      c.style->drawControl(S::CE_ScrollBarSlider, &o, c.painter, w.widget);
                  }},
-                {"scroll slider, no down border", nullptr,
+                {"slider, no down border", nullptr,
                  [](const Cell& c) {
                      PropertyWidget w(c);
                      w.own("noDownBorder", true);
@@ -565,13 +565,8 @@ std::vector<Page> pages()
                                 o.state |= S::State_Selected;
                             control(c, S::CE_MenuBarItem, o);
                         }},
-                       {"combo box label", nullptr,
-                        [](const Cell& c) {
-                            auto o = c.option<QStyleOptionComboBox>(c.centred(104, 19));
-                            o.currentText = QStringLiteral("Oil Art");
-                            o.editable = false;
-                            control(c, S::CE_ComboBoxLabel, o);
-                        }},
+                       {"combo box", nullptr,
+                        [](const Cell& c) { comboBox(c, comboLabel(c, false, false), c.widget); }},
                    }});
     out.push_back({"bars",
                    {
