@@ -6,6 +6,7 @@
 
 #include "ExtendedElements.h"
 #include "FlatDrawingConstants.h"
+#include "FlatDrawingTest.h"
 #include "FlatStyleComplex.h"
 #include "ModernStyle.h"
 #include "Palette.h"
@@ -95,6 +96,15 @@ TEST_F(UiFlatControls, OwnElementsDrawNothingForAMissingOrWrongOption)
         EXPECT_TRUE(record([&](QPainter* p) { style->drawControl(element, nullptr, p, nullptr); }).empty())
             << element;
     }
+    // Options older than the element reads draw nothing either.
+    auto oldTab = tabOption(QTabBar::RoundedNorth, true);
+    oldTab.version = 2;
+    EXPECT_TRUE(draw(QStyle::CE_TabBarTab, oldTab).empty());
+    auto oldFrame = option<QStyleOptionFrame>(QRect(0, 0, 80, 24));
+    oldFrame.frameShape = QFrame::Box;
+    oldFrame.lineWidth = 1;
+    oldFrame.version = 2;
+    EXPECT_TRUE(draw(QStyle::CE_ShapedFrame, oldFrame).empty());
     // A tab shape beyond the eight Qt knows draws no shape.
     auto tab = tabOption(QTabBar::RoundedNorth, false);
     tab.shape = static_cast<QTabBar::Shape>(8);
@@ -204,6 +214,25 @@ TEST_F(UiFlatControls, PushLabelIconSitsBeforeTheTextCentredTogether)
             EXPECT_GE(texts[0].point.x(), expected.right() + 4);
         else
             EXPECT_LT(texts[0].point.x(), expected.left() - 4);
+    }
+}
+
+TEST_F(UiFlatControls, MenuIndicatorTakesItsWidthFromTheLabelOnTheReadingEnd)
+{
+    const int indicator = style->pixelMetric(QStyle::PM_MenuButtonIndicator);
+    ASSERT_GT(indicator, 0);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        auto button = option<QStyleOptionButton>(QRect(0, 0, 120, 24));
+        button.direction = direction;
+        button.text = QStringLiteral("Render");
+        const auto plain = only(draw(QStyle::CE_PushButtonLabel, button), Drawn::Text);
+        button.features = QStyleOptionButton::HasMenu;
+        const auto withMenu = only(draw(QStyle::CE_PushButtonLabel, button), Drawn::Text);
+        ASSERT_EQ(plain.size(), 1u);
+        ASSERT_EQ(withMenu.size(), 1u);
+        // The centred text moves half the indicator away from it.
+        const double shift = withMenu[0].point.x() - plain[0].point.x();
+        EXPECT_NEAR(shift, direction == Qt::LeftToRight ? -indicator / 2.0 : indicator / 2.0, 1.0) << direction;
     }
 }
 
@@ -416,6 +445,38 @@ TEST_F(UiFlatControls, CheckedIconOfAnIconMenuGetsASquareHalfClearWhileSelected)
             const QRect box = QRect(0, (40 - side) / 2, side, side).intersected(item.rect);
             EXPECT_EQ(rects[1].rect.toRect(), box.adjusted(d, d, -d, -d));
             EXPECT_NEAR(rects[1].state.brush.color().alphaF(), selected ? 0.5 : 1.0, 0.01);
+        }
+    }
+}
+
+TEST_F(UiFlatControls, MenuMarksAndSubMenuArrowsArePlacedByTheStyleOnEitherSide)
+{
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            SCOPED_TRACE(testing::Message() << scale << " " << direction);
+            UiTest::ProbeStyle probe;
+            probe.setStyleScale(scale);
+            const QRect rect(0, 0, 200, 24);
+            auto item = option<QStyleOptionMenuItem>(rect, QStyle::State_Enabled | QStyle::State_Selected);
+            item.direction = direction;
+            item.menuItemType = QStyleOptionMenuItem::SubMenu;
+            item.checkType = QStyleOptionMenuItem::NonExclusive;
+            item.text = QStringLiteral("Presets");
+            item.font = QFont();
+            record([&](QPainter* p) { probe.drawControl(QStyle::CE_MenuItem, &item, p, nullptr); });
+            ASSERT_EQ(probe.primitives.size(), 2u);
+
+            const int side = static_cast<int>(12 * scale + 1);
+            const QRect mark(static_cast<int>(2 * scale), static_cast<int>(11 - 12 * scale / 2), side, side);
+            EXPECT_EQ(probe.primitives[0].element, int(QStyle::PE_IndicatorMenuCheckMark));
+            EXPECT_EQ(probe.primitives[0].rect, QStyle::visualRect(direction, rect, mark));
+            EXPECT_TRUE(probe.primitives[0].state & QStyle::State_MouseOver) << "selected items light the mark";
+
+            // dim = 20: a 10 x 10 arrow, 8 pixels in from the end.
+            const QRect arrow(QPoint(199 - 10 - 7, 12 - 5), QPoint(199 - 8, 12 - 5 + 10 - 1));
+            EXPECT_EQ(probe.primitives[1].element, int(direction == Qt::RightToLeft ? QStyle::PE_IndicatorArrowLeft
+                                                                                     : QStyle::PE_IndicatorArrowRight));
+            EXPECT_EQ(probe.primitives[1].rect, QStyle::visualRect(direction, rect, arrow));
         }
     }
 }
