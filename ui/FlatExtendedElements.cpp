@@ -478,7 +478,9 @@ bool drawFlatExtendedPrimitive(const ModernStyle& style, QStyle::PrimitiveElemen
             drawButtonHighlight(*option, painter);
         break;
     case PE_DropDownArrow:
-        if (const auto* arrow = ownOption<QStyleOptionToolButton>(option);
+        // The polygon is read from the caller's own option: a fake-disabled
+        // copy is a plain tool-button option without it.
+        if (const auto* arrow = ownOption<QStyleOptionToolButton>(callerOption);
             arrow && arrow->version >= DropDownArrowOption::Version)
             drawDropDownArrow(style, *static_cast<const DropDownArrowOption*>(arrow), painter);
         break;

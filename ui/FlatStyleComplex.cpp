@@ -245,6 +245,31 @@ QRect shapedTextRect(const ModernStyle& style, const QStyleOptionToolButton& but
     return r;
 }
 
+// A rectangle rounded at its left end (roundLeft) or at its right end.
+QPainterPath halfRoundedRect(const QRectF& r, double radius, bool roundLeft)
+{
+    const double d = 2 * radius;
+    QPainterPath path;
+    if (roundLeft) {
+        path.moveTo(r.left() + radius, r.top());
+        path.lineTo(r.right(), r.top());
+        path.lineTo(r.right(), r.bottom());
+        path.lineTo(r.left() + radius, r.bottom());
+        path.arcTo(QRectF(r.left(), r.bottom() - d, d, d), 270, -90);
+        path.lineTo(r.left(), r.top() + radius);
+        path.arcTo(QRectF(r.left(), r.top(), d, d), 180, -90);
+    } else {
+        path.moveTo(r.left(), r.top());
+        path.lineTo(r.right() - radius, r.top());
+        path.arcTo(QRectF(r.right() - d, r.top(), d, d), 90, -90);
+        path.lineTo(r.right(), r.bottom() - radius);
+        path.arcTo(QRectF(r.right() - d, r.bottom() - d, d, d), 0, -90);
+        path.lineTo(r.left(), r.bottom());
+    }
+    path.closeSubpath();
+    return path;
+}
+
 void drawIcon(const ModernStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
               const QWidget* widget, const QString& shape)
 {
@@ -259,25 +284,17 @@ void drawIcon(const ModernStyle& style, const QStyleOptionToolButton& button, QP
         painter->drawRect(QRect(r.topLeft(), QPoint(r.right() - 1, r.bottom() - 1)));
     }
     if (flag(widget, "LayoutScrollButtons")) {
-        // One end rounded, the other square: the rounded outline united
-        // with a plain half on the "left" side.
+        // One end rounded, the other square: the rounded outline united with
+        // a plain half, on the "left" side's opposite end. Built edge by edge,
+        // since uniting paths whose edges coincide is not reliable.
         painter->setBrush(button.palette.brush(QPalette::Window));
         painter->setPen(extended(style, Skin::ComboBoxFrameColor));
         const double p = qRound(style.dpiScaled(FlatMetrics::Frame_PenWidth));
         const bool hadAntialiasing = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, true);
-        const double w = r.right() - r.left();
-        const double h = r.bottom() - r.top();
-        const double half = int(w) / 2;
+        const QRectF outline(r.left() + p / 2, r.top() + p / 2, r.right() - r.left() - p, r.bottom() - r.top() - p);
         const double radius = qRound(style.dpiScaled(FlatMetrics::Field_Radius));
-        QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(r.left() + p / 2, r.top() + p / 2, w - p, h - p), radius, radius);
-        QPainterPath square;
-        if (flag(widget, "left"))
-            square.addRect(QRectF(r.left() + p / 2 + half, r.top() + p / 2, w - half - p, h - p));
-        else
-            square.addRect(QRectF(r.left() + p / 2, r.top() + p / 2, half - p, h - p));
-        painter->drawPath(rounded.united(square));
+        painter->drawPath(halfRoundedRect(outline, radius, flag(widget, "left")));
         painter->setRenderHint(QPainter::Antialiasing, hadAntialiasing);
     }
     QIcon::Mode mode = enabled ? QIcon::Normal : QIcon::Disabled;
@@ -343,7 +360,10 @@ void drawShapedToolButton(const ModernStyle& style, const QStyleOptionToolButton
     }
 
     if (button.toolButtonStyle != Qt::ToolButtonIconOnly && !button.text.isEmpty()) {
-        if (isShape(shape, selvoShapeAbout)) {
+        // White at the foot of the maker's picture; without the picture the
+        // text stands on the window and keeps the button-text colour, as
+        // every other button's text does.
+        if (isShape(shape, selvoShapeAbout) && !textOnly && !button.icon.isNull()) {
             QPalette white = button.palette;
             white.setBrush(QPalette::ButtonText, QColor(Qt::white));
             QRect r = button.rect;

@@ -287,6 +287,9 @@ TEST_F(FlatDrawingTest, AboutButtonTextIsWhiteTenScaledPixelsAboveTheBottom)
         auto button = option<QStyleOptionToolButton>(QRect(0, 0, 120, 100));
         button.text = QStringLiteral("Maker");
         button.toolButtonStyle = Qt::ToolButtonTextUnderIcon;
+        QPixmap picture(16, 16);
+        picture.fill(Qt::red);
+        button.icon = QIcon(picture);
         button.fontMetrics = QFontMetrics(widget.font());
         const auto texts = only(draw(QStyle::CC_ToolButton, button, &widget), Drawn::Text);
         ASSERT_EQ(texts.size(), 1u);
@@ -295,6 +298,15 @@ TEST_F(FlatDrawingTest, AboutButtonTextIsWhiteTenScaledPixelsAboveTheBottom)
         const double bottom = texts[0].point.y() + metrics.descent();
         EXPECT_NEAR(bottom, 99 - int(10 * scale) + 1, 1.0);
     }
+    // Without the maker's picture white text would vanish on the window.
+    QToolButton widget;
+    widget.setProperty(selvoShapeProperty, QStringLiteral("AboutButton"));
+    auto bare = option<QStyleOptionToolButton>(QRect(0, 0, 90, 26));
+    bare.text = QStringLiteral("Maker");
+    bare.toolButtonStyle = Qt::ToolButtonTextOnly;
+    const auto texts = only(draw(QStyle::CC_ToolButton, bare, &widget), Drawn::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].penColor(), bare.palette.color(QPalette::ButtonText));
 }
 
 TEST_F(FlatDrawingTest, GlowIsDrawnOnlyForHoveredEnabledTextOnlyNoneButtons)
@@ -475,6 +487,7 @@ TEST_F(FlatDrawingTest, LayoutScrollButtonIsRoundedAtOneEndOnly)
         ASSERT_FALSE(paths.empty());
         const QPainterPath& outline = paths.back().path;
         EXPECT_EQ(outline.boundingRect(), QRectF(0.5, 0.5, 38, 18));
+        EXPECT_EQ(outline.toSubpathPolygons().size(), 1) << "one outline, no seam across the middle";
         // The square corner is filled right into the corner; the rounded
         // one is cut.
         const QPointF squareCorner = left ? QPointF(38.4, 0.6) : QPointF(0.6, 0.6);

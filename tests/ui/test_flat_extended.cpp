@@ -94,6 +94,18 @@ TEST_F(FlatExtendedTest, DropDownArrowIsTheNormalArrowPictureCentredOnThePolygon
         EXPECT_EQ(items[0].rect, expected[0].rect);
         EXPECT_EQ(items[0].image, expected[0].image);
     }
+    // A fake-disabled widget's arrow is the same picture in the same place:
+    // the polygon is not lost with the enabled copy of the option.
+    QWidget fake;
+    fake.setEnabled(false);
+    StyleManager::SetFakeDisabled(&fake, 1, false);
+    auto arrow = option<DropDownArrowOption>(QRect(0, 0, 40, 20), QStyle::State_None);
+    arrow.polygon = QPolygon({QPoint(20, 10), QPoint(30, 10), QPoint(25, 16)});
+    const auto enabled = primitive(asPrimitive(PE_DropDownArrow), arrow);
+    const auto shown = primitive(asPrimitive(PE_DropDownArrow), arrow, &fake);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(enabled.size(), 1u);
+    EXPECT_EQ(shown[0].rect, enabled[0].rect);
     // A plain tool-button option carries no polygon.
     EXPECT_TRUE(primitive(asPrimitive(PE_DropDownArrow), option<QStyleOptionToolButton>(QRect(0, 0, 9, 9))).empty());
 }

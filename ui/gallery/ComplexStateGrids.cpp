@@ -134,10 +134,13 @@ QStyleOptionSlider scrollBar(const Cell& c, int maximum)
 }
 
 void toolButton(const Cell& c, const char* shape, Qt::ToolButtonStyle buttonStyle, const QString& text,
-                const QIcon& icon, bool menu, int w = 34, int h = 30)
+                const QIcon& icon, bool menu, int w = 34, int h = 30,
+                std::initializer_list<const char*> properties = {})
 {
     QToolButton widget;
     mirrorRow(c, widget, shape);
+    for (const char* property : properties)
+        widget.setProperty(property, true);
     auto o = c.option<QStyleOptionToolButton>(c.centred(w, h));
     o.toolButtonStyle = buttonStyle;
     o.text = text;
@@ -256,6 +259,23 @@ Page complexControls()
                             complex(c, S::CC_ToolButton, o, &button);
                         }
                     }});
+    rows.push_back({"layout scroll button, left", nullptr, [](const Cell& c) {
+                        toolButton(c, "ToolButton", Qt::ToolButtonIconOnly, QString(), strokeIcon(c.px(14)), false, 44,
+                                   24, {"LayoutScrollButtons", "left"});
+                    }});
+    rows.push_back({"layout scroll button, right", nullptr, [](const Cell& c) {
+                        toolButton(c, "ToolButton", Qt::ToolButtonIconOnly, QString(), strokeIcon(c.px(14)), false, 44,
+                                   24, {"LayoutScrollButtons"});
+                    }});
+    rows.push_back({"learn-panel scroll button", nullptr, [](const Cell& c) {
+                        toolButton(c, "ToolButton", Qt::ToolButtonIconOnly, QString(), strokeIcon(c.px(14)), false, 34,
+                                   24, {"LearnPanelScrollButtons"});
+                    }});
+    rows.push_back({"\"ToolType\", text under icon", nullptr, [](const Cell& c) {
+                        toolButton(c, "ToolType", Qt::ToolButtonTextUnderIcon, QStringLiteral("Brush"),
+                                   strokeIcon(c.px(16)), false, 60, 34);
+                    },
+                    nullptr, 44});
     rows.push_back({"group box", nullptr, [](const Cell& c) { complex(c, S::CC_GroupBox, groupBox(c, false)); }});
     rows.push_back({"group box, checkable", nullptr,
                     [](const Cell& c) { complex(c, S::CC_GroupBox, groupBox(c, true)); }});
@@ -272,6 +292,11 @@ T own(const Cell& c, const QRect& r)
     o.direction = Qt::LeftToRight;
     o.fontMetrics = c.painter->fontMetrics();
     return o;
+}
+
+void extendedPrimitive(const Cell& c, int element, const QStyleOption& option)
+{
+    c.style->drawPrimitive(S::PrimitiveElement(element), &option, c.painter, c.widget);
 }
 
 // The element drawn in its own coordinates, as the widgets draw it: the
@@ -297,6 +322,32 @@ Page extendedElements()
 {
     Page page{"extended", {}};
     auto& rows = page.rows;
+    rows.push_back({"item panel", nullptr, [](const Cell& c) {
+                        extendedPrimitive(c, PE_ItemPanel, own<QStyleOptionViewItem>(c, c.centred(96, 22)));
+                    }});
+    rows.push_back({"notice panel", nullptr, [](const Cell& c) {
+                        extendedPrimitive(c, PE_NoticePanel, own<QStyleOptionFrame>(c, c.centred(100, 30)));
+                    }});
+    rows.push_back({"button outline", nullptr, [](const Cell& c) {
+                        extendedPrimitive(c, PE_ButtonOutline, own<QStyleOptionToolButton>(c, c.centred(34, 30)));
+                    }});
+    rows.push_back({"button highlight", nullptr, [](const Cell& c) {
+                        extendedPrimitive(c, PE_ButtonHighlight, own<QStyleOptionToolButton>(c, c.centred(34, 30)));
+                    }});
+    rows.push_back({"drop-down arrow", nullptr, [](const Cell& c) {
+                        auto o = own<DropDownArrowOption>(c, c.centred(34, 30));
+                        const QRect r = o.rect;
+                        o.polygon = QPolygon({r.topLeft(), r.topRight(), QPoint(r.center().x(), r.bottom())});
+                        extendedPrimitive(c, PE_DropDownArrow, o);
+                    }});
+    rows.push_back({"floating frame", nullptr, [](const Cell& c) {
+                        // The frame stands 3 pixels in from where it is drawn.
+                        const QRect local = atOrigin(c, 96, 28);
+                        c.painter->translate(-3, -3);
+                        auto o = own<FloatingFrameOption>(c, local);
+                        o.frameRect = QRectF(0, 0, local.width() - 2, local.height() - 2);
+                        extendedPrimitive(c, PE_FloatingFrame, o);
+                    }});
     rows.push_back({"handle panel", nullptr, [](const Cell& c) {
                         QWidget widget;
                         auto o = own<HandlePanelOption>(c, atOrigin(c, widget, 96, 28));
@@ -422,6 +473,17 @@ Page extendedElements()
                         o.title = QStringLiteral("Navigator");
                         o.ownColor = c.on();
                         o.titleColor = QColor(70, 110, 150);
+                        complex(c, CC_DockTitleBar, o);
+                    }});
+    rows.push_back({"dock title bar, chamfered", nullptr, [](const Cell& c) {
+                        auto o = own<DockTitleOption>(c, atOrigin(c, 100, 30));
+                        o.titleHeight = c.px(22);
+                        o.showTitle = 1;
+                        o.title = QStringLiteral("Navigator");
+                        o.ownColor = true;
+                        o.titleColor = QColor(70, 110, 150);
+                        o.chamfered = true;
+                        o.noBottomLine = true;
                         complex(c, CC_DockTitleBar, o);
                     }});
     const auto colourPair = [](int control, int w, int h) {
