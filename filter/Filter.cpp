@@ -410,6 +410,17 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
             }
         }
     }
+    // The gap fill reads the coverage next to the stroke it has just made at
+    // almost every step, so its strokes are painted one after another here;
+    // handing them to workers would only add the hand-over.
+    long long byWorkers = 0, byCaller = 0, callerSleeps = 0;
+    if (queue) {
+        painted += queue->finish();
+        byWorkers = queue->counts().byWorkers;
+        byCaller = queue->counts().byCaller;
+        callerSleeps = queue->counts().callerSleeps;
+        queue.reset();
+    }
     Detail::engineLog("FO.5\n");
     timer.lap(FilterStats::Strokes);
 
@@ -436,13 +447,6 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                 ++gapStrokes;
             }
         }
-    }
-    long long byWorkers = 0, byCaller = 0, callerSleeps = 0;
-    if (queue) {
-        painted += queue->finish();
-        byWorkers = queue->counts().byWorkers;
-        byCaller = queue->counts().byCaller;
-        callerSleeps = queue->counts().callerSleeps;
     }
     Detail::engineLog("FO.8\n");
     timer.lap(FilterStats::GapFill);

@@ -32,12 +32,27 @@ StrokeQueue::~StrokeQueue()
 template <typename Pred>
 void StrokeQueue::waitUntil(std::unique_lock<std::mutex>& lock, std::int64_t needed, Pred pred)
 {
+    bool watched = false;
     while (!pred()) {
         const std::int64_t seq = claim(needed);
         if (seq >= 0) {
             paint(seq, lock, m_counts.byCaller);
             continue;
         }
+        // Strokes are short: watch for the next one to finish for a moment
+        // before sleeping, which saves the wake-up in most waits. Then look
+        // again: the lock was let go meanwhile, so only a check made with the
+        // lock held up to the wait may lead to sleeping.
+        if (!watched) {
+            watched = true;
+            const unsigned seen = m_finished.load(std::memory_order_relaxed);
+            lock.unlock();
+            Detail::watchFor(Detail::kWatchBeforeSleep,
+                             [&] { return m_finished.load(std::memory_order_relaxed) != seen; });
+            lock.lock();
+            continue;
+        }
+        watched = false;
         ++m_counts.callerSleeps;
         m_callerWaits = true;
         m_changed.wait(lock);
@@ -142,6 +157,7 @@ void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, lo
     addToTiles(s.region, -1);
     lock.lock();
     s.state = Done;
+    m_finished.fetch_add(1, std::memory_order_relaxed);
     m_painted += made;
     ++count;
     while (m_head < m_tail && slot(m_head).state == Done)

@@ -94,6 +94,7 @@ private:
     std::int64_t m_tail = 0;  // next stroke to be queued
     int m_helpers = 0;
     bool m_callerWaits = false;
+    std::atomic<unsigned> m_finished{0};  // strokes finished so far, changed under the lock
     long long m_painted = 0;
     Counts m_counts;
 };
