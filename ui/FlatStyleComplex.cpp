@@ -167,15 +167,6 @@ void drawSlider(const ModernStyle& style, const QStyleOptionSlider& slider, QPai
     painter->drawPath(path);
 }
 
-// The scroll buttons Qt puts on a tab bar; null for any other widget.
-const QToolButton* tabScrollButton(const QWidget* widget)
-{
-    const auto* button = qobject_cast<const QToolButton*>(widget);
-    if (!button || button->arrowType() == Qt::NoArrow || !qobject_cast<const QTabBar*>(button->parentWidget()))
-        return nullptr;
-    return button;
-}
-
 void drawTabScrollButton(const ModernStyle& style, const QStyleOption& option, QPainter* painter,
                          const QToolButton* button)
 {
@@ -206,24 +197,6 @@ void drawTabScrollButton(const ModernStyle& style, const QStyleOption& option, Q
     }
     DrawArrow(painter, QPoint((frame.left() + frame.right()) / 2, (frame.top() + frame.bottom()) / 2),
               int(style.dpiScaled(TabScroll_ArrowRows)), int(style.dpiScaled(TabScroll_ArrowOffset)), direction);
-}
-
-void drawCommonToolButton(const ModernStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
-                          const QWidget* widget)
-{
-    QStyleOptionToolButton copy = button;
-    if (button.state & QStyle::State_Enabled) {
-        const QBrush highlighted = button.palette.brush(QPalette::HighlightedText);
-        const bool hovered = button.state & QStyle::State_MouseOver;
-        if (hovered)
-            copy.palette.setBrush(QPalette::ButtonText, highlighted);
-        if (button.features & QStyleOptionToolButton::HasMenu) {
-            const QString parentShape = shapeOf(widget ? widget->parentWidget() : nullptr);
-            if ((isShape(parentShape, selvoShapeToolBar) && hovered) || isShape(parentShape, selvoShapeTopBar))
-                copy.palette.setBrush(QPalette::Dark, highlighted);
-        }
-    }
-    style.QCommonStyle::drawComplexControl(QStyle::CC_ToolButton, &copy, painter, widget);
 }
 
 // The text rectangle and alignment of a shaped button's text; a glowing
@@ -303,35 +276,6 @@ void drawIcon(const ModernStyle& style, const QStyleOptionToolButton& button, QP
     button.icon.paint(painter, r, Qt::AlignCenter, mode, on ? QIcon::On : QIcon::Off);
 }
 
-void drawMenuIndicator(const ModernStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
-                       const QWidget* widget, const QString& shape)
-{
-    if (button.subControls & QStyle::SC_ToolButtonMenu) {
-        QStyleOption menu;
-        menu.palette = button.palette;
-        menu.direction = button.direction;
-        menu.fontMetrics = button.fontMetrics;
-        menu.rect = style.subControlRect(QStyle::CC_ToolButton, &button, QStyle::SC_ToolButtonMenu, widget);
-        menu.state = button.state;
-        if ((button.state & QStyle::State_AutoRaise) && !(button.state & QStyle::State_MouseOver))
-            menu.state &= ~QStyle::State_Raised;
-        if (button.activeSubControls & QStyle::SC_ToolButtonMenu)
-            menu.state |= QStyle::State_Sunken;
-        if (menu.state & (QStyle::State_Raised | QStyle::State_Sunken | QStyle::State_On))
-            style.drawPrimitive(QStyle::PE_PanelButtonTool, &menu, painter, widget);
-        menu.rect.adjust(1, 1, 0, -1);
-        style.drawPrimitive(QStyle::PE_IndicatorArrowDown, &menu, painter, widget);
-    } else if (!isShape(shape, selvoShapeNone)) {
-        // The arrow sits in the button's own bottom-right corner, wherever
-        // the button lies in the painter's coordinates.
-        QStyleOptionToolButton copy = button;
-        copy.rect = toolButtonMenuArrowRect(button.rect,
-                                            style.pixelMetric(QStyle::PM_MenuButtonIndicator, &button, widget),
-                                            style.styleScale());
-        style.drawPrimitive(QStyle::PE_IndicatorArrowDown, &copy, painter, widget);
-    }
-}
-
 void drawShapedToolButton(const ModernStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
                           const QWidget* widget, const QString& shape)
 {
@@ -378,7 +322,7 @@ void drawShapedToolButton(const ModernStyle& style, const QStyleOptionToolButton
     }
 
     if (button.features & QStyleOptionToolButton::HasMenu)
-        drawMenuIndicator(style, button, painter, widget, shape);
+        drawMenuArrow(style, button, painter, widget, shape);
 
     if (button.state & QStyle::State_HasFocus) {
         painter->setRenderHint(QPainter::Antialiasing, true);

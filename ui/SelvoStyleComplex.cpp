@@ -337,25 +337,6 @@ bool drawsOwnToolButton(const QString& shape)
            shape == QLatin1String(selvoShapeToolBtn) || shape == QLatin1String(selvoShapeAbout);
 }
 
-void drawCommonToolButton(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
-                          const QWidget* widget)
-{
-    QStyleOptionToolButton copy = button;
-    if (button.state & QStyle::State_Enabled) {
-        const QBrush highlighted = button.palette.brush(QPalette::HighlightedText);
-        if (button.state & QStyle::State_MouseOver)
-            copy.palette.setBrush(QPalette::ButtonText, highlighted);
-        if (button.features & QStyleOptionToolButton::HasMenu) {
-            const QWidget* parent = widget ? widget->parentWidget() : nullptr;
-            const QString parentShape = parent ? parent->property(selvoShapeProperty).toString() : QString();
-            if (parentShape == QLatin1String(selvoShapeTopBar) ||
-                (parentShape == QLatin1String(selvoShapeToolBar) && (button.state & QStyle::State_MouseOver)))
-                copy.palette.setBrush(QPalette::Dark, highlighted);
-        }
-    }
-    style.QCommonStyle::drawComplexControl(QStyle::CC_ToolButton, &copy, painter, widget);
-}
-
 QRect textRect(const QRect& rect, double s, bool raised)
 {
     return raised ? rect.translated(0, -qRound(ToolButton_RaisedTextLift * s)) : rect;
@@ -388,33 +369,6 @@ void drawGlow(const SelvoStyle& style, const QStyleOptionToolButton& button, QPa
     }
     const QImage glow = textGlow(text, g, button.palette.color(QPalette::BrightText));
     painter->drawImage(button.rect.topLeft() - QPoint(g, g), glow);
-}
-
-void drawMenuArrow(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
-                   const QWidget* widget, const QString& shape)
-{
-    if (button.subControls & QStyle::SC_ToolButtonMenu) {
-        QStyleOption menu;
-        menu.palette = button.palette;
-        menu.direction = button.direction;
-        menu.fontMetrics = button.fontMetrics;
-        menu.rect = style.subControlRect(QStyle::CC_ToolButton, &button, QStyle::SC_ToolButtonMenu, widget);
-        menu.state = button.state;
-        if ((button.state & QStyle::State_AutoRaise) && !(button.state & QStyle::State_MouseOver))
-            menu.state &= ~QStyle::State_Raised;
-        if (button.activeSubControls & QStyle::SC_ToolButtonMenu)
-            menu.state |= QStyle::State_Sunken;
-        if (menu.state & (QStyle::State_Raised | QStyle::State_Sunken | QStyle::State_On))
-            style.drawPrimitive(QStyle::PE_PanelButtonTool, &menu, painter, widget);
-        menu.rect.adjust(1, 1, 0, -1);
-        style.drawPrimitive(QStyle::PE_IndicatorArrowDown, &menu, painter, widget);
-    } else if (shape != QLatin1String(selvoShapeNone)) {
-        QStyleOptionToolButton copy = button;
-        copy.rect = toolButtonMenuArrowRect(button.rect, style.pixelMetric(QStyle::PM_MenuButtonIndicator, &button,
-                                                                            widget),
-                                            style.styleScale());
-        style.drawPrimitive(QStyle::PE_IndicatorArrowDown, &copy, painter, widget);
-    }
 }
 
 void drawSkinnedToolButton(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
@@ -543,6 +497,8 @@ void drawGroupBox(const SelvoStyle& style, const QStyleOptionGroupBox& box, QPai
     }
 }
 
+} // namespace
+
 const QToolButton* tabScrollButton(const QWidget* widget)
 {
     const auto* button = qobject_cast<const QToolButton*>(widget);
@@ -551,7 +507,51 @@ const QToolButton* tabScrollButton(const QWidget* widget)
     return button;
 }
 
-} // namespace
+void drawCommonToolButton(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
+                          const QWidget* widget)
+{
+    QStyleOptionToolButton copy = button;
+    if (button.state & QStyle::State_Enabled) {
+        const QBrush highlighted = button.palette.brush(QPalette::HighlightedText);
+        if (button.state & QStyle::State_MouseOver)
+            copy.palette.setBrush(QPalette::ButtonText, highlighted);
+        if (button.features & QStyleOptionToolButton::HasMenu) {
+            const QWidget* parent = widget ? widget->parentWidget() : nullptr;
+            const QString parentShape = parent ? parent->property(selvoShapeProperty).toString() : QString();
+            if (parentShape == QLatin1String(selvoShapeTopBar) ||
+                (parentShape == QLatin1String(selvoShapeToolBar) && (button.state & QStyle::State_MouseOver)))
+                copy.palette.setBrush(QPalette::Dark, highlighted);
+        }
+    }
+    style.QCommonStyle::drawComplexControl(QStyle::CC_ToolButton, &copy, painter, widget);
+}
+
+void drawMenuArrow(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
+                   const QWidget* widget, const QString& shape)
+{
+    if (button.subControls & QStyle::SC_ToolButtonMenu) {
+        QStyleOption menu;
+        menu.palette = button.palette;
+        menu.direction = button.direction;
+        menu.fontMetrics = button.fontMetrics;
+        menu.rect = style.subControlRect(QStyle::CC_ToolButton, &button, QStyle::SC_ToolButtonMenu, widget);
+        menu.state = button.state;
+        if ((button.state & QStyle::State_AutoRaise) && !(button.state & QStyle::State_MouseOver))
+            menu.state &= ~QStyle::State_Raised;
+        if (button.activeSubControls & QStyle::SC_ToolButtonMenu)
+            menu.state |= QStyle::State_Sunken;
+        if (menu.state & (QStyle::State_Raised | QStyle::State_Sunken | QStyle::State_On))
+            style.drawPrimitive(QStyle::PE_PanelButtonTool, &menu, painter, widget);
+        menu.rect.adjust(1, 1, 0, -1);
+        style.drawPrimitive(QStyle::PE_IndicatorArrowDown, &menu, painter, widget);
+    } else if (shape != QLatin1String(selvoShapeNone)) {
+        QStyleOptionToolButton copy = button;
+        copy.rect = toolButtonMenuArrowRect(button.rect, style.pixelMetric(QStyle::PM_MenuButtonIndicator, &button,
+                                                                            widget),
+                                            style.styleScale());
+        style.drawPrimitive(QStyle::PE_IndicatorArrowDown, &copy, painter, widget);
+    }
+}
 
 QRect toolButtonMenuArrowRect(const QRect& rect, int indicator, double scale)
 {

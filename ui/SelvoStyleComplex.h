@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QString>
 #include <QStyle>
 
 #include <vector>
@@ -14,6 +15,8 @@ class QPainter;
 class QStyleOption;
 class QStyleOptionComplex;
 class QStyleOptionSlider;
+class QStyleOptionToolButton;
+class QToolButton;
 class QWidget;
 
 namespace Selvo {
@@ -41,6 +44,21 @@ std::vector<SliderTick> sliderTicks(const QStyleOptionSlider& slider, int availa
 // Where a tool button's menu arrow goes when the menu part is not a
 // sub-control of its own: the bottom-right corner of rect, less the inset.
 QRect toolButtonMenuArrowRect(const QRect& rect, int indicator, double scale);
+
+// The scroll buttons Qt puts on a tab bar; null for any other widget.
+const QToolButton* tabScrollButton(const QWidget* widget);
+
+// A tool button of no shape of the library's own, drawn by the common style
+// with the hovered text (and, on a top bar or a hovered tool bar, the menu
+// arrow) in the highlighted-text colour.
+void drawCommonToolButton(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
+                          const QWidget* widget);
+
+// A shaped tool button's menu arrow: on the menu part with its own panel
+// when that part is requested, else in the button's bottom-right corner
+// (not for shape "None").
+void drawMenuArrow(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
+                   const QWidget* widget, const QString& shape);
 
 // The glow around text: for every pixel that is not text (alpha above 20),
 // a ring alpha from its squared distance to the nearest text pixel within
