@@ -611,15 +611,17 @@ void SelvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* cal
         }
         return;
     case PE_DropDownArrow:
-        if (const auto* arrow = qstyleoption_cast<const DropDownArrowOption*>(option)) {
+        // The polygon comes from the caller's own option (a fake-disabled
+        // copy is a plain tool-button option), the state from the drawn one.
+        if (const auto* arrow = qstyleoption_cast<const DropDownArrowOption*>(callerOption)) {
             const QColor fill =
-                enabled(*arrow) ? extended(*this, Skin::IndicatorArrowBase, palette.color(QPalette::Dark))
+                enabled(*option) ? extended(*this, Skin::IndicatorArrowBase, palette.color(QPalette::Dark))
                                 : extended(*this, Skin::IndicatorArrowDisabled, palette.color(QPalette::HighlightedText));
             PainterIsolation isolation(painter, false);
             painter->setPen(fill);
             painter->setBrush(fill);
             painter->drawPolygon(arrow->polygon);
-            if (enabled(*arrow) && arrow->polygon.size() >= 2) {
+            if (enabled(*option) && arrow->polygon.size() >= 2) {
                 painter->setPen(extended(*this, Skin::IndicatorArrowShadow, palette.color(QPalette::Dark)));
                 painter->drawLine(arrow->polygon.point(0), arrow->polygon.point(1));
             }

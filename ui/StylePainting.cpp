@@ -42,7 +42,12 @@ QImage cachedImage(const QString& path)
 template <class T>
 std::shared_ptr<QStyleOption> copyAs(const QStyleOption* option)
 {
-    return std::make_shared<T>(*static_cast<const T*>(option));
+    auto copy = std::make_shared<T>(*static_cast<const T*>(option));
+    // A later version marks a class of ours built on Qt's: the copy holds
+    // only Qt's part, so it must not pass for the larger class.
+    if (copy->version > T::Version)
+        copy->version = T::Version;
+    return copy;
 }
 
 // A copy of the option in its own class; null for classes Qt does not

@@ -204,6 +204,16 @@ TEST(UiDrawingOption, CopiesOnlyForFakeDisabledWidgetsAndKeepsTheClass)
     slider.state = QStyle::State_Enabled;
     EXPECT_FALSE(DrawingOption(&slider, &fake).substituted());
     EXPECT_EQ(DrawingOption(nullptr, &fake).get(), nullptr);
+
+    // A class of ours on Qt's (told by a later version) is copied as Qt's
+    // part only: the copy must not pass for the larger class, whose members
+    // it lacks.
+    DropDownArrowOption arrow;
+    arrow.polygon = QPolygon(QRect(0, 0, 8, 4));
+    const DrawingOption arrowCopy(&arrow, &fake);
+    ASSERT_TRUE(arrowCopy.substituted());
+    EXPECT_EQ(qstyleoption_cast<const DropDownArrowOption*>(arrowCopy.get()), nullptr);
+    EXPECT_NE(qstyleoption_cast<const QStyleOptionToolButton*>(arrowCopy.get()), nullptr);
 }
 
 // --- arrows ---------------------------------------------------------------
@@ -520,6 +530,15 @@ TEST_F(UiPrimitives, DropDownArrowNeedsItsOwnOption)
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].kind, Drawn::Polygon);
     EXPECT_EQ(items[1].line.toLine(), QLine(0, 0, 6, 0));
+    // A fake-disabled widget's arrow: the same polygon, drawn as enabled.
+    QWidget fake;
+    fake.setEnabled(false);
+    StyleManager::SetFakeDisabled(&fake, 1, false);
+    arrow.state = QStyle::State_None;
+    const auto shown = draw(static_cast<QStyle::PrimitiveElement>(PE_DropDownArrow), arrow, &fake);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].polygon, items[0].polygon);
+    EXPECT_EQ(shown[0].brushColor(), items[0].brushColor());
     // A plain tool-button option has no polygon to read.
     QStyleOptionToolButton plain;
     EXPECT_TRUE(draw(static_cast<QStyle::PrimitiveElement>(PE_DropDownArrow), plain).empty());
