@@ -12,20 +12,23 @@
 #
 # Without frames it paints the project's sample frames (resources/frames).
 # PRESET is a name from the preset list (--list shows them), with or without
-# the "SELVO " prefix; the default is "Default". OUTDIR defaults to ./painted
-# and receives <frame>.png for every frame.
+# the "SELVO " prefix, in any letter case; the default is "Default". OUTDIR
+# defaults to ./painted and receives <frame>.png for every frame
+# (<frame>-<preset>.png with --engine); a frame that its painting would
+# replace (one inside OUTDIR) is refused. --depth sets the image depth the
+# host hands the plug-in: byte (8-bit, the default), short (16-bit) or
+# float (32-bit).
 #
-# What you see: a line while it builds, then the path of OUTDIR/render.log,
-# which collects everything the plug-in and the filter application write to
-# standard error (the link's notice of its log files among it); one line
-# per frame with "frame n of N",
-# the elapsed and the estimated remaining time; then one summary line
-# (frames painted, failed, mean time per frame, where the images are).
-# A frame that is missing or not a PNG image stops the run before anything
-# is painted, with the reason on one line; a frame that fails to paint gets
-# its reason and the log's last lines, the other frames go on. Exit status:
-# 0 all painted, 1 a frame failed or the plug-in did not start, 2 bad
-# arguments or frames.
+# What you see (without --engine): a line while it builds, then the path of
+# OUTDIR/render.log, which collects everything the plug-in and the filter
+# application write to standard error (the link's notice of its log files
+# among it); one line per frame with "frame n of N", the elapsed and the
+# estimated remaining time; then one summary line (frames painted, failed,
+# mean time per frame, where the images are). A frame that is missing or
+# not a PNG image stops the run before anything is painted, with the reason
+# on one line; a frame that fails to paint gets its reason and the log's
+# last lines, the other frames go on. Exit status: 0 all painted, 1 a frame
+# failed or the plug-in did not start, 2 bad arguments or frames.
 # Installs missing Debian packages and builds what is needed first (build
 # folder: $BUILD_DIR, default build).
 set -euo pipefail
@@ -49,7 +52,7 @@ while [ $# -gt 0 ]; do
     --depth) depth="$(value_of "$@")"; shift 2 ;;
     --engine) engine=1; shift ;;
     --list) list=1; shift ;;
-    -h|--help) sed -n '2,30p' "$0" | cut -c3-; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | cut -c3-; exit 0 ;;
     -*) echo "paint.sh: unknown option $1" >&2; exit 2 ;;
     *) frames+=("$(realpath -m "$1")"); shift ;;
   esac

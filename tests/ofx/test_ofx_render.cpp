@@ -243,6 +243,18 @@ TEST_F(RenderProgram, UnusableFramesAreRefusedWithOneLineBeforeAnythingStarts)
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out))) << "nothing was started for " << c.line;
     }
+
+    // A frame inside the output folder would be replaced by its painting.
+    const std::string inside = box.dir + "/good-copy.png";
+    copyFile(good, inside, 0644);
+    for (const std::string &folder : {box.dir, box.dir + "/./"}) {
+        const RunResult r = render({"--out", folder, inside});
+        EXPECT_EQ(r.exit, 2) << folder;
+        EXPECT_EQ(r.err, "velmora_ofx_render: " + inside +
+                             " would be overwritten by its own painting; choose another output folder\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(readFile(inside), readFile(good)) << "the frame itself is untouched";
+    }
 }
 
 TEST_F(RenderProgram, ListsThePresetsAndRefusesAnUnknownOne)
@@ -261,6 +273,26 @@ TEST_F(RenderProgram, ListsThePresetsAndRefusesAnUnknownOne)
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.err, "velmora_ofx_render: no preset 'Pointillist Sunset'; --list shows them\n");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/f.png")));
+
+    // Names as people type them: any letter case, the "SELVO " prefix left
+    // out or not.
+    const std::vector<Selvo::Preset> &presets = Selvo::builtinPresets();
+    ASSERT_GT(presets.size(), 3u);
+    const Selvo::Preset &preset = presets[3];
+    ASSERT_EQ(preset.name.rfind("SELVO ", 0), 0u) << preset.name;
+    const std::string bare = QString::fromStdString(preset.name.substr(6)).toLower().toStdString();
+    const std::string larger = writeFrame("g.png", 24, 18, false);
+    const QImage in(QString::fromStdString(larger));
+    const std::vector<unsigned char> want = engine(argbOf(in), in.width(), in.height(), preset.values);
+    ASSERT_FALSE(want == engine(argbOf(in), in.width(), in.height(), presets[0].values))
+        << "the frame tells the presets apart";
+    const std::string shouted = " " + QString::fromStdString(preset.name).toUpper().toStdString();
+    for (const std::string &typed : {bare, "selvo " + bare, shouted}) {
+        const RunResult typedRun = render({"--preset", typed, "--out", out, larger});
+        ASSERT_EQ(typedRun.exit, 0) << typed << ": " << typedRun.err;
+        const QImage painted(QString::fromStdString(out + "/g.png"));
+        EXPECT_TRUE(argbOf(painted) == want) << typed << " did not paint with " << preset.name;
+    }
 }
 
 TEST_F(RenderProgram, WrongArgumentsAreOneLineAndHelpIsNotAnError)

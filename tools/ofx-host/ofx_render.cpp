@@ -67,16 +67,21 @@ void usage(FILE *to)
                  "usage: velmora_ofx_render [--bundle DIR] [--preset NAME] [--set ID=VALUE]...\n"
                  "                          [--depth byte|short|float] [--out DIR] [--list] FRAME.png...\n"
                  "  --bundle  the VelmoraVideoOFX.ofx.bundle folder (default: the built one)\n"
-                 "  --preset  a preset name as the plug-in lists it, with or without \"SELVO \"\n"
+                 "  --preset  a preset name as the plug-in lists it, with or without \"SELVO \", any letter case\n"
                  "  --set     a parameter value by the filter application's id, e.g. --set 23=40\n"
                  "  --depth   the host image depth handed to the plug-in (default byte)\n"
                  "  --out     folder of the painted frames and of render.log (default ./painted)\n"
                  "  --list    print the preset names and exit\n");
 }
 
-std::string withoutSelvo(const std::string &name)
+// A preset name as users may type it: any letter case, with or without the
+// "SELVO " prefix, spaces around it ignored.
+QString presetKey(const std::string &name)
 {
-    return name.rfind("SELVO ", 0) == 0 ? name.substr(6) : name;
+    QString key = QString::fromStdString(name).trimmed().toLower();
+    if (key.startsWith(QStringLiteral("selvo ")))
+        key = key.mid(6).trimmed();
+    return key;
 }
 
 double toHost(Depth d, int b)
@@ -332,8 +337,9 @@ QString outputPathOf(const Options &o, const std::string &frame)
         .absoluteFilePath(QFileInfo(QString::fromStdString(frame)).completeBaseName() + QStringLiteral(".png"));
 }
 
-// Every frame must be a readable PNG image, and no two frames may be
-// written to the same output file.
+// Every frame must be a readable PNG image, no two frames may be written to
+// the same output file, and no painting may replace a frame it was made
+// from (a frame inside the output folder).
 int checkFrames(const Options &o)
 {
     std::map<QString, std::string> targets;
@@ -344,6 +350,12 @@ int checkFrames(const Options &o)
             return 2;
         }
         const QString target = outputPathOf(o, frame);
+        const QFileInfo existing(target);
+        if (existing.exists() &&
+            existing.canonicalFilePath() == QFileInfo(QString::fromStdString(frame)).canonicalFilePath()) {
+            fail("%s would be overwritten by its own painting; choose another output folder", frame.c_str());
+            return 2;
+        }
         const auto seen = targets.emplace(target, frame);
         if (!seen.second) {
             fail("%s and %s would both be written to %s", seen.first->second.c_str(), frame.c_str(),
@@ -433,7 +445,7 @@ int applySettings(Instance &inst, const Options &o, const std::vector<std::strin
     if (!o.preset.empty()) {
         int index = -1;
         for (size_t i = 1; i < presetNames.size(); ++i)
-            if (presetNames[i] == o.preset || withoutSelvo(presetNames[i]) == withoutSelvo(o.preset))
+            if (presetNames[i] == o.preset || (index < 0 && presetKey(presetNames[i]) == presetKey(o.preset)))
                 index = static_cast<int>(i);
         if (index < 0) {
             fail("no preset '%s'; --list shows them", o.preset.c_str());
