@@ -156,7 +156,8 @@ void drawColorButton(const ModernStyle& style, const ColorButtonOption& button, 
     const double sc = StyleManager::StyleScale();
     const double p = qRound(sc);
     const double radius = ColorButton_Radius * sc;
-    const bool disabled = widget->testAttribute(Qt::WA_Disabled);
+    // A fake-disabled widget is shown enabled, as everywhere else.
+    const bool disabled = widget->testAttribute(Qt::WA_Disabled) && !StyleManager::GetFakeDisabledState(widget, false);
     const QPalette& palette = widget->palette();
     if (button.framed) {
         const QBrush fill = disabled ? palette.brush(QPalette::Window)

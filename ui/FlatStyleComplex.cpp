@@ -205,7 +205,9 @@ void drawTabScrollButton(const ModernStyle& style, const QStyleOption& option, Q
 QRect shapedTextRect(const ModernStyle& style, const QStyleOptionToolButton& button, const QRect& rect, bool glow,
                      const QWidget* widget, int* alignment)
 {
-    *alignment = button.toolButtonStyle == Qt::ToolButtonTextUnderIcon ? int(Qt::AlignBottom) : int(Qt::AlignCenter);
+    // Text under an icon stands centred below it, not at the left.
+    *alignment = button.toolButtonStyle == Qt::ToolButtonTextUnderIcon ? int(Qt::AlignBottom | Qt::AlignHCenter)
+                                                                        : int(Qt::AlignCenter);
     QRect r = rect;
     if (!glow)
         return r;

@@ -149,8 +149,9 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* ca
             return;
         break;
     default:
-        // The kit's own primitives have a flat look of their own.
-        if (drawFlatExtendedPrimitive(*this, element, option, painter, widget))
+        // The kit's own primitives have a flat look of their own; they make
+        // their own enabled copy, from the caller's option.
+        if (drawFlatExtendedPrimitive(*this, element, callerOption, painter, widget))
             return;
         SelvoStyle::drawPrimitive(element, option, painter, widget);
         return;

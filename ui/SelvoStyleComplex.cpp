@@ -414,8 +414,10 @@ void drawSkinnedToolButton(const SelvoStyle& style, const QStyleOptionToolButton
             // Without its picture the about button's text stands on the
             // dialog's own background: it keeps the button-text colour and
             // the middle, where any button shows its text.
-            int alignment = button.toolButtonStyle == Qt::ToolButtonTextUnderIcon ? int(Qt::AlignBottom)
-                                                                                    : int(Qt::AlignCenter);
+            // Text under an icon stands centred below it, not at the left.
+            int alignment = button.toolButtonStyle == Qt::ToolButtonTextUnderIcon
+                                ? int(Qt::AlignBottom | Qt::AlignHCenter)
+                                : int(Qt::AlignCenter);
             if (raised && prefersWrapping(widget))
                 alignment = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
             style.drawItemText(painter, textRect(button.rect, s, raised), alignment, button.palette, enabled,

@@ -309,6 +309,25 @@ TEST_F(FlatDrawingTest, AboutButtonTextIsWhiteTenScaledPixelsAboveTheBottom)
     EXPECT_EQ(texts[0].penColor(), bare.palette.color(QPalette::ButtonText));
 }
 
+TEST_F(FlatDrawingTest, TextUnderAnIconIsCentredBelowIt)
+{
+    QToolButton widget;
+    widget.setProperty(selvoShapeProperty, QStringLiteral("ToolType"));
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    auto button = option<QStyleOptionToolButton>(QRect(10, 0, 120, 40));
+    button.icon = QIcon(picture);
+    button.text = QStringLiteral("Brush");
+    button.toolButtonStyle = Qt::ToolButtonTextUnderIcon;
+    const auto texts = only(draw(QStyle::CC_ToolButton, button, &widget), Drawn::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    const QFontMetrics metrics(texts[0].state.font);
+    const double left = texts[0].point.x();
+    const double right = button.rect.right() + 1 - (left + metrics.horizontalAdvance(button.text));
+    EXPECT_NEAR(left - button.rect.left(), right, 1.5);
+    EXPECT_NEAR(texts[0].point.y() + metrics.descent(), button.rect.bottom() + 1, 1.5);
+}
+
 TEST_F(FlatDrawingTest, GlowIsDrawnOnlyForHoveredEnabledTextOnlyNoneButtons)
 {
     struct Case {

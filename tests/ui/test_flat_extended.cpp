@@ -102,7 +102,10 @@ TEST_F(FlatExtendedTest, DropDownArrowIsTheNormalArrowPictureCentredOnThePolygon
     auto arrow = option<DropDownArrowOption>(QRect(0, 0, 40, 20), QStyle::State_None);
     arrow.polygon = QPolygon({QPoint(20, 10), QPoint(30, 10), QPoint(25, 16)});
     const auto enabled = primitive(asPrimitive(PE_DropDownArrow), arrow);
-    const auto shown = primitive(asPrimitive(PE_DropDownArrow), arrow, &fake);
+    // Through the style's own entry, as widgets ask for it.
+    const auto shown = record([&](QPainter* painter) {
+        probe->drawPrimitive(asPrimitive(PE_DropDownArrow), &arrow, painter, &fake);
+    });
     ASSERT_EQ(shown.size(), 1u);
     ASSERT_EQ(enabled.size(), 1u);
     EXPECT_EQ(shown[0].rect, enabled[0].rect);
@@ -181,6 +184,19 @@ TEST_F(FlatExtendedTest, ColorButtonBrushFollowsTheWidgetAndTheColourFlag)
             EXPECT_EQ(paths[1].path.boundingRect(), QRectF(4.5, 4.5, 31, 15));
         }
     }
+    // A fake-disabled widget shows its colour like an enabled one.
+    widget.setAttribute(Qt::WA_Disabled, false);
+    widget.setEnabled(false);
+    StyleManager::SetFakeDisabled(&widget, 1, false);
+    button.framed = false;
+    button.useColor = 1;
+    const auto fake = only(record([&](QPainter* painter) {
+                               probe->drawControl(asControl(CE_ColorButton), &button, painter, &widget);
+                           }),
+                           Drawn::Path);
+    ASSERT_EQ(fake.size(), 2u);
+    EXPECT_EQ(fake[1].brushColor(), button.color);
+    EXPECT_EQ(fake[0].penColor(), QColor(Qt::black));
     // Without a widget there is no palette to read.
     EXPECT_TRUE(control(asControl(CE_ColorButton), button, nullptr).empty());
 }
