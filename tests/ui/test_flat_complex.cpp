@@ -578,6 +578,29 @@ TEST_F(FlatDrawingTest, ControlsWithoutAFittingOptionDrawNothing)
     }
 }
 
+TEST_F(FlatDrawingTest, EmptyAndInvertedRectanglesDrawWithoutFault)
+{
+    QToolButton glowing;
+    glowing.setProperty(selvoShapeProperty, QStringLiteral("None"));
+    for (const QRect& r : {QRect(), QRect(5, 5, 0, 0), QRect(10, 10, -8, -6)}) {
+        SCOPED_TRACE(testing::Message() << r.width() << "x" << r.height());
+        auto glow = option<QStyleOptionToolButton>(r, QStyle::State_Enabled | QStyle::State_MouseOver);
+        glow.text = QStringLiteral("Presets");
+        glow.toolButtonStyle = Qt::ToolButtonTextOnly;
+        EXPECT_TRUE(only(draw(QStyle::CC_ToolButton, glow, &glowing), Drawn::Picture).empty()) << "no glow image";
+        auto spin = option<QStyleOptionSpinBox>(r);
+        auto combo = option<QStyleOptionComboBox>(r);
+        combo.subControls = QStyle::SC_All;
+        auto slider = option<QStyleOptionSlider>(r);
+        slider.maximum = 10;
+        slider.subControls = QStyle::SC_All;
+        draw(QStyle::CC_SpinBox, spin);
+        draw(QStyle::CC_ComboBox, combo);
+        draw(QStyle::CC_ScrollBar, slider);
+        draw(QStyle::CC_Slider, slider);
+    }
+}
+
 TEST_F(FlatDrawingTest, FakeDisabledComboIsDrawnAsEnabled)
 {
     QWidget fake;
