@@ -272,6 +272,7 @@ TEST_F(RenderProgram, ListsThePresetsAndRefusesAnUnknownOne)
     const RunResult r = render({"--preset", "Pointillist Sunset", "--out", out, frame});
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.err, "velmora_ofx_render: no preset 'Pointillist Sunset'; --list shows them\n");
+    EXPECT_EQ(r.out, "") << "nothing is announced as painting";
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/f.png")));
 
     // Names as people type them: any letter case, the "SELVO " prefix left

@@ -151,11 +151,10 @@ TEST_F(VelmoraOfx, TheRecordNamesTheEffectAndOnlyTheEntryPointsAreExported)
 
     const ElfDynamicInfo elf = readElfDynamicInfo(lib->path());
     EXPECT_EQ(elf.exported, (std::vector<std::string>{"OfxGetNumberOfPlugins", "OfxGetPlugin"}));
-    for (const std::string &needed : elf.needed) {
-        EXPECT_EQ(needed.find("Qt"), std::string::npos) << needed;
-        EXPECT_EQ(needed.find("stdc++"), std::string::npos) << needed;
-        EXPECT_EQ(needed.find("boost"), std::string::npos) << needed;
-    }
+    // A host loads it on any Linux: it needs the C library and nothing else.
+    const std::vector<std::string> base = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
+    for (const std::string &needed : elf.needed)
+        EXPECT_NE(std::find(base.begin(), base.end(), needed), base.end()) << needed;
     // Nothing of the plug-in's own is reachable from outside.
     for (const char *own : {"_ZN5Selvo3OFX10entryPointEPKcPKvP20OfxPropertySetStructS6_",
                             "_ZN5Selvo3OFX12pluginStructE", "_ZN5Selvo4VRPC8shutdownE"})

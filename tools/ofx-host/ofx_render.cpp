@@ -502,6 +502,11 @@ int run(const Options &o, ChatterLog &log)
         }
         if (const int bad = applySettings(inst, o, names))
             return bad;
+        // Said once the plug-in runs with the chosen settings, so that a
+        // mistyped preset is not announced as a painting.
+        std::printf("painting %zu frame%s; messages of the plug-in go to %s\n", o.frames.size(),
+                    o.frames.size() == 1 ? "" : "s", log.path().c_str());
+        std::fflush(stdout);
 
         Progress progress(o.frames.size());
         for (size_t f = 0; f < o.frames.size(); ++f) {
@@ -567,12 +572,6 @@ int main(int argc, char **argv)
         fail("cannot write the log file %s: %s", logPath.c_str(), std::strerror(errno));
         return 1;
     }
-    if (!o.list) {
-        std::printf("painting %zu frame%s; messages of the plug-in go to %s\n", o.frames.size(),
-                    o.frames.size() == 1 ? "" : "s", logPath.c_str());
-        std::fflush(stdout);
-    }
-
     int status = 1;
     try {
         status = run(o, log);
