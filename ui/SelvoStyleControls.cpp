@@ -313,10 +313,12 @@ void drawMenuItem(const SelvoStyle& style, const QStyleOptionMenuItem& item, QPa
     painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::ButtonText));
     if (!item.text.isEmpty()) {
         PainterIsolation textScope(painter, true);
-        QRect textRect(QPoint(static_cast<int>(rect.left() + Draw::Menu_TextLeft * s + checkWidth),
-                              static_cast<int>(rect.top() + Draw::Menu_TextVertical * s)),
-                       QPoint(static_cast<int>(rect.left() + rect.width() - item.tabWidth - Draw::Menu_TextRight * s),
-                              static_cast<int>(rect.bottom() - Draw::Menu_TextVertical * s)));
+        // Each edge moves by a whole scaled length: truncating the edge's
+        // sum instead would round the far edges away from the text.
+        const int vertical = static_cast<int>(Draw::Menu_TextVertical * s);
+        QRect textRect(QPoint(rect.left() + static_cast<int>(Draw::Menu_TextLeft * s + checkWidth), rect.top() + vertical),
+                       QPoint(rect.left() + rect.width() - item.tabWidth - static_cast<int>(Draw::Menu_TextRight * s),
+                              rect.bottom() - vertical));
         const QRect visualText = QStyle::visualRect(item.direction, rect, textRect);
         const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip |
                           Qt::TextSingleLine | underlineFlags(&style, &item, widget);

@@ -684,6 +684,44 @@ TEST_F(UiControls, ShortcutIsDrawnFirstInThePaintersFontRightOfTheText)
     EXPECT_GT(texts[0].point.x(), texts[1].point.x());
 }
 
+// The text rectangle's edges are the item's edges moved by whole scaled
+// lengths: int(15 × s) before the shortcut column, int(2 × s) at top and
+// bottom. Each text is compared with the same text drawn by the painter
+// into the rectangle it should get.
+TEST_F(UiControls, MenuTextRectangleEdgesAreWholeScaledInsets)
+{
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextDontClip | Qt::TextSingleLine;
+    for (const double scale : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        style->setStyleScale(scale);
+        auto item = menuOption(style->standardPalette(), QStyleOptionMenuItem::Normal, QStringLiteral("Open\tCtrl+O"));
+        item.tabWidth = 40;
+        const QFont paintersFont(QStringLiteral("Sans"), 8);
+        const auto drawn = record([&](QPainter* painter) {
+            painter->setFont(paintersFont);
+            style->drawControl(QStyle::CE_MenuItem, &item, painter);
+        });
+
+        const int checkWidth = std::max(item.maxIconWidth, int(14 * scale));
+        const QRect text(QPoint(int(3 * scale + checkWidth), int(2 * scale)),
+                         QPoint(200 - 40 - int(15 * scale), 21 - int(2 * scale)));
+        const auto expected = record([&](QPainter* painter) {
+            painter->setFont(paintersFont);
+            painter->drawText(QRect(text.topRight(), QPoint(199, text.bottom())), flags, QStringLiteral("Ctrl+O"));
+            painter->setFont(item.font);
+            painter->drawText(text, flags, QStringLiteral("Open"));
+        });
+        const auto texts = only(drawn, Drawn::Text);
+        const auto wanted = only(expected, Drawn::Text);
+        ASSERT_EQ(texts.size(), 2u);
+        ASSERT_EQ(wanted.size(), 2u);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].text, wanted[i].text);
+            EXPECT_EQ(texts[i].point, wanted[i].point) << texts[i].text.toStdString();
+        }
+    }
+}
+
 TEST_F(UiControls, SelectedItemIsHighlightedAndSubMenusGetAnArrow)
 {
     const QPalette palette = style->standardPalette();
