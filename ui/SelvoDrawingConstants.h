@@ -108,8 +108,6 @@ constexpr int Header_SunkenInnerDark = 114;
 // Tool bars: the light edge line, Window lighter by this.
 constexpr int ToolBar_LightFactor = 104;
 
-// Size grip: the picture is drawn this far above the grip's rectangle.
-constexpr int SizeGrip_Raise = 5;
 
 // Splitter grips: 3 pixels thick, a third of the handle long.
 constexpr int Splitter_GripThickness = 3;

@@ -8,6 +8,7 @@
 #include "Palette.h"
 #include "SelvoDrawingConstants.h"
 #include "SelvoStyleDrawing.h"
+#include "SkinMetrics.h"
 #include "StylePainting.h"
 
 #include <QFrame>
@@ -450,8 +451,13 @@ void drawSizeGrip(const SelvoStyle& style, const QStyleOption& option, QPainter*
     else if (option.state & QStyle::State_MouseOver)
         name = "skin/statusbar-resizeico-hover.png";
     QPixmap pixmap;
-    if (style.getPixmap(name, pixmap))
-        painter->drawPixmap(QPoint(option.rect.left(), option.rect.top() - Draw::SizeGrip_Raise), pixmap);
+    if (style.getPixmap(name, pixmap)) {
+        // The picture's empty rows above the grip grow with the scale, as
+        // the grip's size leaves them out: raised by as many, its last row
+        // of dots is the grip's last row.
+        const int overhang = Scaled::length(Metrics::SizeGrip_Overhang, style.styleScale());
+        painter->drawPixmap(QPoint(option.rect.left(), option.rect.top() - overhang), pixmap);
+    }
 }
 
 void drawSplitter(const SelvoStyle& style, const QStyleOption& option, QPainter* painter, const QWidget* widget)

@@ -607,6 +607,28 @@ TEST_F(UiSizeGrip, EachStateChoosesItsPictureDrawnFiveAbove)
     }
 }
 
+// The skin's grip pictures carry empty rows above the grip that grow with the
+// scale; the grip is sized without them, so the picture must be raised by
+// the same scaled overhang or its last row of dots falls outside the grip.
+TEST_F(UiControls, SizeGripPictureEndsOnTheGripsBottomRowAtEveryScale)
+{
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        style->setStyleScale(scale);
+        QStyleOption probe;
+        const QSize grip = style->sizeFromContents(QStyle::CT_SizeGrip, &probe, QSize(1, 1));
+        ASSERT_GT(grip.height(), 0);
+        const QRect r(QPoint(40, 30), grip);
+        const auto items = draw(QStyle::CE_SizeGrip, option<QStyleOptionSizeGrip>(r));
+        const auto pictures = only(items, Drawn::Picture);
+        ASSERT_EQ(pictures.size(), 1u);
+        const QRect drawn = pictures[0].rect.toRect();
+        EXPECT_EQ(drawn.left(), r.left());
+        EXPECT_EQ(drawn.bottom(), r.bottom());
+        EXPECT_EQ(drawn.top(), r.top() - int(5 * scale));
+    }
+}
+
 // --- frames -------------------------------------------------------------------
 
 TEST_F(UiControls, BoxFrameLinesFollowTheScaleUnlessTheWidgetIgnoresIt)

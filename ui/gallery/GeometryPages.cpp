@@ -245,10 +245,12 @@ std::vector<Row> rows(double scale)
                 const char* name;
                 const char* picture;
                 QColor color;
-            } pictures[] = {{"normal", "skin/statusbar-resizeico.png", kBlue},
-                            {"hovered", "skin/statusbar-resizeico-hover.png", kTeal},
-                            {"pressed", "skin/statusbar-resizeico-clicked.png", kOrange},
-                            {"disabled", "skin/statusbar-resizeico-disabled.png", kMagenta}};
+                QStyle::State state;
+            } pictures[] = {
+                {"normal", "skin/statusbar-resizeico.png", kBlue, QStyle::State_Enabled},
+                {"hovered", "skin/statusbar-resizeico-hover.png", kTeal, QStyle::State_Enabled | QStyle::State_MouseOver},
+                {"pressed", "skin/statusbar-resizeico-clicked.png", kOrange, QStyle::State_Enabled | QStyle::State_Sunken},
+                {"disabled", "skin/statusbar-resizeico-disabled.png", kMagenta, QStyle::State_None}};
             int x = r.left();
             for (const auto& entry : pictures) {
                 QPixmap picture;
@@ -257,11 +259,19 @@ std::vector<Row> rows(double scale)
                 // Each on a patch of the window colour, as a status bar shows it.
                 const QRect patch(x, r.top(), picture.width() + px(16), r.height());
                 p->fillRect(patch, QApplication::palette().color(QPalette::Window).darker(106));
-                const QPoint corner(patch.right() + 1 - picture.width(), patch.bottom() + 1 - picture.height());
-                p->drawPixmap(corner, picture);
-                parts.push_back({entry.name, entry.color,
-                                 QRect(QPoint(patch.right() + 1 - grip.width(), patch.bottom() + 1 - grip.height()),
-                                       grip)});
+                // Drawn by the style into the grip's own rectangle and clipped
+                // to it, as a size grip widget shows it.
+                const QRect gripRect(QPoint(patch.right() + 1 - grip.width(), patch.bottom() + 1 - grip.height()),
+                                     grip);
+                QStyleOptionSizeGrip gripOption;
+                gripOption.rect = gripRect;
+                gripOption.state = entry.state;
+                gripOption.palette = QApplication::palette();
+                p->save();
+                p->setClipRect(gripRect);
+                s->drawControl(QStyle::CE_SizeGrip, &gripOption, p);
+                p->restore();
+                parts.push_back({entry.name, entry.color, gripRect});
                 // Three times larger beside it, pixel for pixel, with the
                 // grip outlined.
                 const int zoom = 3;
