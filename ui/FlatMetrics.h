@@ -78,7 +78,6 @@ constexpr int Header_Height = 16;            // scaled
 constexpr int Header_LabelInset = 1;
 constexpr int Header_NoDownBorderRaise = 4;
 constexpr int CheckBox_LabelSpacing = 8;
-constexpr int SizeGrip_Overhang = 5;         // rows of the grip picture above the grip
 
 // Menus and menu bars. Menu items share the skinned style's paddings and
 // columns (SkinMetrics.h); only separators differ.

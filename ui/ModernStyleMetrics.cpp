@@ -121,13 +121,6 @@ int ModernStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
         return ToolBar_IconSize;
     case PM_CheckBoxLabelSpacing:
         return CheckBox_LabelSpacing;
-    case PM_SizeGripSize: {
-        // The grip picture is drawn at the scale already.
-        QPixmap picture;
-        if (getPixmap(SkinPictures::SizeGrip, picture) && !picture.isNull())
-            return picture.height() - SizeGrip_Overhang;
-        break;
-    }
     default: {
         const int custom = static_cast<int>(metric) - static_cast<int>(PM_CustomBase);
         if (custom == Custom_Scaled)

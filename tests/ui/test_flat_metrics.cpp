@@ -118,8 +118,10 @@ TEST_P(UiFlatMetrics, PixelMetricsAtTheScale)
         {"toolbar extension", QStyle::PM_ToolBarExtensionExtent, nullptr, nullptr, {11, 11, 11}},
         {"toolbar icon", QStyle::PM_ToolBarIconSize, nullptr, nullptr, {29, 29, 29}},
         {"check label spacing", QStyle::PM_CheckBoxLabelSpacing, nullptr, nullptr, {8, 8, 8}},
-        // The grip picture is 18 rows at 1.0 (27, 36 at the larger scales).
-        {"size grip", QStyle::PM_SizeGripSize, nullptr, nullptr, {13, 22, 31}},
+        // The grip picture is 18 rows at 1.0 (27, 36 at the larger scales); the
+        // flat styles draw the grip through the skinned code, which raises the
+        // picture by the scaled overhang, so the grip leaves out that many rows.
+        {"size grip", QStyle::PM_SizeGripSize, nullptr, nullptr, {13, 20, 26}},
         {"custom 1", custom(1), nullptr, nullptr, {20, 20, 20}},
         {"custom 2", custom(2), nullptr, nullptr, {2, 2, 2}},
         {"custom 3", custom(3), nullptr, nullptr, {2, 2, 2}},
