@@ -30,7 +30,8 @@
 # last lines, the other frames go on. Exit status: 0 all painted, 1 a frame
 # failed or the plug-in did not start, 2 bad arguments or frames.
 # Installs missing Debian packages and builds what is needed first (build
-# folder: $BUILD_DIR, default build).
+# folder: $BUILD_DIR, default build); a build that fails shows the end of
+# its output (all of it in <build folder>/paint-build.log) and exits 1.
 set -euo pipefail
 
 preset="Default"
@@ -68,13 +69,25 @@ if [ ${#frames[@]} -eq 0 ]; then
 fi
 export QT_QPA_PLATFORM=offscreen
 
+# Builds a target quietly; when the build fails, its last lines say why.
+build_target() {
+  local log
+  mkdir -p "$build"
+  log="$(realpath -m "$build")/paint-build.log"
+  if ! cmake --build "$build" --target "$1" -j "$(nproc)" >"$log" 2>&1; then
+    echo "paint.sh: building $1 failed; the end of its output (all of it in $log):" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  fi
+}
+
 if [ "$engine" -eq 1 ]; then
-  cmake --build "$build" --target velmora_paint -j "$(nproc)" >/dev/null
+  build_target velmora_paint
   if [ "$list" -eq 1 ]; then exec "$build/bench/velmora_paint" --list; fi
   exec "$build/bench/velmora_paint" --preset "$preset" --out "$out" --threads "$threads" "${frames[@]}"
 fi
 
 echo "building the render program, the plug-in and the filter application in $build (the first run takes a while)" >&2
-cmake --build "$build" --target velmora_ofx_render -j "$(nproc)" >/dev/null
+build_target velmora_ofx_render
 if [ "$list" -eq 1 ]; then exec "$build/tools/ofx-host/velmora_ofx_render" --list; fi
 exec "$build/tools/ofx-host/velmora_ofx_render" --preset "$preset" --depth "$depth" --out "$out" "${frames[@]}"

@@ -324,4 +324,31 @@ TEST_F(RenderProgram, WrongArgumentsAreOneLineAndHelpIsNotAnError)
     EXPECT_EQ(help.err, "");
 }
 
+// The main job's script builds quietly, but a build that fails shows why.
+TEST_F(RenderProgram, PaintScriptShowsWhyItsBuildFailed)
+{
+    const std::string bin = box.dir + "/bin";
+    mkdir(bin.c_str(), 0700);
+    // A cmake that configures fine and fails every build with a compiler's
+    // complaint.
+    writeFile(bin + "/cmake", "#!/bin/sh\n"
+                              "case \" $* \" in *\" --build \"*) echo 'main.cpp:1:1: error: the compiler stopped here'; "
+                              "exit 1 ;; esac\n"
+                              "exit 0\n");
+    chmod((bin + "/cmake").c_str(), 0755);
+    const std::string frame = writeFrame("f.png", 4, 4, false);
+    for (const std::string &mode : {std::string(), std::string("--engine")}) {
+        const std::string cmd = "PATH='" + bin + "':\"$PATH\" BUILD_DIR='" + box.dir + "/build' bash '" +
+                                VELMORA_PAINT_SCRIPT + "' " + mode + " -o '" + box.dir + "/painted' '" + frame +
+                                "' >'" + box.dir + "/stdout' 2>'" + box.dir + "/stderr'";
+        const int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << mode << ": " << rc;
+        const std::string err = readFile(box.dir + "/stderr");
+        EXPECT_NE(err.find("paint.sh: building "), std::string::npos) << mode << ": " << err;
+        EXPECT_NE(err.find("main.cpp:1:1: error: the compiler stopped here"), std::string::npos) << mode << ": "
+                                                                                                << err;
+        EXPECT_EQ(readFile(box.dir + "/stdout"), "") << mode;
+    }
+}
+
 } // namespace
