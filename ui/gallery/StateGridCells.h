@@ -35,6 +35,13 @@ struct Cell {
         const QSize size(px(w), px(h));
         return QRect(rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
     }
+    // A rectangle of the style's own size for a metric pair, centred in the
+    // cell, as a widget lays out its indicator.
+    QRect centredMetric(QStyle::PixelMetric width, QStyle::PixelMetric height) const
+    {
+        const QSize size(style->pixelMetric(width, nullptr, widget), style->pixelMetric(height, nullptr, widget));
+        return QRect(rect.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    }
     template <class T>
     T option(const QRect& r) const
     {

@@ -465,20 +465,23 @@ std::vector<Page> pages()
                    {
                        {"check box", nullptr,
                         [](const Cell& c) {
-                            auto o = c.option<QStyleOptionButton>(c.centred(16, 16));
+                            auto o = c.option<QStyleOptionButton>(
+                                c.centredMetric(S::PM_IndicatorWidth, S::PM_IndicatorHeight));
                             o.state |= c.on() ? S::State_On : S::State_Off;
                             primitive(c, S::PE_IndicatorCheckBox, o);
                         }},
                        {"check box partial", nullptr,
                         [](const Cell& c) {
-                            auto o = c.option<QStyleOptionButton>(c.centred(16, 16));
+                            auto o = c.option<QStyleOptionButton>(
+                                c.centredMetric(S::PM_IndicatorWidth, S::PM_IndicatorHeight));
                             o.state &= ~S::State_On;
                             o.state |= S::State_NoChange;
                             primitive(c, S::PE_IndicatorCheckBox, o);
                         }},
                        {"radio button", nullptr,
                         [](const Cell& c) {
-                            auto o = c.option<QStyleOptionButton>(c.centred(16, 16));
+                            auto o = c.option<QStyleOptionButton>(
+                                c.centredMetric(S::PM_ExclusiveIndicatorWidth, S::PM_ExclusiveIndicatorHeight));
                             o.state |= c.on() ? S::State_On : S::State_Off;
                             primitive(c, S::PE_IndicatorRadioButton, o);
                         }},
