@@ -136,8 +136,13 @@ void drawPushButtonLabel(const ModernStyle& style, const QStyleOptionButton& but
             textRect.setRight(textRect.right() - indicator);
     }
     const bool enabled = button.state & QStyle::State_Enabled;
-    const QPalette::ColorRole role =
-        enabled && pushedOrHovered(button.state) ? QPalette::HighlightedText : QPalette::ButtonText;
+    // The highlighted text stands on the accent body. A flat button that is
+    // only hovered has none (a faint wash of its button colour): its text
+    // keeps the button-text colour, or it would vanish on a light palette.
+    const bool flatHover = (button.features & QStyleOptionButton::Flat) && !pushed;
+    const QPalette::ColorRole role = enabled && pushedOrHovered(button.state) && !flatHover
+                                         ? QPalette::HighlightedText
+                                         : QPalette::ButtonText;
     proxy->drawItemText(painter, textRect, flags, button.palette, enabled, button.text, role);
 }
 

@@ -179,6 +179,38 @@ TEST_F(UiFlatControls, PushLabelColourFollowsHoverAndPressWhileEnabled)
     }
 }
 
+// A flat push button only hovered has no accent body behind its label (the
+// bevel lays a faint button-coloured wash): white highlighted text there was
+// unreadable in the light flat palette. Pressed or checked, the body is the
+// accent again and so is the text colour.
+TEST_F(UiFlatControls, FlatPushButtonKeepsButtonTextWhileOnlyHovered)
+{
+    struct Case {
+        const char* name;
+        QStyle::State state;
+        QPalette::ColorRole role;
+    };
+    const Case cases[] = {
+        {"hovered", QStyle::State_Enabled | QStyle::State_MouseOver, QPalette::ButtonText},
+        {"hovered and pressed", QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_Sunken,
+         QPalette::HighlightedText},
+        {"hovered and on", QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_On,
+         QPalette::HighlightedText},
+        {"pressed", QStyle::State_Enabled | QStyle::State_Sunken, QPalette::HighlightedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = option<QStyleOptionButton>(QRect(0, 0, 100, 24), c.state);
+        button.features = QStyleOptionButton::Flat;
+        button.text = QStringLiteral("Render");
+        button.palette.setColor(QPalette::HighlightedText, QColor(250, 250, 250));
+        button.palette.setColor(QPalette::ButtonText, QColor(20, 20, 20));
+        const auto texts = only(draw(QStyle::CE_PushButtonLabel, button), Drawn::Text);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().penColor(), button.palette.color(c.role));
+    }
+}
+
 TEST_F(UiFlatControls, WrapTextShapeWrapsTheLabel)
 {
     QWidget wrapping;
