@@ -1,5 +1,7 @@
 #include "StylePainting.h"
 
+#include "ExtendedElements.h"
+#include "ExtendedOptions.h"
 #include "StyleConstants.h"
 #include "StyleManager.h"
 
@@ -43,18 +45,32 @@ template <class T>
 std::shared_ptr<QStyleOption> copyAs(const QStyleOption* option)
 {
     auto copy = std::make_shared<T>(*static_cast<const T*>(option));
-    // A later version marks a class of ours built on Qt's: the copy holds
-    // only Qt's part, so it must not pass for the larger class.
-    if (copy->version > T::Version)
-        copy->version = T::Version;
+    // Qt's copy constructors give a copy the type and version of the class
+    // they belong to: a copy of one of our classes built on Qt's would pass
+    // for Qt's. A later version marks a class of ours that is copied as
+    // Qt's: the copy holds only Qt's part, so it must not pass for it.
+    copy->type = T::Type;
+    copy->version = T::Version;
     return copy;
 }
 
-// A copy of the option in its own class; null for classes Qt does not
-// define.
+// A copy of the option in its own class (Qt's, or one of the library's
+// widgets' own option classes); null for any other class.
 std::shared_ptr<QStyleOption> copyOption(const QStyleOption* option)
 {
     switch (option->type) {
+    case HandlePanelOption::Type: return copyAs<HandlePanelOption>(option);
+    case ColorButtonOption::Type: return copyAs<ColorButtonOption>(option);
+    case TabButtonOption::Type: return copyAs<TabButtonOption>(option);
+    case PaletteCellOption::Type: return copyAs<PaletteCellOption>(option);
+    case MarkerFrameOption::Type: return copyAs<MarkerFrameOption>(option);
+    case FloatingFrameOption::Type: return copyAs<FloatingFrameOption>(option);
+    case IconButtonOption::Type: return copyAs<IconButtonOption>(option);
+    case DockSeparatorsOption::Type: return copyAs<DockSeparatorsOption>(option);
+    case DockAreaOption::Type: return copyAs<DockAreaOption>(option);
+    case DockTitleOption::Type: return copyAs<DockTitleOption>(option);
+    case ColorPairOption::Type: return copyAs<ColorPairOption>(option);
+    case ChannelSliderOption::Type: return copyAs<ChannelSliderOption>(option);
     case QStyleOption::SO_Default: return copyAs<QStyleOption>(option);
     case QStyleOption::SO_FocusRect: return copyAs<QStyleOptionFocusRect>(option);
     case QStyleOption::SO_Button: return copyAs<QStyleOptionButton>(option);

@@ -441,6 +441,33 @@ TEST_F(FlatExtendedTest, DockTitleBarStripLinesAndBoldTitle)
     EXPECT_FALSE(plain[0].state.clipping);
 }
 
+// A panel inside a fake-disabled tree is drawn from an enabled copy of its
+// option, the kit's own option classes included: its title keeps the active
+// text colour and everything the option carries beyond Qt's part.
+TEST_F(FlatExtendedTest, DockTitleOfAFakeDisabledPanelIsDrawnEnabled)
+{
+    QWidget fake;
+    fake.setEnabled(false);
+    StyleManager::SetFakeDisabled(&fake, 1, false);
+    auto title = option<DockTitleOption>(QRect(0, 0, 120, 40), QStyle::State_None);
+    title.palette.setColor(QPalette::Active, QPalette::WindowText, QColor(10, 20, 30));
+    title.palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(160, 160, 160));
+    title.palette.setCurrentColorGroup(QPalette::Disabled);
+    title.titleHeight = 24;
+    title.showTitle = 1;
+    title.title = QStringLiteral("Brushes");
+    const auto texts = only(record([&](QPainter* painter) {
+                                probe->drawComplexControl(asComplex(CC_DockTitleBar), &title, painter, &fake);
+                            }),
+                            Drawn::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, QStringLiteral("Brushes"));
+    EXPECT_EQ(texts[0].penColor(), QColor(10, 20, 30));
+    // The caller's option is handed back as it came.
+    EXPECT_FALSE(title.state & QStyle::State_Enabled);
+    EXPECT_EQ(title.palette.currentColorGroup(), QPalette::Disabled);
+}
+
 TEST_F(FlatExtendedTest, ColorPairsDrawSwatchesOnTheirSubElementsAndAFocusRing)
 {
     struct Case {
