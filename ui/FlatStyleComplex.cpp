@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace Selvo {
 namespace Style {
 
@@ -339,6 +341,18 @@ void drawShapedToolButton(const ModernStyle& style, const QStyleOptionToolButton
     }
 }
 
+// Whether highlighted text stands out from the tool highlight (the hovered
+// body of a common tool button) at least as well as the button text does.
+// The light flat palette's highlight is a pale tint that white text would
+// vanish on; the grey palette's is dark enough for it.
+bool highlightedTextReadable(const ModernStyle& style, const QPalette& palette)
+{
+    const int body = extended(style, Skin::ToolButtonHighlight, palette.color(QPalette::Dark)).lightness();
+    const int highlighted = palette.color(QPalette::HighlightedText).lightness();
+    const int plain = palette.color(QPalette::ButtonText).lightness();
+    return std::abs(highlighted - body) >= std::abs(plain - body);
+}
+
 void drawToolButton(const ModernStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
                     const QWidget* widget)
 {
@@ -347,7 +361,7 @@ void drawToolButton(const ModernStyle& style, const QStyleOptionToolButton& butt
         isShape(shape, selvoShapeAbout))
         drawShapedToolButton(style, button, painter, widget, shape);
     else
-        drawCommonToolButton(style, button, painter, widget);
+        drawCommonToolButton(style, button, painter, widget, highlightedTextReadable(style, button.palette));
 }
 
 } // namespace

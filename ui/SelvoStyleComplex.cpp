@@ -510,18 +510,21 @@ const QToolButton* tabScrollButton(const QWidget* widget)
 }
 
 void drawCommonToolButton(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
-                          const QWidget* widget)
+                          const QWidget* widget, bool highlightText)
 {
     QStyleOptionToolButton copy = button;
     if (button.state & QStyle::State_Enabled) {
         const QBrush highlighted = button.palette.brush(QPalette::HighlightedText);
-        if (button.state & QStyle::State_MouseOver)
+        // Over the hovered body only when it is readable there; a top bar
+        // is dark whatever the hover.
+        const bool hovered = highlightText && (button.state & QStyle::State_MouseOver);
+        if (hovered)
             copy.palette.setBrush(QPalette::ButtonText, highlighted);
         if (button.features & QStyleOptionToolButton::HasMenu) {
             const QWidget* parent = widget ? widget->parentWidget() : nullptr;
             const QString parentShape = parent ? parent->property(selvoShapeProperty).toString() : QString();
             if (parentShape == QLatin1String(selvoShapeTopBar) ||
-                (parentShape == QLatin1String(selvoShapeToolBar) && (button.state & QStyle::State_MouseOver)))
+                (parentShape == QLatin1String(selvoShapeToolBar) && hovered))
                 copy.palette.setBrush(QPalette::Dark, highlighted);
         }
     }

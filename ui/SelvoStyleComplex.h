@@ -50,9 +50,9 @@ const QToolButton* tabScrollButton(const QWidget* widget);
 
 // A tool button of no shape of the library's own, drawn by the common style
 // with the hovered text (and, on a top bar or a hovered tool bar, the menu
-// arrow) in the highlighted-text colour.
+// arrow) in the highlighted-text colour, unless highlightText is false.
 void drawCommonToolButton(const SelvoStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
-                          const QWidget* widget);
+                          const QWidget* widget, bool highlightText = true);
 
 // A shaped tool button's menu arrow: on the menu part with its own panel
 // when that part is requested, else in the button's bottom-right corner

@@ -309,6 +309,37 @@ TEST_F(FlatDrawingTest, AboutButtonTextIsWhiteTenScaledPixelsAboveTheBottom)
     EXPECT_EQ(texts[0].penColor(), bare.palette.color(QPalette::ButtonText));
 }
 
+// A common tool button's hovered body is the tool highlight. In the light
+// flat palette that is a pale tint, and white highlighted text on it could
+// not be read: the text keeps whichever of the two text colours stands out
+// more from the body. The grey flat palette's darker highlight keeps the
+// highlighted text.
+TEST_F(FlatDrawingTest, HoveredCommonToolButtonTextStandsOutFromItsBody)
+{
+    const auto hoveredText = [&](const QStyle& style, const QPalette& palette) {
+        QToolButton widget;
+        auto button = option<QStyleOptionToolButton>(QRect(0, 0, 90, 26),
+                                                     QStyle::State_Enabled | QStyle::State_MouseOver |
+                                                         QStyle::State_AutoRaise);
+        button.palette = palette;
+        button.text = QStringLiteral("Open");
+        button.toolButtonStyle = Qt::ToolButtonTextOnly;
+        const auto texts = only(record([&](QPainter* painter) {
+                                    style.drawComplexControl(QStyle::CC_ToolButton, &button, painter, &widget);
+                                }),
+                                Drawn::Text);
+        return texts.empty() ? QColor() : texts.back().penColor();
+    };
+    const QPalette light = probe->standardPalette();
+    const QColor body = ext(Skin::ToolButtonHighlight);
+    ASSERT_GT(body.lightness(), 180); // the light palette's pale tint
+    EXPECT_EQ(hoveredText(*probe, light), light.color(QPalette::ButtonText));
+
+    Selvo::Style::DaraviZizo grey;
+    const QPalette greyPalette = grey.standardPalette();
+    EXPECT_EQ(hoveredText(grey, greyPalette), greyPalette.color(QPalette::HighlightedText));
+}
+
 TEST_F(FlatDrawingTest, TextUnderAnIconIsCentredBelowIt)
 {
     QToolButton widget;
