@@ -341,18 +341,6 @@ void drawShapedToolButton(const ModernStyle& style, const QStyleOptionToolButton
     }
 }
 
-// Whether highlighted text stands out from the tool highlight (the hovered
-// body of a common tool button) at least as well as the button text does.
-// The light flat palette's highlight is a pale tint that white text would
-// vanish on; the grey palette's is dark enough for it.
-bool highlightedTextReadable(const ModernStyle& style, const QPalette& palette)
-{
-    const int body = extended(style, Skin::ToolButtonHighlight, palette.color(QPalette::Dark)).lightness();
-    const int highlighted = palette.color(QPalette::HighlightedText).lightness();
-    const int plain = palette.color(QPalette::ButtonText).lightness();
-    return std::abs(highlighted - body) >= std::abs(plain - body);
-}
-
 void drawToolButton(const ModernStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
                     const QWidget* widget)
 {
@@ -361,10 +349,18 @@ void drawToolButton(const ModernStyle& style, const QStyleOptionToolButton& butt
         isShape(shape, selvoShapeAbout))
         drawShapedToolButton(style, button, painter, widget, shape);
     else
-        drawCommonToolButton(style, button, painter, widget, highlightedTextReadable(style, button.palette));
+        drawCommonToolButton(style, button, painter, widget,
+                             standsOutOnToolBody(style, button.palette.color(QPalette::HighlightedText),
+                                                 button.palette.color(QPalette::ButtonText)));
 }
 
 } // namespace
+
+bool standsOutOnToolBody(const ModernStyle& style, const QColor& colour, const QColor& other)
+{
+    const int body = extended(style, Skin::ToolButtonHighlight).lightness();
+    return std::abs(colour.lightness() - body) >= std::abs(other.lightness() - body);
+}
 
 QImage flatTextGlow(const ModernStyle& style, const QStyleOptionToolButton& button, const QWidget* widget,
                     const QColor& colour)

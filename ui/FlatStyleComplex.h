@@ -25,6 +25,12 @@ class ModernStyle;
 QImage flatTextGlow(const ModernStyle& style, const QStyleOptionToolButton& button, const QWidget* widget,
                     const QColor& colour);
 
+// Whether colour stands out from the hovered body of a tool button (the
+// style's tool highlight) at least as well as the colour other would be
+// drawn in instead. The light flat palette's tool highlight is a pale tint
+// that white text and arrows vanish on.
+bool standsOutOnToolBody(const ModernStyle& style, const QColor& colour, const QColor& other);
+
 // The kit's own elements in the flat look (FlatExtendedElements.cpp). Each
 // returns false when the element is none of those it answers, and draws
 // nothing when the option is not of the element's own class or a widget it

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QToolButton>
+
+#include <cstdlib>
 #include <memory>
 
 using namespace Selvo::Style;
@@ -87,6 +90,32 @@ TEST_F(UiFlatPrimitives, IndicatorPicturesFollowTheState)
         EXPECT_EQ(drawn[0].rect.topLeft(), QPointF(7, 9)) << k.picture;
         EXPECT_EQ(items.size(), 1u) << "no focus, no frame: " << k.picture;
     }
+}
+
+// A tool button's hovered body is the pale tool highlight in the light flat
+// palette; the white hovered arrow of its menu vanished there. On a tool
+// button the arrow keeps the colour that stands out from that body; a
+// hovered arrow elsewhere (a menu row, a push button: accent bodies) keeps
+// its hovered colour.
+TEST_F(UiFlatPrimitives, HoveredArrowOnAToolButtonStandsOutFromItsBody)
+{
+    const QColor body = extended(Skin::ToolButtonHighlight);
+    const QColor hot = extended(Skin::IndicatorArrowHidhlight);
+    const QColor base = extended(Skin::IndicatorArrowBase);
+    ASSERT_LT(std::abs(hot.lightness() - body.lightness()), std::abs(base.lightness() - body.lightness()));
+    QToolButton button;
+    const QStyle::State hovered = QStyle::State_Enabled | QStyle::State_MouseOver;
+    const auto arrow = [&](QStyle::State state, const QWidget* widget) {
+        QPixmapCache::clear();
+        const auto drawn = pictures(draw(QStyle::PE_IndicatorArrowDown, option<QStyleOption>(QRect(0, 0, 12, 12), state), widget));
+        EXPECT_EQ(drawn.size(), 1u);
+        return drawn.empty() ? QImage() : drawn[0].image;
+    };
+    const QImage plain = arrow(QStyle::State_Enabled, &button);
+    EXPECT_EQ(arrow(hovered, &button), plain);
+    EXPECT_EQ(arrow(hovered | QStyle::State_Sunken, &button), plain);
+    QWidget menu;
+    EXPECT_NE(arrow(hovered, &menu), plain);
 }
 
 TEST_F(UiFlatPrimitives, FakeDisabledCheckBoxShowsTheEnabledPictureAndLeavesTheOptionAlone)
