@@ -86,18 +86,29 @@ void StrokeQueue::submit()
 void StrokeQueue::settleSlow(int x, int y)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    std::int64_t needed = -1;
+    m_reaching.clear();
     for (std::int64_t q = m_head; q < m_tail; ++q) {
         const Slot& s = slot(q);
         if (s.state != Done && s.region.holds(x, y))
-            needed = q;
+            m_reaching.push_back(q);
     }
-    waitUntil(lock, needed, [&] {
-        for (std::int64_t q = m_head; q <= needed; ++q) {
-            const Slot& s = slot(q);
-            if (s.state != Done && s.region.holds(x, y))
+    if (m_reaching.empty())
+        return;
+    // A stroke's region is a box; most of its pixels may still lie beside
+    // every bristle's path. Only strokes whose paths come near the pixel are
+    // waited for. The plans stay as they are meanwhile: only this thread
+    // fills them, and workers only read them.
+    lock.unlock();
+    m_reaching.erase(std::remove_if(m_reaching.begin(), m_reaching.end(),
+                                    [&](std::int64_t q) { return !strokeMayTouch(slot(q).plan, x, y); }),
+                     m_reaching.end());
+    lock.lock();
+    if (m_reaching.empty())
+        return;
+    waitUntil(lock, m_reaching.back(), [&] {
+        for (std::int64_t q : m_reaching)
+            if (slot(q).state != Done)
                 return false;
-        }
         return true;
     });
 }

@@ -17,8 +17,9 @@ namespace Selvo {
 //  - every stroke has a region holding every pixel it may touch, and starts
 //    only when no earlier stroke that has not finished overlaps that region,
 //    so every pixel sees its updates in the serial order;
-//  - settle(x, y) returns only when every stroke whose region holds the pixel
-//    has finished, so a read after it sees the serial value.
+//  - settle(x, y) returns only when every stroke whose path may come near
+//    the pixel (strokeMayTouch) has finished, so a read after it sees the
+//    serial value.
 // The calling thread paints strokes itself whenever it would otherwise wait,
 // so on a machine whose cores are busy with other work it is never left
 // waiting for a worker that is not running.
@@ -87,6 +88,7 @@ private:
     std::size_t m_tilesWide;
     std::unique_ptr<std::atomic<int>[]> m_tiles;
     std::vector<Slot> m_slots;
+    std::vector<std::int64_t> m_reaching;  // settleSlow's strokes to wait for
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

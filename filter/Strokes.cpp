@@ -521,6 +521,69 @@ StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height)
     return r;
 }
 
+bool strokeMayTouch(const StrokePlan& plan, int x, int y)
+{
+    const float forward = plan.forward, backward = plan.backward, maxLength = plan.maxLength;
+    const float vx = plan.vx, vy = plan.vy, k1 = plan.k1, k2 = plan.k2;
+    const float bend = 0.15f * (forward + backward) * maxLength;
+    const float px = static_cast<float>(x), py = static_cast<float>(y);
+    // Like the region, a path that is not a number gets no bound.
+    for (float v : {forward, backward, maxLength, vx, vy, k1, k2, bend})
+        if (!std::isfinite(v))
+            return true;
+
+    // A bristle is passed over at once when the pixel lies beyond the reach
+    // of its whole path across the stroke or on either axis (bounds worked
+    // out in double as for the region, with the same margins).
+    const double fwd = forward, bwd = backward;
+    const double bendD = 0.15 * (fwd + bwd) * static_cast<double>(maxLength);
+    const double reach = bendReach(-bwd, fwd);
+    const double dvx = vx, dvy = vy;
+    const double speed = std::sqrt(dvx * dvx + dvy * dvy);
+    const bool oriented = speed > 0.0 && std::isfinite(speed);
+    const double ux = oriented ? dvx / speed : 1.0, uy = oriented ? dvy / speed : 0.0;
+    const double pathLoX = std::min(-bwd * dvx, fwd * dvx), pathHiX = std::max(-bwd * dvx, fwd * dvx);
+    const double pathLoY = std::min(-bwd * dvy, fwd * dvy), pathHiY = std::max(-bwd * dvy, fwd * dvy);
+    const double bendX = std::fabs(static_cast<double>(k1) * bendD) * reach;
+    const double bendY = std::fabs(static_cast<double>(k2) * bendD) * reach;
+    const double bendAcross = std::fabs(static_cast<double>(k2) * ux - static_cast<double>(k1) * uy) *
+                              std::fabs(bendD) * reach;
+
+    const int n = plan.bristles();
+    for (int i = 0; i < n; ++i) {
+        const float rho = plan.rho[static_cast<std::size_t>(i)];
+        const float bx = plan.x[static_cast<std::size_t>(i)], by = plan.y[static_cast<std::size_t>(i)];
+        if (!std::isfinite(bx) || !std::isfinite(by) || !std::isfinite(rho))
+            return true;
+        const double margin = 3.0 + static_cast<double>(rho) +
+                              1e-5 * (std::fabs(static_cast<double>(bx)) + std::fabs(static_cast<double>(by)) +
+                                      std::fabs(pathLoX) + std::fabs(pathHiX) + std::fabs(pathLoY) +
+                                      std::fabs(pathHiY) + bendX + bendY);
+        const double dx = static_cast<double>(x) - static_cast<double>(bx);
+        const double dy = static_cast<double>(y) - static_cast<double>(by);
+        // Written so that anything not a number falls through to the steps.
+        if (dx < pathLoX - bendX - margin || dx > pathHiX + bendX + margin || dy < pathLoY - bendY - margin ||
+            dy > pathHiY + bendY + margin)
+            continue;
+        if (oriented && std::fabs(dy * ux - dx * uy) > bendAcross + margin)
+            continue;
+        // The steps of paintPlanned, operation for operation.
+        const float step = 0.75f * rho / maxLength;
+        const float near = rho + 1.0f;
+        for (float t = -backward; t <= forward;) {
+            const float cx = (bx + t * vx) + k1 * t * (1.0f - t * t) * bend;
+            const float cy = (by + t * vy) + k2 * t * (1.0f - t * t) * bend;
+            if (!(std::fabs(px - cx) > near) && !(std::fabs(py - cy) > near))
+                return true;
+            const float next = t + step;
+            if (next == t)
+                break;
+            t = next;
+        }
+    }
+    return false;
+}
+
 long long PaintStroke(c_localRandom& rng, float forward, float backward, int width, int height, const float* X,
                       const float* Y, int n, float maxLength, float vx, float vy, float hair, const float* paint,
                       float spread, float* coverage, float* canvas, const int* flag)

@@ -113,6 +113,13 @@ private:
 
 StrokeRegion strokeRegion(const StrokePlan& plan, int width, int height);
 
+// False only when paintPlannedStroke neither reads nor writes pixel (x, y):
+// every bristle's path is followed with the very steps painting takes, and a
+// step counts when the pixel lies within its radius plus one pixel. Much
+// tighter than the region, whose box also holds the space between bristles
+// and beside a bent path.
+bool strokeMayTouch(const StrokePlan& plan, int x, int y);
+
 // paintPlannedStroke that also marks in `touched` (width x height, one byte
 // per pixel) every pixel whose canvas or coverage it reads or writes.
 long long paintPlannedStrokeMarking(const StrokePlan& plan, int width, int height, float* coverage, float* canvas,

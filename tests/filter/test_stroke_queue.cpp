@@ -74,9 +74,10 @@ struct ThreadCount {
 } // namespace
 
 // Every pixel whose canvas or coverage a stroke reads or writes lies in its
-// region, and two strokes that touch a common pixel have overlapping
-// regions: strokes across the frame, over its edges and corners, thin and
-// thick hair, short and long paths, strongly bent.
+// region and is one strokeMayTouch admits, and two strokes that touch a
+// common pixel have overlapping regions: strokes across the frame, over its
+// edges and corners, thin and thick hair, short and long paths, strongly
+// bent. strokeMayTouch also turns away part of every case's regions.
 TEST(StrokeRegion, HoldsEveryPixelTheStrokeTouches)
 {
     struct Case {
@@ -93,7 +94,7 @@ TEST(StrokeRegion, HoldsEveryPixelTheStrokeTouches)
     };
     c_localRandom rng(2024);
     for (const Case& k : cases) {
-        long long strokes = 0, touchedTotal = 0, sharing = 0;
+        long long strokes = 0, touchedTotal = 0, sharing = 0, turnedAway = 0;
         std::vector<std::vector<unsigned char>> earlierTouched;
         std::vector<StrokeRegion> earlierRegions;
         for (int i = 0; i < 150; ++i) {
@@ -106,13 +107,19 @@ TEST(StrokeRegion, HoldsEveryPixelTheStrokeTouches)
             paintPlannedStrokeMarking(plan, k.w, k.h, planes.coverage.data(), planes.canvas.data(), touched.data());
             const StrokeRegion r = strokeRegion(plan, k.w, k.h);
             for (int y = 0; y < k.h; ++y)
-                for (int x = 0; x < k.w; ++x)
+                for (int x = 0; x < k.w; ++x) {
+                    const bool near = strokeMayTouch(plan, x, y);
                     if (touched[static_cast<std::size_t>(y) * k.w + x]) {
                         ++touchedTotal;
                         ASSERT_TRUE(r.holds(x, y)) << k.name << " stroke " << i << ": pixel (" << x << ", " << y
                                                    << ") outside [" << r.x0 << ".." << r.x1 << "] x [" << r.y0
                                                    << ".." << r.y1 << "]";
+                        ASSERT_TRUE(near) << k.name << " stroke " << i << ": pixel (" << x << ", " << y
+                                          << ") touched but turned away";
+                    } else if (r.holds(x, y) && !near) {
+                        ++turnedAway;
                     }
+                }
             for (std::size_t e = 0; e < earlierTouched.size(); ++e) {
                 bool common = false;
                 for (std::size_t p = 0; p < touched.size() && !common; ++p)
@@ -135,6 +142,7 @@ TEST(StrokeRegion, HoldsEveryPixelTheStrokeTouches)
         // The cases really paint, and strokes do share pixels.
         EXPECT_GT(touchedTotal, strokes) << k.name;
         EXPECT_GT(sharing, 0) << k.name;
+        EXPECT_GT(turnedAway, 0) << k.name;
     }
 }
 
@@ -154,7 +162,8 @@ TEST(StrokeRegion, MarkingPaintsTheSameAsPainting)
     EXPECT_TRUE(sameBits(a.coverage, b.coverage));
 }
 
-// A path that is not a number has no bound: the whole frame is its region.
+// A path that is not a number has no bound: the whole frame is its region,
+// and every pixel may be touched.
 TEST(StrokeRegion, NonFiniteStrokeClaimsTheWholeFrame)
 {
     c_localRandom rng(5);
@@ -166,6 +175,9 @@ TEST(StrokeRegion, NonFiniteStrokeClaimsTheWholeFrame)
     EXPECT_EQ(r.y0, 0);
     EXPECT_EQ(r.x1, 49);
     EXPECT_EQ(r.y1, 39);
+    for (int y : {0, 20, 39})
+        for (int x : {0, 25, 49})
+            EXPECT_TRUE(strokeMayTouch(plan, x, y)) << x << ", " << y;
     StrokePlan none;
     EXPECT_TRUE(strokeRegion(none, 50, 40).empty());
 }
