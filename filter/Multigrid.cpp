@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +28,17 @@ constexpr float kProlong[2][2] = {{0.25f, 0.5f}, {0.5f, 1.0f}};
 // Rows of at least this many cells go to a worker each; smaller grids stay on
 // the calling thread, where handing out work would cost more than the work.
 constexpr int kMinCellsPerTask = 32768;
+
+// How long a Gauss-Seidel wavefront task watches the task it follows before
+// it sleeps, while the solve finds its threads on their cores. Its waits are
+// many and short (the task ahead is a few thousand cells in front), and each
+// wake-up after a sleep holds up every task that follows this one in the
+// wavefront, so it watches far longer than other waiters do. A watch that
+// runs out means the task ahead was likely off its core; after a few of
+// those (a busy machine, not a passing hiccup) the rest of the solve waits
+// as everything else does, so as not to burn cores the machine needs.
+constexpr std::chrono::microseconds kWavefrontWatch{200};
+constexpr int kWavefrontWatchesToRunOut = 16;
 
 inline int minRowsFor(int width)
 {
@@ -164,7 +176,8 @@ struct PlaneRef {
 // `sweeps` Gauss-Seidel sweeps one after the other on every plane (all of
 // the tags' size), with the result of doing them one at a time, plane by
 // plane.
-void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, int sweeps)
+void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, int sweeps,
+                       std::atomic<int>& longWatchesLeft)
 {
     const int w = tags.width, h = tags.height;
     if (w <= 0 || h <= 0 || sweeps <= 0 || planes.empty())
@@ -228,8 +241,8 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
     // b + 2k; everything a task waits for has a smaller order and was claimed
     // earlier by a running thread. A participant whose plane has no tasks
     // left joins the next plane. Several sweeps in flight on neighbouring
-    // bands also keep the rows in cache. Waiters sleep: on a busy machine the
-    // task waited on may be off its core.
+    // bands also keep the rows in cache. Waiters watch for a while, then
+    // sleep: on a busy machine the task waited on may be off its core.
     constexpr int kChunk = 256;
     const std::size_t perPlane = static_cast<std::size_t>(nb) * static_cast<std::size_t>(sweeps);
     std::vector<Detail::WaitableCounter> progress(perPlane * static_cast<std::size_t>(np));
@@ -248,6 +261,14 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
         return progress[static_cast<std::size_t>(p) * perPlane +
                         static_cast<std::size_t>(k) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(b)];
     };
+    auto waitOn = [&](Detail::WaitableCounter& counter, int need) {
+        if (longWatchesLeft.load(std::memory_order_relaxed) > 0) {
+            if (counter.watchFor(need, kWavefrontWatch))
+                return;
+            longWatchesLeft.fetch_sub(1, std::memory_order_relaxed);
+        }
+        counter.waitFor(need);
+    };
     std::vector<std::atomic<std::size_t>> nextTask(static_cast<std::size_t>(np));
     for (auto& next : nextTask)
         next.store(0, std::memory_order_relaxed);
@@ -262,14 +283,14 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
                 const int k = order[i].k, b = order[i].b;
                 if (k > 0) {
                     const int below = std::min(b + 1, nb - 1);
-                    progressOf(p, k - 1, below).waitFor(steps(below));
+                    waitOn(progressOf(p, k - 1, below), steps(below));
                 }
                 const int total = steps(b);
                 for (int s0 = 0; s0 < total; s0 += kChunk) {
                     const int s1 = std::min(total, s0 + kChunk);
                     if (b > 0)
-                        progressOf(p, k, b - 1)
-                            .waitFor(std::min(s1 - 1 + bands[static_cast<std::size_t>(b - 1)].rows, steps(b - 1)));
+                        waitOn(progressOf(p, k, b - 1),
+                               std::min(s1 - 1 + bands[static_cast<std::size_t>(b - 1)].rows, steps(b - 1)));
                     run(p, b, s0, s1);
                     progressOf(p, k, b).store(s1);
                 }
@@ -453,6 +474,7 @@ struct Hierarchy {
         Values zero, coarseRhs, coarseError, coarseGuess;
     };
     std::vector<std::vector<Work>> work;  // [plane][level]
+    std::atomic<int> longWatchesLeft{kWavefrontWatchesToRunOut};  // see kWavefrontWatch
 
     Hierarchy(const Tags& fine, int planes)
     {
@@ -581,7 +603,7 @@ void restrictResidualRows(const Values& u, RhsView f, const Tags& tags, const Ta
 void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t level)
 {
     const Tags& tags = *hy.tags[level];
-    gaussSeidelSweeps(planes, tags, 1);
+    gaussSeidelSweeps(planes, tags, 1, hy.longWatchesLeft);
     if (hy.hasCoarser(level)) {
         const Tags& coarseTags = *hy.tags[level + 1];
         const int cw = coarseTags.width, ch = coarseTags.height;
@@ -602,7 +624,7 @@ void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t le
             prolongRows(*planes[p].u, tags, hy.at(p, level).coarseError, false, r0, r1);
         });
     }
-    gaussSeidelSweeps(planes, tags, 4);
+    gaussSeidelSweeps(planes, tags, 4, hy.longWatchesLeft);
 }
 
 void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t level)
@@ -639,7 +661,8 @@ void IterateGaussSeidel(Values& u, const Values& f, const Tags& tags)
 {
     if (!sameSize(u, f, tags))
         return;
-    gaussSeidelSweeps({PlaneRef{&u, rhsOf(f)}}, tags, 1);
+    std::atomic<int> longWatchesLeft{kWavefrontWatchesToRunOut};
+    gaussSeidelSweeps({PlaneRef{&u, rhsOf(f)}}, tags, 1, longWatchesLeft);
 }
 
 void ShrinkTags(Tags& coarse, const Tags& fine)

@@ -78,11 +78,18 @@ public:
     }
     int load() const { return m_value.load(std::memory_order_acquire); }
 
+    // Watches the counter for at most `limit`; true once it is at least
+    // `need`.
+    bool watchFor(int need, std::chrono::microseconds limit) const
+    {
+        return Detail::watchFor(limit, [&] { return m_value.load(std::memory_order_acquire) >= need; });
+    }
+
     // Returns once the counter is at least `need`: watches it for a moment,
     // then sleeps.
     void waitFor(int need)
     {
-        if (watchFor(kWatchBeforeSleep, [&] { return m_value.load(std::memory_order_acquire) >= need; }))
+        if (watchFor(need, kWatchBeforeSleep))
             return;
         m_waiters.fetch_add(1, std::memory_order_seq_cst);
         for (;;) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -165,6 +166,22 @@ TEST(TaskPool, PostedJobsRunAndSleepingWaitersWakeAtTheirLevel)
         t.join();
     EXPECT_EQ(woke.load(), 3);
     EXPECT_EQ(counter.load(), kJobs);
+}
+
+TEST(TaskPool, BoundedWatchAnswersWhetherTheCounterGotThere)
+{
+    Detail::WaitableCounter counter;
+    counter.store(5);
+    EXPECT_TRUE(counter.watchFor(5, std::chrono::microseconds(0)));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(counter.watchFor(6, std::chrono::microseconds(2000)));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::microseconds(2000));
+    std::thread raiser([&counter] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        counter.store(9);
+    });
+    EXPECT_TRUE(counter.watchFor(9, std::chrono::seconds(60)));
+    raiser.join();
 }
 
 TEST(TaskPool, SizedToTheCoresThisProcessMayUse)
