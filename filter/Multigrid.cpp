@@ -34,11 +34,14 @@ constexpr int kMinCellsPerTask = 32768;
 // many and short (the task ahead is a few thousand cells in front), and each
 // wake-up after a sleep holds up every task that follows this one in the
 // wavefront, so it watches far longer than other waiters do. A watch that
-// runs out means the task ahead was likely off its core; after a few of
-// those (a busy machine, not a passing hiccup) the rest of the solve waits
-// as everything else does, so as not to burn cores the machine needs.
+// runs out means the task ahead was not there yet or off its core; a 1080p
+// solve on an idle machine sees up to a few hundred of those, one on a
+// machine whose cores are all busy well over a thousand. Once a solve has
+// used up its allowance (at most ~50 ms of watching, over all its threads)
+// it waits as everything else does, so as not to burn cores a busy machine
+// needs.
 constexpr std::chrono::microseconds kWavefrontWatch{200};
-constexpr int kWavefrontWatchesToRunOut = 16;
+constexpr int kWavefrontWatchesToRunOut = 256;
 
 inline int minRowsFor(int width)
 {
