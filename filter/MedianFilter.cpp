@@ -12,11 +12,12 @@ namespace Selvo {
 
 namespace {
 
-using Count = std::int64_t;
-
 // A 256-bin histogram of the values in the current window, with the median
 // tracked incrementally: `below` is the count of values under `median`, and
-// below < rank <= below + bins[median] holds after settle().
+// below < rank <= below + bins[median] holds after settle(). Counts are 32
+// bits wherever the window's size allows (a smaller, faster histogram) and
+// 64 bits for the windows that need them.
+template <typename Count>
 struct SlidingMedian {
     Count bins[256];
     int median = 0;
@@ -79,12 +80,14 @@ inline long long clampCoord(long long t, int size)
 // coordinates holds source coordinate s (0..size-1) this many times. The
 // first and last coordinate absorb everything beyond the edges, so a radius
 // of any size costs no more than the frame's own extent.
+template <typename Count>
 struct Span {
     int index;
     Count weight;
 };
 
-void spansOf(long long a, long long b, int size, std::vector<Span>& out)
+template <typename Count>
+void spansOf(long long a, long long b, int size, std::vector<Span<Count>>& out)
 {
     out.clear();
     const long long first = clampCoord(a, size);
@@ -97,48 +100,72 @@ void spansOf(long long a, long long b, int size, std::vector<Span>& out)
     }
 }
 
-// One channel of the frame as a contiguous byte plane.
-struct Plane {
+// The frame as the medians read it: `channels` bytes of every pixel, at the
+// given byte positions inside pixels of `stride` bytes.
+template <int Channels>
+struct Frame {
     const unsigned char* bytes;
-    int width;
+    std::size_t stride;
+    int width, height;
+    int position[Channels];  // byte of each channel inside a pixel
+    int target[Channels];    // float of the output pixel it goes to
 
-    const unsigned char* row(int y) const { return bytes + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
+    const unsigned char* pixel(long long x, long long y) const
+    {
+        return bytes + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+                           stride;
+    }
 };
 
-// Medians of output rows [y0, y1) of one channel, written to float `channel`
-// of each 4-float pixel. The pixels are visited in a serpentine order (along
-// a row, one step down, back along the next row), so that each step changes
-// the window by one column or one row of the clamped frame.
-void medianRows(const Plane& src, int width, int height, long long rx, long long ry, int channel, float* dst, int y0,
-                int y1)
+// Medians of output rows [y0, y1) of every channel of `frame` at once, each
+// channel with a histogram of its own: the channels' updates are independent,
+// so the processor overlaps them, and the window moves once for all of them.
+// The pixels are visited in a serpentine order (along a row, one step down,
+// back along the next row), so that each step changes the window by one
+// column or one row of the clamped frame.
+template <typename Count, int Channels>
+void medianRows(const Frame<Channels>& frame, long long rx, long long ry, float* dst, int y0, int y1)
 {
+    const int width = frame.width, height = frame.height;
     const Count n = static_cast<Count>(2 * rx + 1) * static_cast<Count>(2 * ry + 1);
-    SlidingMedian hist;
-    hist.reset((n + 1) / 2);
+    SlidingMedian<Count> hist[Channels];
+    for (auto& h : hist)
+        h.reset((n + 1) / 2);
 
-    std::vector<Span> rows, cols;
+    std::vector<Span<Count>> rows, cols;
     rows.reserve(static_cast<std::size_t>(std::min<long long>(2 * ry + 1, height)));
     cols.reserve(static_cast<std::size_t>(std::min<long long>(2 * rx + 1, width)));
+    // Per window row: the first pixel of its source row and its weight.
     std::vector<const unsigned char*> rowPtr;
+    std::vector<Count> rowWeight;
     rowPtr.reserve(rows.capacity());
+    rowWeight.reserve(rows.capacity());
     auto setRows = [&](int y) {
         spansOf(y - ry, y + ry, height, rows);
         rowPtr.clear();
-        for (const Span& r : rows)
-            rowPtr.push_back(src.row(r.index));
+        rowWeight.clear();
+        for (const Span<Count>& r : rows) {
+            rowPtr.push_back(frame.pixel(0, r.index));
+            rowWeight.push_back(r.weight);
+        }
     };
 
     int x = 0;
     setRows(y0);
     spansOf(-rx, rx, width, cols);
     for (std::size_t k = 0; k < rows.size(); ++k)
-        for (const Span& c : cols)
-            hist.add(rowPtr[k][c.index], rows[k].weight * c.weight);
-    hist.findFromZero();
+        for (const Span<Count>& c : cols) {
+            const unsigned char* p = rowPtr[k] + static_cast<std::size_t>(c.index) * frame.stride;
+            for (int ch = 0; ch < Channels; ++ch)
+                hist[ch].add(p[frame.position[ch]], rows[k].weight * c.weight);
+        }
+    for (auto& h : hist)
+        h.findFromZero();
 
     auto store = [&](int px, int py) {
-        dst[(static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 4u
-            + static_cast<std::size_t>(channel)] = static_cast<float>(hist.median);
+        float* out = dst + (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 4u;
+        for (int ch = 0; ch < Channels; ++ch)
+            out[frame.target[ch]] = static_cast<float>(hist[ch].median);
     };
 
     for (int y = y0; y < y1; ++y) {
@@ -148,17 +175,25 @@ void medianRows(const Plane& src, int width, int height, long long rx, long long
             const long long enter = clampCoord(y + ry, height);
             if (leave != enter) {
                 spansOf(x - rx, x + rx, width, cols);
-                const unsigned char* po = src.row(static_cast<int>(leave));
-                const unsigned char* pi = src.row(static_cast<int>(enter));
-                for (const Span& c : cols)
-                    hist.replace(po[c.index], pi[c.index], c.weight);
-                hist.settle();
+                for (const Span<Count>& c : cols) {
+                    const unsigned char* po = frame.pixel(c.index, leave);
+                    const unsigned char* pi = frame.pixel(c.index, enter);
+                    for (int ch = 0; ch < Channels; ++ch)
+                        hist[ch].replace(po[frame.position[ch]], pi[frame.position[ch]], c.weight);
+                }
+                for (auto& h : hist)
+                    h.settle();
             }
             setRows(y);
         }
         store(x, y);
         const bool rightward = ((y - y0) & 1) == 0;
         const std::size_t nrows = rows.size();
+        const unsigned char* const* rp = rowPtr.data();
+        const Count* rw = rowWeight.data();
+        int pos[Channels];
+        for (int ch = 0; ch < Channels; ++ch)
+            pos[ch] = frame.position[ch];
         for (int step = 1; step < width; ++step) {
             long long leave, enter;
             if (rightward) {
@@ -171,13 +206,31 @@ void medianRows(const Plane& src, int width, int height, long long rx, long long
                 --x;
             }
             if (leave != enter) {
-                for (std::size_t k = 0; k < nrows; ++k)
-                    hist.replace(rowPtr[k][leave], rowPtr[k][enter], rows[k].weight);
-                hist.settle();
+                const std::size_t lo = static_cast<std::size_t>(leave) * frame.stride;
+                const std::size_t in = static_cast<std::size_t>(enter) * frame.stride;
+                for (std::size_t k = 0; k < nrows; ++k) {
+                    const unsigned char* po = rp[k] + lo;
+                    const unsigned char* pi = rp[k] + in;
+                    const Count wk = rw[k];
+                    for (int ch = 0; ch < Channels; ++ch)
+                        hist[ch].replace(po[pos[ch]], pi[pos[ch]], wk);
+                }
+                for (auto& h : hist)
+                    h.settle();
             }
             store(x, y);
         }
     }
+}
+
+template <int Channels>
+void medianRowsCounted(const Frame<Channels>& frame, long long rx, long long ry, float* dst, int y0, int y1)
+{
+    const long long n = (2 * rx + 1) * (2 * ry + 1);
+    if (n <= INT32_MAX)
+        medianRows<std::int32_t>(frame, rx, ry, dst, y0, y1);
+    else
+        medianRows<std::int64_t>(frame, rx, ry, dst, y0, y1);
 }
 
 } // namespace
@@ -205,27 +258,16 @@ void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, cons
         position[c] = entry >= 0 ? format.offset[entry] : -1;
     }
 
-    // Each channel as a plane of its own, so that the windows read
-    // contiguous bytes.
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<unsigned char> planes(3 * pixels);
-    Detail::parallelRows(0, height, [&](int y0, int y1) {
-        for (int c = 0; c < 3; ++c) {
-            if (position[c] < 0)
-                continue;
-            unsigned char* out = planes.data() + static_cast<std::size_t>(c) * pixels;
-            for (std::size_t k = static_cast<std::size_t>(y0) * static_cast<std::size_t>(width),
-                             end = static_cast<std::size_t>(y1) * static_cast<std::size_t>(width);
-                 k < end; ++k)
-                out[k] = src[k * stride + static_cast<std::size_t>(position[c])];
-        }
-    });
-
+    if (position[0] >= 0 && position[1] >= 0 && position[2] >= 0) {
+        const Frame<3> frame{src, stride, width, height, {position[0], position[1], position[2]}, {0, 1, 2}};
+        Detail::parallelRows(0, height, [&](int y0, int y1) { medianRowsCounted(frame, rx, ry, dst, y0, y1); });
+        return;
+    }
     Detail::parallelRows(0, height, [&](int y0, int y1) {
         for (int c = 0; c < 3; ++c) {
             if (position[c] >= 0) {
-                const Plane plane{planes.data() + static_cast<std::size_t>(c) * pixels, width};
-                medianRows(plane, width, height, rx, ry, c, dst, y0, y1);
+                const Frame<1> frame{src, stride, width, height, {position[c]}, {c}};
+                medianRowsCounted(frame, rx, ry, dst, y0, y1);
             } else {
                 // A channel the format lacks has no value to smooth.
                 for (int y = y0; y < y1; ++y)

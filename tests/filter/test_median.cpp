@@ -259,3 +259,43 @@ TEST(MedianRectangleFilter, SameResultOnAnyNumberOfThreads)
         for (int x : {0, 1, 48, 96})
             EXPECT_EQ(several[(static_cast<size_t>(y) * w + x) * 4 + 1], bruteMedian(f, w, h, 4, 2, x, y, 3, 5));
 }
+
+// The window's counts take 32 bits up to a window of 2^31 - 1 values and 64
+// bits beyond; on either side of that line the medians stay exact. The
+// reference counts every source pixel's clamped multiplicity in 64 bits.
+TEST(MedianRectangleFilter, ExactOnBothSidesOfTheThirtyTwoBitWindow)
+{
+    const int w = 5, h = 4;
+    const auto f = randomFrame(w, h, 4, 256, 21);
+    auto reference = [&](int x, int y, long long r, int pos) {
+        long long bins[256] = {};
+        for (int sy = 0; sy < h; ++sy)
+            for (int sx = 0; sx < w; ++sx) {
+                // Unclamped coordinates that clamp to sx: the whole span
+                // beyond an edge belongs to the edge pixel.
+                auto along = [r](int s, int c, int size) {
+                    const long long lo = s == 0 ? c - r : std::max<long long>(c - r, s);
+                    const long long hi = s == size - 1 ? c + r : std::min<long long>(c + r, s);
+                    return hi >= lo ? hi - lo + 1 : 0;
+                };
+                bins[f[(static_cast<size_t>(sy) * w + sx) * 4 + static_cast<size_t>(pos)]] +=
+                    along(sx, x, w) * along(sy, y, h);
+            }
+        const long long rank = ((2 * r + 1) * (2 * r + 1) + 1) / 2;
+        long long cum = 0;
+        int v = 0;
+        while (cum + bins[v] < rank)
+            cum += bins[v++];
+        return static_cast<float>(v);
+    };
+    // 46339^2 < 2^31 - 1 < 46341^2.
+    for (int r : {23169, 23170}) {
+        ThreadCount t(3);
+        const auto out = runMedian(f, w, h, r, r, PixelFormat::argb8());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(out[(static_cast<size_t>(y) * w + x) * 4 + static_cast<size_t>(c)], reference(x, y, r, c + 1))
+                        << "radius " << r << " pixel " << x << "," << y << " channel " << c;
+    }
+}
