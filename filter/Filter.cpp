@@ -186,8 +186,8 @@ private:
 
 const char* FilterStats::stageName(int stage)
 {
-    static const char* const names[StageCount] = {"median",   "deformation", "gradients", "direction", "strokes",
-                                                  "gap fill", "relief",      "vivid",     "composite"};
+    static const char* const names[StageCount] = {"median",  "deformation", "gradients", "direction",
+                                                  "strokes", "gap fill",    "relief"};
     return stage >= 0 && stage < StageCount ? names[stage] : "";
 }
 
@@ -242,9 +242,11 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     Detail::engineLog("FO.2\n");
     timer.lap(FilterStats::Median);
 
-    // 3. Alpha, deformation and the opacity of the output plane.
-    Plane output(4 * n);  // opacity here, R, G, B by the relief step
-    if (wv.deformationAmount != 0) {
+    // 3. Alpha and deformation. The opacity the painting is composited by
+    // is read back in the last step: the deformed alpha in source float 3,
+    // or the frame's own alpha in dst.
+    const bool deformed = wv.deformationAmount != 0;
+    if (deformed) {
         const long long diagSq = static_cast<long long>(w) * w + static_cast<long long>(h) * h;
         const float amplitude = (6.0f / static_cast<float>(wv.deformationDetail)) *
                                 (static_cast<float>(wv.deformationAmount) *
@@ -261,17 +263,15 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                 const float rounded = a < 0.0f ? a - 0.5f : a + 0.5f;
                 dst[p * pixelBytes + static_cast<std::size_t>(offA)] =
                     static_cast<unsigned char>(truncToInt(clampf(rounded, 0.0f, 255.0f)));
-                output[4 * p + 3] = a / 255.0f;
             }
         }, rows);
     } else {
         Detail::parallelRows(0, h, [&](int r0, int r1) {
             for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-                const unsigned char a = src[p * pixelBytes + static_cast<std::size_t>(offA)];
                 source[4 * p + 3] = 0.0f;  // not used without deformation
                 if (dst != src)
-                    dst[p * pixelBytes + static_cast<std::size_t>(offA)] = a;
-                output[4 * p + 3] = a == 255 ? 1.0f : 0.0f;
+                    dst[p * pixelBytes + static_cast<std::size_t>(offA)] =
+                        src[p * pixelBytes + static_cast<std::size_t>(offA)];
             }
         }, rows);
     }
@@ -451,86 +451,72 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     Detail::engineLog("FO.8\n");
     timer.lap(FilterStats::GapFill);
 
-    // 7. Relief lighting from the accumulated paint.
+    // 7-9. Relief lighting from the accumulated paint, vivid (thinly painted
+    // areas pulled toward white) and the composite over the background by
+    // the opacity: one pass, each pixel's colour kept in registers from the
+    // canvas to the frame.
+    const float vivid = wv.vivid;
     Detail::parallelRows(0, h, [&](int r0, int r1) {
         for (int y = r0; y < r1; ++y) {
             for (int x = 0; x < w; ++x) {
                 const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
                 const float* cv = can + 4 * p;
-                float* out = &output[4 * p];
                 const float c = cov[p];
+                float out[3];
                 if (!(relief > 0.0f) || !(c > 0.0f)) {
                     out[0] = cv[0];
                     out[1] = cv[1];
                     out[2] = cv[2];
-                    continue;
+                } else {
+                    const float left = x > 0 ? cov[p - 1] : c;
+                    const float right = x + 1 < w ? cov[p + 1] : c;
+                    const float up = y > 0 ? cov[p - static_cast<std::size_t>(w)] : c;
+                    const float down = y + 1 < h ? cov[p + static_cast<std::size_t>(w)] : c;
+                    const float gx = (left - right) * relief / 250.0f;
+                    const float gy = (up - down) * relief / 250.0f;
+                    const float norm = std::sqrt(gy * gy + gx * gx + 1.0f);
+                    const float nx = gx / norm, ny = gy / norm, nz = 1.0f / norm;
+                    const float d = nx * kLightX + ny * kLightY + nz * kLightZ;
+                    const float r = 2.0f * d * nz - kLightZ;
+                    float Y, Cb, Cr;
+                    RGBtoYUV(cv[0], cv[1], cv[2], Y, Cb, Cr);
+                    float y2 = (d - kLightZ) * 0.5f + Y / 255.0f;
+                    if (r > 0.0f) {
+                        const float r2 = r * r;
+                        const float r4 = r2 * r2;
+                        y2 += r4 * r4 * std::min(1.0f - y2, 0.8f * y2);
+                    }
+                    y2 *= 255.0f;
+                    float R, G, B;
+                    YUVtoRGB(y2, Cb, Cr, R, G, B);
+                    out[0] = clampf(R, 0.0f, 255.0f);
+                    out[1] = clampf(G, 0.0f, 255.0f);
+                    out[2] = clampf(B, 0.0f, 255.0f);
                 }
-                const float left = x > 0 ? cov[p - 1] : c;
-                const float right = x + 1 < w ? cov[p + 1] : c;
-                const float up = y > 0 ? cov[p - static_cast<std::size_t>(w)] : c;
-                const float down = y + 1 < h ? cov[p + static_cast<std::size_t>(w)] : c;
-                const float gx = (left - right) * relief / 250.0f;
-                const float gy = (up - down) * relief / 250.0f;
-                const float norm = std::sqrt(gy * gy + gx * gx + 1.0f);
-                const float nx = gx / norm, ny = gy / norm, nz = 1.0f / norm;
-                const float d = nx * kLightX + ny * kLightY + nz * kLightZ;
-                const float r = 2.0f * d * nz - kLightZ;
-                float Y, Cb, Cr;
-                RGBtoYUV(cv[0], cv[1], cv[2], Y, Cb, Cr);
-                float y2 = (d - kLightZ) * 0.5f + Y / 255.0f;
-                if (r > 0.0f) {
-                    const float r2 = r * r;
-                    const float r4 = r2 * r2;
-                    y2 += r4 * r4 * std::min(1.0f - y2, 0.8f * y2);
+                if (vivid > 0.0f && c > 0.0f) {
+                    const float k = c / (vivid + c);
+                    for (int ch = 0; ch < 3; ++ch)
+                        out[ch] = clampf(out[ch] * k + (1.0f - k) * 255.0f, 0.0f, 255.0f);
                 }
-                y2 *= 255.0f;
-                float R, G, B;
-                YUVtoRGB(y2, Cb, Cr, R, G, B);
-                out[0] = clampf(R, 0.0f, 255.0f);
-                out[1] = clampf(G, 0.0f, 255.0f);
-                out[2] = clampf(B, 0.0f, 255.0f);
+                unsigned char* px = dst + p * pixelBytes;
+                const float opacity =
+                    deformed ? source[4 * p + 3] / 255.0f : (px[offA] == 255 ? 1.0f : 0.0f);
+                const float a = clampf(opacity, 0.0f, 1.0f);
+                if (a > 0.0f) {
+                    const float wb = (1.0f - a) * (kBackgroundAlpha / 255.0f);
+                    px[offR] = roundToByte((wb * kBackgroundValue + out[0] * a) / (a + wb));
+                    px[offG] = roundToByte((wb * kBackgroundValue + out[1] * a) / (a + wb));
+                    px[offB] = roundToByte((wb * kBackgroundValue + out[2] * a) / (a + wb));
+                } else {
+                    px[offR] = px[offG] = px[offB] = static_cast<unsigned char>(kBackgroundValue);
+                }
             }
         }
     }, rows);
-    timer.lap(FilterStats::Relief);
-
-    // 8. Vivid: thinly painted areas are pulled toward white.
-    if (wv.vivid > 0.0f) {
-        const float vivid = wv.vivid;
-        Detail::parallelRows(0, h, [&](int r0, int r1) {
-            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-                const float c = cov[p];
-                if (!(c > 0.0f))
-                    continue;
-                const float k = c / (vivid + c);
-                float* out = &output[4 * p];
-                for (int ch = 0; ch < 3; ++ch)
-                    out[ch] = clampf(out[ch] * k + (1.0f - k) * 255.0f, 0.0f, 255.0f);
-            }
-        }, rows);
-    }
     Detail::engineLog("FO.10\n");
     Detail::engineLog("FO.11\n");
-    timer.lap(FilterStats::Vivid);
-
-    // 9. Composite over the background by the opacity.
-    Detail::parallelRows(0, h, [&](int r0, int r1) {
-        for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-            const float* out = &output[4 * p];
-            const float a = clampf(out[3], 0.0f, 1.0f);
-            unsigned char* px = dst + p * pixelBytes;
-            if (a > 0.0f) {
-                const float wb = (1.0f - a) * (kBackgroundAlpha / 255.0f);
-                px[offR] = roundToByte((wb * kBackgroundValue + out[0] * a) / (a + wb));
-                px[offG] = roundToByte((wb * kBackgroundValue + out[1] * a) / (a + wb));
-                px[offB] = roundToByte((wb * kBackgroundValue + out[2] * a) / (a + wb));
-            } else {
-                px[offR] = px[offG] = px[offB] = static_cast<unsigned char>(kBackgroundValue);
-            }
-        }
-    }, rows);
     Detail::engineLog("FO.12\n");
-    timer.lap(FilterStats::Composite);
+    timer.lap(FilterStats::Relief);
 
     if (stats) {
         stats->acceptedStrokes += accepted;

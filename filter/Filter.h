@@ -29,9 +29,7 @@ struct FilterStats {
         Direction,  // tensor, multigrid, angle
         Strokes,
         GapFill,
-        Relief,
-        Vivid,
-        Composite,
+        Relief,  // relief, vivid and the composite into the frame: one pass
         StageCount
     };
     double ms[StageCount] = {};
