@@ -170,11 +170,181 @@ void gsGroupSteps(float* u, RhsView f, const unsigned char* t, int y0, int w, in
         anyStep(s);
 }
 
+std::atomic<bool>& vectorSweepsAllowed()
+{
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
+
 // One plane being solved: its values and its right-hand side.
 struct PlaneRef {
     Values* u;
     RhsView f;
 };
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VELMORA_MG_DIAGONAL_KERNEL 1
+#include <immintrin.h>
+
+// The staircase of gsGroupSteps<8> with one vector lane per row: at step s
+// lane k holds cell (y0 + k, s - k). A lane's upper neighbour is what the
+// lane above wrote one step earlier, its lower and right neighbours are old
+// values on the next step's diagonal, its left neighbour is its own previous
+// result; the row above the group and the row below it come from memory.
+// Each lane performs exactly the scalar operations of an interior cell in
+// the same order (f + up, + down, + right, + left, x 0.25, fixed cells keep
+// their value), so the results are the same bits. Blocks of eight steps move
+// between rows and diagonals with 8 x 8 transposes (a row loaded k cells to
+// the left gives the diagonals directly). Several planes sharing the tags are
+// interleaved step by step, which hides the latency of the lane-to-lane
+// chain. Runs steps s0..s1-1, all interior (8 <= s0, s1 <= w - 1), with
+// s1 - s0 a multiple of 8.
+namespace diag {
+
+__attribute__((target("avx2"))) inline void transpose8(__m256* r)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 q0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 q2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 q4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 q6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 q7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(q0, q4, 0x20);
+    r[1] = _mm256_permute2f128_ps(q1, q5, 0x20);
+    r[2] = _mm256_permute2f128_ps(q2, q6, 0x20);
+    r[3] = _mm256_permute2f128_ps(q3, q7, 0x20);
+    r[4] = _mm256_permute2f128_ps(q0, q4, 0x31);
+    r[5] = _mm256_permute2f128_ps(q1, q5, 0x31);
+    r[6] = _mm256_permute2f128_ps(q2, q6, 0x31);
+    r[7] = _mm256_permute2f128_ps(q3, q7, 0x31);
+}
+
+// d[j] lane k = rows[k][c - k + j], j = 0..7.
+__attribute__((target("avx2"))) inline void loadDiagonals(const float* const* rows, int c, __m256* d)
+{
+    for (int k = 0; k < 8; ++k)
+        d[k] = _mm256_loadu_ps(rows[k] + c - k);
+    transpose8(d);
+}
+
+// The inverse: rows[k][c - k + j] = d[j] lane k.
+__attribute__((target("avx2"))) inline void storeDiagonals(float* const* rows, int c, __m256* d)
+{
+    transpose8(d);
+    for (int k = 0; k < 8; ++k)
+        _mm256_storeu_ps(rows[k] + c - k, d[k]);
+}
+
+// m[j] lane k = all ones when tags[k][c - k + j] is nonzero.
+__attribute__((target("avx2"))) inline void loadTagDiagonals(const unsigned char* const* tags, int c, __m256* m)
+{
+    __m128i r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(tags[k] + c - k));
+    const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+    const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+    const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+    const __m128i cols[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                             _mm_unpackhi_epi32(b1, b3)};
+    const __m256i zero = _mm256_setzero_si256();
+    for (int j = 0; j < 8; ++j) {
+        const __m128i bytes = (j & 1) ? _mm_srli_si128(cols[j >> 1], 8) : cols[j >> 1];
+        m[j] = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_cvtepu8_epi32(bytes), zero));
+    }
+}
+
+// Columns ahead of the block that the kernel asks the caches for.
+constexpr int kPrefetchAhead = 128;
+
+template <int P>
+__attribute__((target("avx2"))) void groupSteps(float* const* u, const RhsView* f, const unsigned char* t, int y0,
+                                                int w, int s0, int s1)
+{
+    float* ur[P][8];
+    const float* fr[P][8];
+    const float* above[P];
+    const float* below[P];
+    const unsigned char* tr[8];
+    for (int k = 0; k < 8; ++k)
+        tr[k] = t + idx(0, y0 + k, w);
+    __m256 prev[P], cur[P];  // new values of step s - 1, old values of step s
+    for (int p = 0; p < P; ++p) {
+        for (int k = 0; k < 8; ++k) {
+            ur[p][k] = u[p] + idx(0, y0 + k, w);
+            fr[p][k] = f[p].row(y0 + k);
+        }
+        above[p] = u[p] + idx(0, y0 - 1, w);
+        below[p] = u[p] + idx(0, y0 + 8, w);
+        float pv[8], cv[8];
+        for (int k = 0; k < 8; ++k) {
+            pv[k] = ur[p][k][s0 - 1 - k];
+            cv[k] = ur[p][k][s0 - k];
+        }
+        prev[p] = _mm256_loadu_ps(pv);
+        cur[p] = _mm256_loadu_ps(cv);
+    }
+    const __m256i shiftDown = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i shiftUp = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7);
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    for (int c = s0; c < s1; c += 8) {
+        // Eight or more rows per plane stream at once, more than the
+        // hardware's prefetchers follow.
+        for (int k = 0; k < 8; ++k) {
+            _mm_prefetch(reinterpret_cast<const char*>(tr[k] + c + kPrefetchAhead), _MM_HINT_T0);
+            for (int p = 0; p < P; ++p) {
+                _mm_prefetch(reinterpret_cast<const char*>(ur[p][k] + c + kPrefetchAhead), _MM_HINT_T0);
+                if (f[p].stride != 0)
+                    _mm_prefetch(reinterpret_cast<const char*>(fr[p][k] + c + kPrefetchAhead), _MM_HINT_T0);
+            }
+        }
+        for (int p = 0; p < P; ++p)
+            _mm_prefetch(reinterpret_cast<const char*>(below[p] + c + kPrefetchAhead), _MM_HINT_T0);
+        __m256 mask[8];
+        loadTagDiagonals(tr, c, mask);
+        __m256 next[P][8], rhs[P][8], out[P][8];
+        for (int p = 0; p < P; ++p) {
+            loadDiagonals(ur[p], c + 1, next[p]);
+            loadDiagonals(fr[p], c, rhs[p]);
+        }
+        for (int j = 0; j < 8; ++j) {
+            const int s = c + j;
+            for (int p = 0; p < P; ++p) {
+                const __m256 up = _mm256_blend_ps(_mm256_permutevar8x32_ps(prev[p], shiftDown),
+                                                  _mm256_broadcast_ss(above[p] + s), 0x01);
+                const __m256 down = _mm256_blend_ps(_mm256_permutevar8x32_ps(next[p][j], shiftUp),
+                                                    _mm256_broadcast_ss(below[p] + s - 7), 0x80);
+                __m256 acc = _mm256_add_ps(rhs[p][j], up);
+                acc = _mm256_add_ps(acc, down);
+                acc = _mm256_add_ps(acc, next[p][j]);
+                acc = _mm256_add_ps(acc, prev[p]);
+                const __m256 nv = _mm256_mul_ps(acc, quarter);
+                const __m256 old = j == 0 ? cur[p] : next[p][j - 1];
+                prev[p] = _mm256_blendv_ps(old, nv, mask[j]);
+                out[p][j] = prev[p];
+            }
+        }
+        for (int p = 0; p < P; ++p) {
+            cur[p] = next[p][7];
+            storeDiagonals(ur[p], c, out[p]);
+        }
+    }
+}
+
+bool available()
+{
+    static const bool yes = __builtin_cpu_supports("avx2") != 0;
+    return yes && vectorSweepsAllowed().load(std::memory_order_relaxed);
+}
+
+} // namespace diag
+#endif
 
 // `sweeps` Gauss-Seidel sweeps one after the other on every plane (all of
 // the tags' size), with the result of doing them one at a time, plane by
@@ -206,25 +376,67 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
         bands.push_back({y, 1});
     const int nb = static_cast<int>(bands.size());
     auto steps = [&](int b) { return w + bands[static_cast<std::size_t>(b)].rows - 1; };
-    auto run = [&](int p, int b, int s0, int s1) {
+
+    // Planes are solved in groups: with the diagonal kernel every group of
+    // up to three planes moves through its bands together (one task sweeps a
+    // band of each), otherwise each plane is a group of its own.
+#if defined(VELMORA_MG_DIAGONAL_KERNEL)
+    const bool vector = diag::available() && w >= 2 * kGroup + 8;
+#else
+    const bool vector = false;
+#endif
+    const int perGroup = vector ? 3 : 1;
+    const int ng = (np + perGroup - 1) / perGroup;
+    auto run = [&](int g, int b, int s0, int s1) {
         const Band& band = bands[static_cast<std::size_t>(b)];
-        float* uv = planes[static_cast<std::size_t>(p)].u->data;
-        const RhsView& f = planes[static_cast<std::size_t>(p)].f;
-        if (band.rows == kGroup) {
-            gsGroupSteps<kGroup>(uv, f, t, band.y0, w, h, s0, s1);
-        } else {
-            const float* fr = f.row(band.y0);
-            for (int x = s0; x < s1; ++x)
-                gsCellGeneric(uv, fr[x], t, x, band.y0, w, h);
+        const int p0 = g * perGroup, p1 = std::min(np, p0 + perGroup);
+        if (band.rows != kGroup) {
+            for (int p = p0; p < p1; ++p) {
+                float* uv = planes[static_cast<std::size_t>(p)].u->data;
+                const float* fr = planes[static_cast<std::size_t>(p)].f.row(band.y0);
+                for (int x = s0; x < s1; ++x)
+                    gsCellGeneric(uv, fr[x], t, x, band.y0, w, h);
+            }
+            return;
         }
+        auto scalar = [&](int a0, int a1) {
+            if (a0 < a1)
+                for (int p = p0; p < p1; ++p)
+                    gsGroupSteps<kGroup>(planes[static_cast<std::size_t>(p)].u->data,
+                                         planes[static_cast<std::size_t>(p)].f, t, band.y0, w, h, a0, a1);
+        };
+#if defined(VELMORA_MG_DIAGONAL_KERNEL)
+        if (vector) {
+            // Steps whose lanes all lie on interior columns, in blocks of 8.
+            const int a = std::max(s0, kGroup);
+            const int e = a + std::max(0, std::min(s1, w - 1) - a) / 8 * 8;
+            if (e > a) {
+                float* us[3];
+                RhsView fs[3];
+                for (int p = p0; p < p1; ++p) {
+                    us[p - p0] = planes[static_cast<std::size_t>(p)].u->data;
+                    fs[p - p0] = planes[static_cast<std::size_t>(p)].f;
+                }
+                scalar(s0, a);
+                switch (p1 - p0) {
+                case 1: diag::groupSteps<1>(us, fs, t, band.y0, w, a, e); break;
+                case 2: diag::groupSteps<2>(us, fs, t, band.y0, w, a, e); break;
+                default: diag::groupSteps<3>(us, fs, t, band.y0, w, a, e); break;
+                }
+                scalar(e, s1);
+                return;
+            }
+        }
+#endif
+        scalar(s0, s1);
     };
 
-    const int participants = std::min(Detail::parallelThreads(), np * nb / 2);
+    const int participants = std::min(Detail::parallelThreads(), ng * nb / 2);
     if (participants <= 1 || static_cast<long long>(w) * h * np < kMinCellsPerTask) {
-        for (int p = 0; p < np; ++p)
+        for (int g = 0; g < ng; ++g)
             for (int k = 0; k < sweeps; ++k)
                 for (int b = 0; b < nb; ++b)
-                    run(p, b, 0, steps(b));
+                    run(g, b, 0, steps(b));
         return;
     }
 
@@ -237,18 +449,18 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
     //  - it starts only when sweep k - 1 has finished band b + 1 (so the rows
     //    below hold that sweep's values, and that sweep no longer reads
     //    band b).
-    // Planes never wait for each other, so each plane gets participants of
-    // its own first (one plane per participant needs no waiting at all) and
-    // a plane is split into bands among several only when there are more
-    // participants than planes. Within a plane tasks are claimed in order of
-    // b + 2k; everything a task waits for has a smaller order and was claimed
-    // earlier by a running thread. A participant whose plane has no tasks
-    // left joins the next plane. Several sweeps in flight on neighbouring
+    // Groups of planes never wait for each other, so each group gets
+    // participants of its own first (one group per participant needs no
+    // waiting at all) and a group is split into bands among several only
+    // when there are more participants than groups. Within a group tasks are
+    // claimed in order of b + 2k; everything a task waits for has a smaller
+    // order and was claimed earlier by a running thread. A participant whose
+    // group has no tasks left joins the next group. Several sweeps in flight on neighbouring
     // bands also keep the rows in cache. Waiters watch for a while, then
     // sleep: on a busy machine the task waited on may be off its core.
     constexpr int kChunk = 256;
     const std::size_t perPlane = static_cast<std::size_t>(nb) * static_cast<std::size_t>(sweeps);
-    std::vector<Detail::WaitableCounter> progress(perPlane * static_cast<std::size_t>(np));
+    std::vector<Detail::WaitableCounter> progress(perPlane * static_cast<std::size_t>(ng));
     struct Task {
         int k, b;
     };
@@ -272,12 +484,12 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
         }
         counter.waitFor(need);
     };
-    std::vector<std::atomic<std::size_t>> nextTask(static_cast<std::size_t>(np));
+    std::vector<std::atomic<std::size_t>> nextTask(static_cast<std::size_t>(ng));
     for (auto& next : nextTask)
         next.store(0, std::memory_order_relaxed);
     const std::function<void(int)> participant = [&](int index) {
-        for (int q = 0; q < np; ++q) {
-            const int p = (index + q) % np;
+        for (int q = 0; q < ng; ++q) {
+            const int p = (index + q) % ng;
             std::atomic<std::size_t>& next = nextTask[static_cast<std::size_t>(p)];
             for (;;) {
                 const std::size_t i = next.fetch_add(1);
@@ -659,6 +871,11 @@ void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t 
 }
 
 } // namespace
+
+void AllowVectorSweeps(bool allowed)
+{
+    vectorSweepsAllowed().store(allowed);
+}
 
 void IterateGaussSeidel(Values& u, const Values& f, const Tags& tags)
 {

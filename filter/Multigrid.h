@@ -33,6 +33,10 @@ void ShrinkTags(Tags& coarse, const Tags& fine);
 // 7 x 7, four sweeps.
 void VCycle(Values& u, const Values& f, const Tags& tags);
 
+// Sweeps use the processor's vector unit where it has one (default) or
+// plain code only; the results are the same bits either way.
+void AllowVectorSweeps(bool allowed);
+
 // Full multigrid: solves on the coarsened grid first, interpolates that up as
 // the starting guess and improves it by seven V-cycles.
 void FullMultiGrid(Values& u, const Tags& tags);

@@ -160,7 +160,11 @@ bool bitEqual(const Values& a, const Values& b)
 }
 
 struct ThreadGuard {
-    ~ThreadGuard() { Detail::setParallelThreads(0); }
+    ~ThreadGuard()
+    {
+        Detail::setParallelThreads(0);
+        AllowVectorSweeps(true);
+    }
 };
 
 } // namespace
@@ -225,6 +229,51 @@ TEST(Multigrid, ParallelSweepsAndCyclesMatchPlainStatementOnLargeGrids)
     ref::fmg(vexpected, t);
     FullMultiGrid(v, t);
     EXPECT_TRUE(bitEqual(v, vexpected));
+}
+
+TEST(Multigrid, PlanesSolvedTogetherMatchPlainStatementOnEveryThreadCount)
+{
+    // Planes sharing their tags are swept together, several rows and planes
+    // at once; each must still get exactly its own plain solve. Tags with
+    // scattered fixed cells, a fixed block and a fixed column (holes through
+    // whole row groups), odd sizes, one to four planes (more than a group).
+    ThreadGuard guard;
+    const int sizes[][2] = {{25, 19}, {77, 45}, {203, 97}, {331, 150}};
+    for (const auto& s : sizes) {
+        const int w = s[0], h = s[1];
+        Values planes[4], expected[4];
+        Tags t, dummy;
+        randomGrid(w, h, 3, 500u + static_cast<unsigned>(w), planes[0], t);
+        for (int y = h / 3; y < h / 2; ++y)
+            for (int x = w / 4; x < w / 2; ++x)
+                t.at(x, y) = 0;
+        for (int y = 0; y < h; ++y)
+            t.at(w - 9, y) = 0;
+        for (int k = 1; k < 4; ++k)
+            randomGrid(w, h, 0, 600u + static_cast<unsigned>(k * w), planes[k], dummy);
+        for (int k = 0; k < 4; ++k) {
+            expected[k].resize(w, h);
+            std::copy(planes[k].data, planes[k].data + planes[k].size(), expected[k].data);
+            ref::fmg(expected[k], t);
+        }
+        for (int count = 1; count <= 4; ++count) {
+            for (int threads : {1, 2, 3, 8}) {
+                Detail::setParallelThreads(threads);
+                AllowVectorSweeps(threads != 2);  // the plain code too
+                Values work[4];
+                Values* ptrs[4];
+                for (int k = 0; k < count; ++k) {
+                    work[k].resize(w, h);
+                    std::copy(planes[k].data, planes[k].data + planes[k].size(), work[k].data);
+                    ptrs[k] = &work[k];
+                }
+                FullMultiGridPlanes(ptrs, count, t);
+                for (int k = 0; k < count; ++k)
+                    EXPECT_TRUE(bitEqual(work[k], expected[k]))
+                        << w << "x" << h << " planes " << count << " threads " << threads << " plane " << k;
+            }
+        }
+    }
 }
 
 TEST(Multigrid, ResultDoesNotDependOnThreadCount)
