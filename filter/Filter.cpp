@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "ColorConvert.h"
@@ -131,14 +134,81 @@ struct Working {
     }
 };
 
+// Planes a frame has finished with wait here for the next frame. The frames
+// of a video come one after another at one size, and a plane freshly mapped
+// for each would have every page faulted in and cleared by the kernel again,
+// and the old one's pages handed back one by one on the calling thread (a
+// 4K frame's planes hold some 450 MB). At most kKeptBytes wait; the planes
+// waiting longest go first, so sizes no longer painted drop out.
+class PlaneCache {
+public:
+    static constexpr std::size_t kKeptBytes = std::size_t(512) << 20;
+
+    static PlaneCache& instance()
+    {
+        static PlaneCache cache;
+        return cache;
+    }
+
+    // A kept plane of exactly n floats, or null.
+    std::unique_ptr<float[]> take(std::size_t n)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+            if (it->floats == n) {
+                std::unique_ptr<float[]> data = std::move(it->data);
+                m_bytes -= bytesOf(n);
+                m_kept.erase(std::next(it).base());
+                return data;
+            }
+        }
+        return nullptr;
+    }
+
+    void give(std::unique_ptr<float[]> data, std::size_t n)
+    {
+        if (!data || bytesOf(n) > kKeptBytes)
+            return;
+        std::vector<Kept> dropped;  // freed after the lock is let go
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_kept.push_back({std::move(data), n});
+        m_bytes += bytesOf(n);
+        while (m_bytes > kKeptBytes) {
+            m_bytes -= bytesOf(m_kept.front().floats);
+            dropped.push_back(std::move(m_kept.front()));
+            m_kept.pop_front();
+        }
+    }
+
+private:
+    struct Kept {
+        std::unique_ptr<float[]> data;
+        std::size_t floats;
+    };
+    static std::size_t bytesOf(std::size_t n) { return n * sizeof(float); }
+
+    std::mutex m_mutex;
+    std::deque<Kept> m_kept;
+    std::size_t m_bytes = 0;
+};
+
 // A float plane that is not zero-filled when allocated. Every plane of the
 // pipeline is written in full by a per-pixel stage before anything reads it,
-// and that stage, split over the worker threads, is the first to touch its
-// memory: a zero-filled vector would have the calling thread fault in and
-// clear every page first, alone.
+// and that stage, split over the worker threads, is the first to touch a
+// new plane's memory: a zero-filled vector would have the calling thread
+// fault in and clear every page first, alone. A plane of a size painted
+// before comes from the cache, its pages already in place.
 class Plane {
 public:
-    explicit Plane(std::size_t n) : m_data(new float[n]) {}
+    explicit Plane(std::size_t n) : m_data(PlaneCache::instance().take(n)), m_size(n)
+    {
+        if (!m_data)
+            m_data.reset(new float[n]);
+    }
+    ~Plane() { PlaneCache::instance().give(std::move(m_data), m_size); }
+    Plane(const Plane&) = delete;
+    Plane& operator=(const Plane&) = delete;
+
     float* data() { return m_data.get(); }
     const float* data() const { return m_data.get(); }
     float& operator[](std::size_t i) { return m_data[i]; }
@@ -146,6 +216,7 @@ public:
 
 private:
     std::unique_ptr<float[]> m_data;
+    std::size_t m_size;
 };
 
 // Reused bristle buffers: they only ever grow, so a stroke allocates nothing
