@@ -12,7 +12,6 @@
 #include <mutex>
 #include <vector>
 
-#include "ColorConvert.h"
 #include "Deformation.h"
 #include "Direction.h"
 #include "FilterLog.h"
@@ -20,6 +19,7 @@
 #include "MedianFilter.h"
 #include "ParallelRows.h"
 #include "PixelFormat.h"
+#include "Relief.h"
 #include "StrokeQueue.h"
 #include "Strokes.h"
 
@@ -34,15 +34,6 @@ constexpr int kCandidates = 80;
 constexpr long long kMaxRejections = 250000;
 constexpr float kStopScore = 35.0f;
 constexpr float kGradientSigma = 0.85f;
-
-// Light direction of the relief; its z component also sets the flat level.
-constexpr float kLightX = -0.38302222f;
-constexpr float kLightY = -0.66341394f;
-constexpr float kLightZ = 0.64278764f;
-
-// The background the painting is composited over: opaque white.
-constexpr float kBackgroundValue = 255.0f;
-constexpr float kBackgroundAlpha = 255.0f;
 
 inline std::size_t pixelCount(int w, int h)
 {
@@ -75,12 +66,6 @@ inline int truncToInt(double v)
 inline int truncToInt(float v)
 {
     return truncToInt(static_cast<double>(v));
-}
-
-inline unsigned char roundToByte(float v)
-{
-    const float c = clampf(v, 0.0f, 255.0f);
-    return static_cast<unsigned char>(static_cast<int>(c + 0.5f));
 }
 
 // The working values as the pipeline consumes them. Settings that would make
@@ -291,9 +276,6 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     const std::size_t n = pixelCount(w, h);
     const DataStorage::PixelFormat format = DataStorage::PixelFormat::argb8();
     const int offA = format.offset[format.indexOf[DataStorage::kChannelAlpha]];
-    const int offR = format.offset[format.indexOf[DataStorage::kChannelRed]];
-    const int offG = format.offset[format.indexOf[DataStorage::kChannelGreen]];
-    const int offB = format.offset[format.indexOf[DataStorage::kChannelBlue]];
     const std::size_t pixelBytes = static_cast<std::size_t>(format.pixelBytes);
     const int rows = minRowsFor(w);
     StageTimer timer(stats);
@@ -526,63 +508,9 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     // areas pulled toward white) and the composite over the background by
     // the opacity: one pass, each pixel's colour kept in registers from the
     // canvas to the frame.
-    const float vivid = wv.vivid;
+    const ReliefSettings finish{relief, wv.vivid, deformed};
     Detail::parallelRows(0, h, [&](int r0, int r1) {
-        for (int y = r0; y < r1; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
-                const float* cv = can + 4 * p;
-                const float c = cov[p];
-                float out[3];
-                if (!(relief > 0.0f) || !(c > 0.0f)) {
-                    out[0] = cv[0];
-                    out[1] = cv[1];
-                    out[2] = cv[2];
-                } else {
-                    const float left = x > 0 ? cov[p - 1] : c;
-                    const float right = x + 1 < w ? cov[p + 1] : c;
-                    const float up = y > 0 ? cov[p - static_cast<std::size_t>(w)] : c;
-                    const float down = y + 1 < h ? cov[p + static_cast<std::size_t>(w)] : c;
-                    const float gx = (left - right) * relief / 250.0f;
-                    const float gy = (up - down) * relief / 250.0f;
-                    const float norm = std::sqrt(gy * gy + gx * gx + 1.0f);
-                    const float nx = gx / norm, ny = gy / norm, nz = 1.0f / norm;
-                    const float d = nx * kLightX + ny * kLightY + nz * kLightZ;
-                    const float r = 2.0f * d * nz - kLightZ;
-                    float Y, Cb, Cr;
-                    RGBtoYUV(cv[0], cv[1], cv[2], Y, Cb, Cr);
-                    float y2 = (d - kLightZ) * 0.5f + Y / 255.0f;
-                    if (r > 0.0f) {
-                        const float r2 = r * r;
-                        const float r4 = r2 * r2;
-                        y2 += r4 * r4 * std::min(1.0f - y2, 0.8f * y2);
-                    }
-                    y2 *= 255.0f;
-                    float R, G, B;
-                    YUVtoRGB(y2, Cb, Cr, R, G, B);
-                    out[0] = clampf(R, 0.0f, 255.0f);
-                    out[1] = clampf(G, 0.0f, 255.0f);
-                    out[2] = clampf(B, 0.0f, 255.0f);
-                }
-                if (vivid > 0.0f && c > 0.0f) {
-                    const float k = c / (vivid + c);
-                    for (int ch = 0; ch < 3; ++ch)
-                        out[ch] = clampf(out[ch] * k + (1.0f - k) * 255.0f, 0.0f, 255.0f);
-                }
-                unsigned char* px = dst + p * pixelBytes;
-                const float opacity =
-                    deformed ? source[4 * p + 3] / 255.0f : (px[offA] == 255 ? 1.0f : 0.0f);
-                const float a = clampf(opacity, 0.0f, 1.0f);
-                if (a > 0.0f) {
-                    const float wb = (1.0f - a) * (kBackgroundAlpha / 255.0f);
-                    px[offR] = roundToByte((wb * kBackgroundValue + out[0] * a) / (a + wb));
-                    px[offG] = roundToByte((wb * kBackgroundValue + out[1] * a) / (a + wb));
-                    px[offB] = roundToByte((wb * kBackgroundValue + out[2] * a) / (a + wb));
-                } else {
-                    px[offR] = px[offG] = px[offB] = static_cast<unsigned char>(kBackgroundValue);
-                }
-            }
-        }
+        ReliefComposite(w, h, r0, r1, can, cov, S, finish, format, dst);
     }, rows);
     Detail::engineLog("FO.10\n");
     Detail::engineLog("FO.11\n");
