@@ -34,6 +34,9 @@ constexpr int kCandidates = 80;
 constexpr long long kMaxRejections = 250000;
 constexpr float kStopScore = 35.0f;
 constexpr float kGradientSigma = 0.85f;
+// From this hair radius on, the gap fill keeps its own coverage and lets the
+// workers paint (see step 6): measured, thinner hair is faster painted here.
+constexpr float kGapFillAheadHair = 1.25f;
 
 inline std::size_t pixelCount(int w, int h)
 {
@@ -390,15 +393,20 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         if (queue)
             queue->settle(x, y);
     };
-    auto paintStroke = [&](float forward, float backward, int count, float maxLen, float vx, float vy) {
+    // Paints a stroke, or hands it to the workers and returns its plan (read
+    // only: its slot is not reused before the next stroke).
+    auto paintStroke = [&](float forward, float backward, int count, float maxLen, float vx,
+                           float vy) -> const StrokePlan* {
         if (!queue) {
             painted += PaintStroke(rng, forward, backward, w, h, br.x.data(), br.y.data(), count, maxLen, vx, vy,
                                    hair, br.paint.data(), wv.spread, cov, can, br.flag.data());
-            return;
+            return nullptr;
         }
+        StrokePlan& plan = queue->next();
         planStroke(rng, forward, backward, br.x.data(), br.y.data(), count, maxLen, vx, vy, hair, br.paint.data(),
-                   wv.spread, br.flag.data(), queue->next());
+                   wv.spread, br.flag.data(), plan);
         queue->submit();
+        return &plan;
     };
     {
         float tol = wv.tolerance;
@@ -463,29 +471,40 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
             }
         }
     }
-    // The gap fill reads the coverage next to the stroke it has just made at
-    // almost every step, so its strokes are painted one after another here;
-    // handing them to workers would only add the hand-over.
-    long long byWorkers = 0, byCaller = 0, callerSleeps = 0;
-    if (queue) {
-        painted += queue->finish();
+    long long byWorkers = 0, byCaller = 0, callerSleeps = 0, queuePainted = 0;
+    auto finishQueue = [&] {
+        queuePainted = queue->finish();  // all the queue's strokes so far
         byWorkers = queue->counts().byWorkers;
         byCaller = queue->counts().byCaller;
         callerSleeps = queue->counts().callerSleeps;
-        queue.reset();
-    }
+    };
     Detail::engineLog("FO.5\n");
     timer.lap(FilterStats::Strokes);
 
     // 6. Gap fill: every pixel still thinly covered gets a stroke of its own.
+    // It reads the coverage next to the stroke it has just made at almost
+    // every step. With workers and hair thick enough, its strokes go to the
+    // workers too, and this thread scans a coverage of its own, raised by
+    // every stroke as it hands it over (paintPlannedCoverage gives the very
+    // values painting leaves), so it never waits for the painting. With thin
+    // hair a step's few pixels make the coverage alone cost nearly what
+    // painting does, and this thread paints the gap fill itself.
+    std::vector<float> ahead;
+    if (queue) {
+        finishQueue();
+        if (hair >= kGapFillAheadHair)
+            ahead.assign(cov, cov + n);
+        else
+            queue.reset();
+    }
+    const float* scanned = queue ? ahead.data() : cov;
     {
         const int count = std::max(0, truncToInt(wv.densityHair * thickness / hair + 1.0f));
         br.reserve(count);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
-                settle(x, y);
-                if (cov[p] > wv.finishing)
+                if (scanned[p] > wv.finishing)
                     continue;
                 const float sign = drawStrokeSign(rng);
                 GetBrush(rng, w, h, count, thickness, static_cast<float>(x), static_cast<float>(y), dirX[p], dirY[p],
@@ -496,11 +515,17 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                 float forward = 0.0f, backward = 0.0f;
                 GetLenStroke(forward, backward, w, h, count, wv.tolerance, length, vx, vy, br.x.data(), br.y.data(),
                              br.sampled.data(), S, br.flag.data());
-                paintStroke(forward, backward, count, length, vx, vy);
+                if (const StrokePlan* plan = paintStroke(forward, backward, count, length, vx, vy))
+                    paintPlannedCoverage(*plan, w, h, ahead.data());
                 ++gapStrokes;
             }
         }
     }
+    if (queue) {
+        finishQueue();
+        queue.reset();
+    }
+    painted += queuePainted;
     Detail::engineLog("FO.8\n");
     timer.lap(FilterStats::GapFill);
 

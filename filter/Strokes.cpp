@@ -1,6 +1,7 @@
 #include "Strokes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -283,31 +284,29 @@ struct Marks {
     void operator()(std::size_t p) const { touched[p] = 1; }
 };
 
-template <typename Mark>
-long long paintPlanned(const StrokePlan& plan, int width, int height, float* coverage, float* canvas, Mark mark)
+// Follows every painting bristle of a plan along its bent path with the
+// steps painting takes, and hands each step whose centre lies in the frame
+// to the bristle's painter: makeBristle(i) gives the painter of bristle i,
+// called as painter(cx, cy, wt, x0, y0, x1, y1) with the step's centre, its
+// progress weight and the box of pixels around it. Shared by the full
+// painter and the coverage-only one so that both see the very same steps.
+template <bool kPrefetchCanvas, typename MakeBristle>
+void walkPlannedPaths(const StrokePlan& plan, int width, int height, const float* coverage, const float* canvas,
+                      MakeBristle makeBristle)
 {
     const float forward = plan.forward, backward = plan.backward, maxLength = plan.maxLength;
-    const float vx = plan.vx, vy = plan.vy, spread = plan.spread, k1 = plan.k1, k2 = plan.k2;
+    const float vx = plan.vx, vy = plan.vy, k1 = plan.k1, k2 = plan.k2;
     const float bend = 0.15f * (forward + backward) * maxLength;
     const float span = forward + backward;
     const float fw = static_cast<float>(width);
     const float fh = static_cast<float>(height);
-    long long painted = 0;
 
     const int n = plan.bristles();
     for (int i = 0; i < n; ++i) {
         const float rho = plan.rho[static_cast<std::size_t>(i)];
-        const float deposit0 = plan.deposit0[static_cast<std::size_t>(i)];
         const float step = 0.75f * rho / maxLength;
-        const float rhoSq = rho * rho;
-        const float* paint = plan.paint.data() + 3 * static_cast<std::size_t>(i);
-#if defined(__SSE2__)
-        __m128 bv = _mm_setr_ps(paint[0], paint[1], paint[2], 0.0f);
-        const __m128 spreadV = _mm_set1_ps(spread);
-#else
-        float b[3] = {paint[0], paint[1], paint[2]};
-#endif
         const float bx = plan.x[static_cast<std::size_t>(i)], by = plan.y[static_cast<std::size_t>(i)];
+        auto painter = makeBristle(i);
 
         // Where the path will be a few steps on: asking for those canvas and
         // coverage lines early hides most of the memory latency of a path
@@ -317,15 +316,20 @@ long long paintPlanned(const StrokePlan& plan, int width, int height, float* cov
 #if defined(__SSE2__)
             {
                 const float ax = bx + (t + lookAhead) * vx, ay = by + (t + lookAhead) * vy;
-                if (ax >= 0.0f && ax < fw && ay >= 0.0f && ay + 1.0f < fh) {
+                if (kPrefetchCanvas && ax >= 0.0f && ax < fw && ay >= 0.0f && ay + 1.0f < fh) {
                     const std::size_t q = pix(static_cast<int>(ax), static_cast<int>(ay), width);
                     const std::size_t below = q + static_cast<std::size_t>(width);
-                    _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * q), _MM_HINT_T0);
+                    if (kPrefetchCanvas) {
+                        _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * q), _MM_HINT_T0);
+                        _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * below), _MM_HINT_T0);
+                    }
                     _mm_prefetch(reinterpret_cast<const char*>(coverage + q), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * below), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char*>(coverage + below), _MM_HINT_T0);
                 }
             }
+#else
+            (void)coverage;
+            (void)canvas;
 #endif
             const float cx = (bx + t * vx) + k1 * t * (1.0f - t * t) * bend;
             const float cy = (by + t * vy) + k2 * t * (1.0f - t * t) * bend;
@@ -339,50 +343,7 @@ long long paintPlanned(const StrokePlan& plan, int width, int height, float* cov
                 const int y0 = ly > 0.0f ? static_cast<int>(ly) : 0;
                 const int x1 = hx >= fw ? width - 1 : static_cast<int>(hx);
                 const int y1 = hy >= fh ? height - 1 : static_cast<int>(hy);
-                for (int py = y0; py <= y1; ++py) {
-                    const float ddy = static_cast<float>(py) - cy;
-                    const float ddySq = ddy * ddy;
-                    float* covRow = coverage + pix(0, py, width);
-                    float* canRow = canvas + 4 * pix(0, py, width);
-                    for (int px = x0; px <= x1; ++px) {
-                        const float ddx = static_cast<float>(px) - cx;
-                        const float dSq = ddx * ddx + ddySq;
-                        if (!(dSq < rhoSq))
-                            continue;
-                        mark(pix(px, py, width));
-                        const float f = 1.0f - dSq / rhoSq;
-                        const float f2w = f * f * wt;
-                        const float c = covRow[px];
-                        const float deposit = f2w * deposit0;
-                        if (deposit + c / 4.0f < 0.008f)
-                            continue;
-                        const float oldWeight = std::min(0.8f, c / 4.0f);
-                        const float pickup = std::min(oldWeight, f2w * 0.03f * (c * 0.5f));
-                        float* cv = canRow + 4 * px;
-                        const float mixDiv = deposit + oldWeight;
-                        const float pickDiv = pickup + spread;
-#if defined(__SSE2__)
-                        // R, G, B (and the canvas's unused fourth float,
-                        // which stays 0) side by side: every lane performs
-                        // exactly the scalar operations, in the same order.
-                        const __m128 old = _mm_loadu_ps(cv);
-                        const __m128 mixed = _mm_div_ps(
-                            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(oldWeight), old), _mm_mul_ps(_mm_set1_ps(deposit), bv)),
-                            _mm_set1_ps(mixDiv));
-                        bv = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(pickup), old), _mm_mul_ps(spreadV, bv)),
-                                        _mm_set1_ps(pickDiv));
-                        _mm_storeu_ps(cv, mixed);
-#else
-                        for (int ch = 0; ch < 3; ++ch) {
-                            const float old = cv[ch];
-                            cv[ch] = (oldWeight * old + deposit * b[ch]) / mixDiv;
-                            b[ch] = (pickup * old + spread * b[ch]) / pickDiv;
-                        }
-#endif
-                        covRow[px] = c + 2.0f * (deposit - pickup);
-                        ++painted;
-                    }
-                }
+                painter(cx, cy, wt, x0, y0, x1, y1);
             }
             const float next = t + step;
             if (next == t)
@@ -390,6 +351,87 @@ long long paintPlanned(const StrokePlan& plan, int width, int height, float* cov
             t = next;
         }
     }
+}
+
+// What one visit of a bristle takes from and gives to a pixel of coverage
+// c; false when the visit leaves the pixel alone.
+struct VisitWeights {
+    float deposit, oldWeight, pickup;
+};
+inline bool visitWeights(float c, float f2w, float deposit0, VisitWeights& v)
+{
+    v.deposit = f2w * deposit0;
+    if (v.deposit + c / 4.0f < 0.008f)
+        return false;
+    v.oldWeight = std::min(0.8f, c / 4.0f);
+    v.pickup = std::min(v.oldWeight, f2w * 0.03f * (c * 0.5f));
+    return true;
+}
+
+template <typename Mark>
+long long paintPlanned(const StrokePlan& plan, int width, int height, float* coverage, float* canvas, Mark mark)
+{
+    const float spread = plan.spread;
+    long long painted = 0;
+    walkPlannedPaths<true>(plan, width, height, coverage, canvas, [&](int i) {
+        const float rho = plan.rho[static_cast<std::size_t>(i)];
+        const float deposit0 = plan.deposit0[static_cast<std::size_t>(i)];
+        const float rhoSq = rho * rho;
+        const float* paint = plan.paint.data() + 3 * static_cast<std::size_t>(i);
+#if defined(__SSE2__)
+        return [&painted, mark, coverage, canvas, width, spread, rhoSq, deposit0,
+                bv = _mm_setr_ps(paint[0], paint[1], paint[2], 0.0f),
+                spreadV = _mm_set1_ps(spread)](float cx, float cy, float wt, int x0, int y0, int x1, int y1) mutable {
+#else
+        return [&painted, mark, coverage, canvas, width, spread, rhoSq, deposit0,
+                b = std::array<float, 3>{paint[0], paint[1], paint[2]}](float cx, float cy, float wt, int x0, int y0,
+                                                                         int x1, int y1) mutable {
+#endif
+            for (int py = y0; py <= y1; ++py) {
+                const float ddy = static_cast<float>(py) - cy;
+                const float ddySq = ddy * ddy;
+                float* covRow = coverage + pix(0, py, width);
+                float* canRow = canvas + 4 * pix(0, py, width);
+                for (int px = x0; px <= x1; ++px) {
+                    const float ddx = static_cast<float>(px) - cx;
+                    const float dSq = ddx * ddx + ddySq;
+                    if (!(dSq < rhoSq))
+                        continue;
+                    mark(pix(px, py, width));
+                    const float f = 1.0f - dSq / rhoSq;
+                    const float f2w = f * f * wt;
+                    const float c = covRow[px];
+                    VisitWeights v;
+                    if (!visitWeights(c, f2w, deposit0, v))
+                        continue;
+                    const float deposit = v.deposit, oldWeight = v.oldWeight, pickup = v.pickup;
+                    float* cv = canRow + 4 * px;
+                    const float mixDiv = deposit + oldWeight;
+                    const float pickDiv = pickup + spread;
+#if defined(__SSE2__)
+                    // R, G, B (and the canvas's unused fourth float, which
+                    // stays 0) side by side: every lane performs exactly the
+                    // scalar operations, in the same order.
+                    const __m128 old = _mm_loadu_ps(cv);
+                    const __m128 mixed = _mm_div_ps(
+                        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(oldWeight), old), _mm_mul_ps(_mm_set1_ps(deposit), bv)),
+                        _mm_set1_ps(mixDiv));
+                    bv = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(pickup), old), _mm_mul_ps(spreadV, bv)),
+                                    _mm_set1_ps(pickDiv));
+                    _mm_storeu_ps(cv, mixed);
+#else
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const float old = cv[ch];
+                        cv[ch] = (oldWeight * old + deposit * b[ch]) / mixDiv;
+                        b[ch] = (pickup * old + spread * b[ch]) / pickDiv;
+                    }
+#endif
+                    covRow[px] = c + 2.0f * (deposit - pickup);
+                    ++painted;
+                }
+            }
+        };
+    });
     return painted;
 }
 
@@ -416,6 +458,86 @@ long long paintPlannedStrokeMarking(const StrokePlan& plan, int width, int heigh
                                     unsigned char* touched)
 {
     return paintPlanned(plan, width, height, coverage, canvas, Marks{touched});
+}
+
+void paintPlannedCoverage(const StrokePlan& plan, int width, int height, float* coverage)
+{
+    const std::size_t end = pix(0, height, width);
+    walkPlannedPaths<false>(plan, width, height, coverage, nullptr, [&](int i) {
+        const float rho = plan.rho[static_cast<std::size_t>(i)];
+        const float deposit0 = plan.deposit0[static_cast<std::size_t>(i)];
+        const float rhoSq = rho * rho;
+        return [=](float cx, float cy, float wt, int x0, int y0, int x1, int y1) {
+            // One pixel as the scalar loop of paintPlanned updates it.
+            auto visit = [&](float* covRow, int px, float ddySq) {
+                const float ddx = static_cast<float>(px) - cx;
+                const float dSq = ddx * ddx + ddySq;
+                if (!(dSq < rhoSq))
+                    return;
+                const float f = 1.0f - dSq / rhoSq;
+                const float f2w = f * f * wt;
+                const float c = covRow[px];
+                VisitWeights v;
+                if (visitWeights(c, f2w, deposit0, v))
+                    covRow[px] = c + 2.0f * (v.deposit - v.pickup);
+            };
+#if defined(__SSE2__)
+            // Four pixels side by side, without a branch on which of them the
+            // disc holds: each lane performs exactly the operations of the
+            // scalar visit (a pixel's coverage depends on nothing else in the
+            // row), and lanes outside the disc or left alone keep their
+            // value. The groups of four are aligned on the pixel index, so
+            // that the next step, which mostly covers the same pixels, loads
+            // exactly what this one stored (a load straddling an earlier
+            // store waits for it to reach the cache). Lanes outside the row
+            // touch neighbouring pixels, written back as they were; only the
+            // plane's very end is left to the scalar visit.
+            const __m128 cxV = _mm_set1_ps(cx), rhoSqV = _mm_set1_ps(rhoSq);
+            const __m128 wtV = _mm_set1_ps(wt), deposit0V = _mm_set1_ps(deposit0);
+            const __m128 one = _mm_set1_ps(1.0f), quarter = _mm_set1_ps(0.25f), floor = _mm_set1_ps(0.008f);
+            const __m128 cap = _mm_set1_ps(0.8f), pickRate = _mm_set1_ps(0.03f), half = _mm_set1_ps(0.5f);
+            const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+            const __m128 firstX = _mm_set1_ps(static_cast<float>(x0)), lastX = _mm_set1_ps(static_cast<float>(x1));
+#endif
+            for (int py = y0; py <= y1; ++py) {
+                const float ddy = static_cast<float>(py) - cy;
+                const float ddySq = ddy * ddy;
+                float* covRow = coverage + pix(0, py, width);
+                int px = x0;
+#if defined(__SSE2__)
+                const __m128 ddySqV = _mm_set1_ps(ddySq);
+                px -= static_cast<int>(pix(x0, py, width) & 3u);
+                for (; px <= x1 && pix(px, py, width) + 3 < end; px += 4) {
+                    const __m128 pxV = _mm_add_ps(_mm_set1_ps(static_cast<float>(px)), lanes);
+                    const __m128 ddx = _mm_sub_ps(pxV, cxV);
+                    const __m128 dSq = _mm_add_ps(_mm_mul_ps(ddx, ddx), ddySqV);
+                    const __m128 inRow = _mm_and_ps(_mm_cmpge_ps(pxV, firstX), _mm_cmple_ps(pxV, lastX));
+                    const __m128 inside = _mm_and_ps(_mm_cmplt_ps(dSq, rhoSqV), inRow);
+                    const __m128 f = _mm_sub_ps(one, _mm_div_ps(dSq, rhoSqV));
+                    const __m128 f2w = _mm_mul_ps(_mm_mul_ps(f, f), wtV);
+                    float* group = covRow + px;
+                    const __m128 c = _mm_loadu_ps(group);
+                    const __m128 deposit = _mm_mul_ps(f2w, deposit0V);
+                    // c / 4 and c * 0.25 are the same number: scaling by a
+                    // power of two rounds alike either way.
+                    const __m128 cQuarter = _mm_mul_ps(c, quarter);
+                    const __m128 thin = _mm_cmplt_ps(_mm_add_ps(deposit, cQuarter), floor);
+                    const __m128 oldWeight = _mm_min_ps(cQuarter, cap);
+                    const __m128 pickup = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(f2w, pickRate), _mm_mul_ps(c, half)),
+                                                     oldWeight);
+                    const __m128 gain = _mm_sub_ps(deposit, pickup);
+                    const __m128 raised = _mm_add_ps(c, _mm_add_ps(gain, gain));
+                    const __m128 take = _mm_andnot_ps(thin, inside);
+                    _mm_storeu_ps(group, _mm_or_ps(_mm_and_ps(take, raised), _mm_andnot_ps(take, c)));
+                }
+                if (px < x0)
+                    px = x0;
+#endif
+                for (; px <= x1; ++px)
+                    visit(covRow, px, ddySq);
+            }
+        };
+    });
 }
 
 bool StrokeRegion::separates(const StrokeRegion& o) const

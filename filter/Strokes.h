@@ -77,6 +77,11 @@ void planStroke(c_localRandom& rng, float forward, float backward, const float* 
 
 long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas);
 
+// The coverage paintPlannedStroke leaves, without the canvas: the coverage
+// of a pixel never depends on colours, so this gives bit for bit the
+// coverage the full painting gives, for a fraction of its work.
+void paintPlannedCoverage(const StrokePlan& plan, int width, int height, float* coverage);
+
 // The pixels a planned stroke may read or write: those of the rectangle
 // x0..x1, y0..y1 (inclusive, inside the frame) that also lie in the box
 // along the stroke, along ∈ [alongLo, alongHi] and across ∈ [acrossLo,

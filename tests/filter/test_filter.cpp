@@ -193,6 +193,38 @@ TEST(Filter, EveryBuiltInPresetPaintsTheSameBytesOnOneThreeAndEightThreads)
     }
 }
 
+// With thick hair the gap fill hands its strokes to the workers and scans a
+// coverage of its own instead of the painted one; the bytes are those of one
+// thread painting everything. Thin hair keeps the gap fill on the calling
+// thread. Many gap-fill strokes (finishing at its top) over a frame large
+// enough for the hair to count as thick.
+TEST(Filter, GapFillOnWorkersPaintsTheBytesOfOneThread)
+{
+    ThreadReset reset;
+    const int w = 480, h = 320;
+    const Frame src = syntheticFrame(w, h);
+    for (const float hairThickness : {5.0f, 0.5f}) {
+        Velmora_paramsCalc calc{Velmora_paramsUI()};
+        calc.thicknessHair = hairThickness;
+        calc.finishing = 50.0f;
+        Detail::setParallelThreads(1);
+        const Frame one = paint(src, w, h, calc);
+        for (const int threads : {3, 8}) {
+            Detail::setParallelThreads(threads);
+            Frame dst(src.size());
+            FilterStats stats;
+            ASSERT_TRUE(FilterMeasured({w, h}, src.data(), dst.data(), calc, &stats));
+            EXPECT_EQ(dst, one) << "hair " << hairThickness << ", " << threads << " threads";
+            ASSERT_GT(stats.gapFillStrokes, 0);
+            const long long queued = stats.strokesByWorkers + stats.strokesByCaller;
+            if (hairThickness > 1.0f)
+                EXPECT_GT(queued, stats.acceptedStrokes) << "the gap fill's strokes went to the workers";
+            else
+                EXPECT_LE(queued, stats.acceptedStrokes) << "the gap fill stayed on the calling thread";
+        }
+    }
+}
+
 TEST(Filter, SmallAndEmptyFramesAreCopiedOrLeftAlone)
 {
     const Velmora_paramsCalc calc{Velmora_paramsUI()};

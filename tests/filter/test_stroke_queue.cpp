@@ -162,6 +162,32 @@ TEST(StrokeRegion, MarkingPaintsTheSameAsPainting)
     EXPECT_TRUE(sameBits(a.coverage, b.coverage));
 }
 
+// The coverage alone, painted without the canvas, is bit for bit the
+// coverage full painting leaves: thin and thick hair (rows of one pixel to
+// rows of many), strokes over the frame's edges, coverage from nothing
+// through the faint values a visit may leave alone up to heavy paint where
+// the pickup and the old colour's weight reach their caps.
+TEST(StrokeRegion, CoverageAlonePaintsTheCoverageOfFullPainting)
+{
+    struct Case {
+        float hair, coverageTop;
+    };
+    for (const Case k : {Case{0.4f, 0.03f}, Case{1.5f, 6.0f}, Case{4.0f, 120.0f}, Case{9.0f, 0.5f}}) {
+        c_localRandom rng(31);
+        Planes full(90, 70, rng);
+        for (float& c : full.coverage)
+            c = rng() % 4 == 0 ? 0.0f : uniform(rng, 0.0f, k.coverageTop);
+        std::vector<float> alone = full.coverage;
+        for (int i = 0; i < 30; ++i) {
+            const StrokePlan plan =
+                randomPlan(rng, uniform(rng, -10, 100), uniform(rng, -10, 80), 16.0f, 35.0f, k.hair);
+            paintPlannedStroke(plan, 90, 70, full.coverage.data(), full.canvas.data());
+            paintPlannedCoverage(plan, 90, 70, alone.data());
+            ASSERT_TRUE(sameBits(alone, full.coverage)) << "hair " << k.hair << ", stroke " << i;
+        }
+    }
+}
+
 // A path that is not a number has no bound: the whole frame is its region,
 // and every pixel may be touched.
 TEST(StrokeRegion, NonFiniteStrokeClaimsTheWholeFrame)
