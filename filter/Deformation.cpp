@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ParallelRows.h"
@@ -34,24 +36,41 @@ inline float clampPos(float v, float hi)
 
 } // namespace
 
-float BiCubic(float x, float y, int rowLength, const float* grid)
+namespace {
+
+// The four nodes around one coordinate and their weights.
+struct CubicTaps {
+    int base;  // nodes base - 1 .. base + 2
+    float weight[4];
+};
+
+inline CubicTaps tapsAt(float t)
 {
-    const float fx = std::floor(x);
-    const float fy = std::floor(y);
-    const int ix = static_cast<int>(fx);
-    const int iy = static_cast<int>(fy);
-    float wx[4], wy[4];
-    lagrange(x - fx, wx);
-    lagrange(y - fy, wy);
+    CubicTaps taps;
+    const float f = std::floor(t);
+    taps.base = static_cast<int>(f);
+    lagrange(t - f, taps.weight);
+    return taps;
+}
+
+inline float cubicAt(const CubicTaps& tx, const CubicTaps& ty, int rowLength, const float* grid)
+{
     float acc = 0.0f;
     for (int j = 0; j < 4; ++j) {
-        const float* row = grid + static_cast<std::ptrdiff_t>(iy + j - 1) * rowLength + (ix - 1);
+        const float* row = grid + static_cast<std::ptrdiff_t>(ty.base + j - 1) * rowLength + (tx.base - 1);
         float inner = 0.0f;
         for (int i = 0; i < 4; ++i)
-            inner += wx[i] * row[i];
-        acc += wy[j] * inner;
+            inner += tx.weight[i] * row[i];
+        acc += ty.weight[j] * inner;
     }
     return acc;
+}
+
+} // namespace
+
+float BiCubic(float x, float y, int rowLength, const float* grid)
+{
+    return cubicAt(tapsAt(x), tapsAt(y), rowLength, grid);
 }
 
 void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
@@ -79,43 +98,40 @@ void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, f
     const float maxX = static_cast<float>(w) - 1.01f;
     const float maxY = static_cast<float>(h) - 1.01f;
 
-    // Source positions of every pixel, shared by the four channels.
+    // The plane before resampling, copied by the workers (which also touch
+    // the copy's memory first), then every pixel's source position, shared
+    // by its four channels, and its bilinear samples in one pass.
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    std::vector<float> posX(count), posY(count);
+    const std::unique_ptr<float[]> before(new float[4 * count]);
+    Detail::parallelRows(0, h, [&](int r0, int r1) {
+        std::memcpy(before.get() + 4 * pix(0, r0, w), image + 4 * pix(0, r0, w),
+                    4 * pix(0, r1 - r0, w) * sizeof(float));
+    }, 8);
+    // A column's grid coordinate, and so its interpolation weights, are the
+    // same on every row.
+    std::vector<CubicTaps> columns(static_cast<std::size_t>(w));
+    for (int k = 0; k < w; ++k)
+        columns[static_cast<std::size_t>(k)] = tapsAt(static_cast<float>(x0 + k) / cellX + 1.0f);
     Detail::parallelRows(0, h, [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) {
-            const float gy = static_cast<float>(y0 + r) / cellY + 1.0f;
+            const CubicTaps ty = tapsAt(static_cast<float>(y0 + r) / cellY + 1.0f);
             for (int k = 0; k < w; ++k) {
-                const float gx = static_cast<float>(x0 + k) / cellX + 1.0f;
-                const std::size_t p = pix(k, r, w);
-                posX[p] = clampPos(static_cast<float>(k) + BiCubic(gx, gy, n, gridX.data()), maxX);
-                posY[p] = clampPos(static_cast<float>(r) + BiCubic(gx, gy, n, gridY.data()), maxY);
+                const CubicTaps& tx = columns[static_cast<std::size_t>(k)];
+                const float px = clampPos(static_cast<float>(k) + cubicAt(tx, ty, n, gridX.data()), maxX);
+                const float py = clampPos(static_cast<float>(r) + cubicAt(tx, ty, n, gridY.data()), maxY);
+                const int ix = static_cast<int>(px);
+                const int iy = static_cast<int>(py);
+                const float fx = px - static_cast<float>(ix);
+                const float fy = py - static_cast<float>(iy);
+                const float* t0 = before.get() + 4 * pix(ix, iy, w);
+                const float* t1 = t0 + 4 * static_cast<std::size_t>(w);
+                float* out = image + 4 * pix(k, r, w);
+                for (int c = 0; c < 4; ++c)
+                    out[c] = (1.0f - fx) * (1.0f - fy) * t0[c] + fx * (1.0f - fy) * t0[4 + c] +
+                             (1.0f - fx) * fy * t1[c] + fx * fy * t1[4 + c];
             }
         }
     }, 8);
-
-    std::vector<float> temp(count);
-    for (int c = 0; c < 4; ++c) {
-        for (std::size_t p = 0; p < count; ++p)
-            temp[p] = image[4 * p + static_cast<std::size_t>(c)];
-        Detail::parallelRows(0, h, [&](int r0, int r1) {
-            for (int r = r0; r < r1; ++r) {
-                for (int k = 0; k < w; ++k) {
-                    const std::size_t p = pix(k, r, w);
-                    const float px = posX[p], py = posY[p];
-                    const int ix = static_cast<int>(px);
-                    const int iy = static_cast<int>(py);
-                    const float fx = px - static_cast<float>(ix);
-                    const float fy = py - static_cast<float>(iy);
-                    const float* t0 = temp.data() + pix(ix, iy, w);
-                    const float* t1 = t0 + w;
-                    image[4 * p + static_cast<std::size_t>(c)] = (1.0f - fx) * (1.0f - fy) * t0[0] +
-                                                                  fx * (1.0f - fy) * t0[1] +
-                                                                  (1.0f - fx) * fy * t1[0] + fx * fy * t1[1];
-                }
-            }
-        }, 8);
-    }
 }
 
 } // namespace Selvo
