@@ -321,14 +321,10 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                     static_cast<unsigned char>(truncToInt(clampf(rounded, 0.0f, 255.0f)));
             }
         }, rows);
-    } else {
+    } else if (dst != src) {
         Detail::parallelRows(0, h, [&](int r0, int r1) {
-            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-                source[4 * p + 3] = 0.0f;  // not used without deformation
-                if (dst != src)
-                    dst[p * pixelBytes + static_cast<std::size_t>(offA)] =
-                        src[p * pixelBytes + static_cast<std::size_t>(offA)];
-            }
+            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p)
+                dst[p * pixelBytes + static_cast<std::size_t>(offA)] = src[p * pixelBytes + static_cast<std::size_t>(offA)];
         }, rows);
     }
     timer.lap(FilterStats::Deform);
@@ -342,7 +338,9 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         Plane& luma = dirY;  // reused: dirY is written last
         Detail::parallelRows(0, h, [&](int r0, int r1) {
             for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-                const float* s = &source[4 * p];
+                float* s = &source[4 * p];
+                if (!deformed)
+                    s[3] = 0.0f;  // not used without deformation; written here, where the pixel is read anyway
                 canvas[4 * p] = s[0];
                 canvas[4 * p + 1] = s[1];
                 canvas[4 * p + 2] = s[2];
