@@ -1,6 +1,7 @@
 #include "MedianFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -233,6 +234,32 @@ void medianRowsCounted(const Frame<Channels>& frame, long long rx, long long ry,
         medianRows<std::int64_t>(frame, rx, ry, dst, y0, y1);
 }
 
+// Runs fn over [0, height) in blocks of rows that the tasks of one
+// parallelRows call take from a shared counter, several blocks per thread:
+// the cost of a row depends on the picture (the median moves further in
+// busy areas), and a thread that another program holds up leaves its
+// remaining blocks to the others. A block's first window costs no more than
+// one row of steps (window rows x window columns against frame width x
+// window rows), so blocks of 16 rows or more lose little to it.
+template <typename Fn>
+void balancedRows(int height, Fn&& fn)
+{
+    constexpr int kBlocksPerThread = 6;
+    constexpr int kMinBlockRows = 16;
+    const int threads = Detail::parallelThreads();
+    const int blockRows = std::max(kMinBlockRows, height / std::max(1, threads * kBlocksPerThread));
+    const int blocks = (height + blockRows - 1) / blockRows;
+    if (threads <= 1 || blocks <= 1) {
+        fn(0, height);
+        return;
+    }
+    std::atomic<int> next{0};
+    Detail::parallelRows(0, std::min(threads, blocks), [&](int, int) {
+        for (int b = next.fetch_add(1); b < blocks; b = next.fetch_add(1))
+            fn(b * blockRows, std::min(height, (b + 1) * blockRows));
+    }, 1);
+}
+
 } // namespace
 
 void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, const DataStorage::PixelFormat& format,
@@ -260,10 +287,10 @@ void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, cons
 
     if (position[0] >= 0 && position[1] >= 0 && position[2] >= 0) {
         const Frame<3> frame{src, stride, width, height, {position[0], position[1], position[2]}, {0, 1, 2}};
-        Detail::parallelRows(0, height, [&](int y0, int y1) { medianRowsCounted(frame, rx, ry, dst, y0, y1); });
+        balancedRows(height, [&](int y0, int y1) { medianRowsCounted(frame, rx, ry, dst, y0, y1); });
         return;
     }
-    Detail::parallelRows(0, height, [&](int y0, int y1) {
+    balancedRows(height, [&](int y0, int y1) {
         for (int c = 0; c < 3; ++c) {
             if (position[c] >= 0) {
                 const Frame<1> frame{src, stride, width, height, {position[c]}, {c}};
