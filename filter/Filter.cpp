@@ -15,6 +15,7 @@
 #include "Deformation.h"
 #include "Direction.h"
 #include "FilterLog.h"
+#include "Gradients.h"
 #include "LocalRandom.h"
 #include "MedianFilter.h"
 #include "ParallelRows.h"
@@ -350,7 +351,12 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
             }
         }, rows);
         Plane gx(n), gy(n);
-        MakeGrads(kGradientSigma, w, h, luma.data(), gx.data(), gy.data(), sizeFactor.data());
+        {
+            // dirX is free until the direction field writes it.
+            Plane columnSmoothed(n);
+            MakeGradsVector(kGradientSigma, w, h, luma.data(), gx.data(), gy.data(), sizeFactor.data(), dirX.data(),
+                            columnSmoothed.data());
+        }
         const float factor = wv.factor;
         Detail::parallelRows(0, h, [&](int r0, int r1) {
             for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
