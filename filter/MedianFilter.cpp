@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ParallelRows.h"
 
 namespace Selvo {
@@ -224,6 +228,144 @@ void medianRows(const Frame<Channels>& frame, long long rx, long long ry, float*
     }
 }
 
+#if defined(__SSE2__)
+
+// Windows of at most 255 values, all three channels: the histogram split by
+// the high and low four bits of a value, with byte counts in SSE registers
+// (the method of Perreault and Hebert). Every column keeps the histogram of
+// its 2 ry + 1 window rows: 16 counts of the high nibble, and 256 counts of
+// the values themselves, seen as 16 rows of 16 low-nibble counts. The
+// window's high-nibble counts slide along a row by one column in and one out
+// (a register add and subtract); the median's high nibble is the first whose
+// running count reaches the rank, and its low nibble the same within that
+// nibble's 16 counts summed over the window's columns. No step branches on
+// the picture, and the cost hardly grows with the window's width. The
+// columns are taken in strips, so that their histograms stay in the cache.
+constexpr long long kMaxNibbleWindow = 255;
+constexpr int kStripColumns = 256;
+
+struct alignas(16) ColumnCounts {
+    unsigned char high[16];
+    unsigned char value[256];
+};
+
+// Running sums of the 16 byte counts of v.
+inline __m128i prefixBytes(__m128i v)
+{
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+    return _mm_add_epi8(v, _mm_slli_si128(v, 8));
+}
+
+// The first of 16 running counts that reaches the rank (one exists: the
+// last is the whole window's count, at least the rank).
+inline int firstReaching(__m128i running, __m128i rank)
+{
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(running, rank), running));
+    return __builtin_ctz(static_cast<unsigned>(mask));
+}
+
+// Low-nibble counts of `high` summed over the columns from `first` on, `span`
+// of them, consecutive in memory.
+template <int Span>
+inline __m128i lowCounts(const ColumnCounts* first, int span, int high)
+{
+    __m128i low = _mm_setzero_si128();
+    const int count = Span >= 0 ? Span : span;
+    for (int d = 0; d < count; ++d)
+        low = _mm_add_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(first[d].value + 16 * high)));
+    return low;
+}
+
+// RX >= 0: the horizontal radius, known when compiling (the common small
+// windows); -1: rx.
+template <int RX>
+void medianRowsNibbles(const Frame<3>& frame, int rxGiven, int ry, float* dst, int y0, int y1)
+{
+    const int rx = RX >= 0 ? RX : rxGiven;
+    const int span = 2 * rx + 1;
+    const int width = frame.width, height = frame.height;
+    const int n = (2 * rx + 1) * (2 * ry + 1);
+    const __m128i rank = _mm_set1_epi8(static_cast<char>((n + 1) / 2));
+    auto clampX = [width](int x) { return x < 0 ? 0 : (x >= width ? width - 1 : x); };
+    auto clampY = [height](int y) { return y < 0 ? 0 : (y >= height ? height - 1 : y); };
+
+    const int maxColumns = std::min(width, kStripColumns + 2 * rx);
+    std::vector<ColumnCounts> counts(3 * static_cast<std::size_t>(maxColumns));
+
+    for (int xs = 0; xs < width; xs += kStripColumns) {
+        const int xe = std::min(width, xs + kStripColumns);
+        const int base = std::max(0, xs - rx);
+        const int end = std::min(width, xe + rx);  // columns [base, end) of the frame
+        const int columns = end - base;
+        ColumnCounts* col[3];
+        for (int c = 0; c < 3; ++c)
+            col[c] = counts.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(maxColumns);
+        std::memset(static_cast<void*>(counts.data()), 0, counts.size() * sizeof(ColumnCounts));
+        auto addRow = [&](int y, int delta) {
+            const unsigned char* row = frame.pixel(base, y);
+            for (int k = 0; k < columns; ++k) {
+                const unsigned char* px = row + static_cast<std::size_t>(k) * frame.stride;
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned char v = px[frame.position[c]];
+                    ColumnCounts& cc = col[c][k];
+                    cc.high[v >> 4] = static_cast<unsigned char>(cc.high[v >> 4] + delta);
+                    cc.value[v] = static_cast<unsigned char>(cc.value[v] + delta);
+                }
+            }
+        };
+        for (int dy = -ry; dy <= ry; ++dy)
+            addRow(clampY(y0 + dy), 1);
+
+        for (int y = y0; y < y1; ++y) {
+            if (y > y0) {
+                const int leave = clampY(y - 1 - ry), enter = clampY(y + ry);
+                if (leave != enter) {
+                    addRow(leave, -1);
+                    addRow(enter, 1);
+                }
+            }
+            __m128i window[3];
+            for (int c = 0; c < 3; ++c) {
+                window[c] = _mm_setzero_si128();
+                for (int dx = -rx; dx <= rx; ++dx)
+                    window[c] = _mm_add_epi8(window[c], _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                            col[c][clampX(xs + dx) - base].high)));
+            }
+            float* out = dst + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(xs)) * 4u;
+            for (int x = xs; x < xe; ++x, out += 4) {
+                if (x > xs) {
+                    const int in = clampX(x + rx) - base, gone = clampX(x - 1 - rx) - base;
+                    for (int c = 0; c < 3; ++c)
+                        window[c] = _mm_sub_epi8(
+                            _mm_add_epi8(window[c], _mm_load_si128(reinterpret_cast<const __m128i*>(col[c][in].high))),
+                            _mm_load_si128(reinterpret_cast<const __m128i*>(col[c][gone].high)));
+                }
+                for (int c = 0; c < 3; ++c) {
+                    const __m128i running = prefixBytes(window[c]);
+                    const int high = firstReaching(running, rank);
+                    alignas(16) unsigned char before[16];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(before), _mm_slli_si128(running, 1));
+                    __m128i low;
+                    if (x - rx >= 0 && x + rx < width) {
+                        low = lowCounts<RX >= 0 ? 2 * RX + 1 : -1>(col[c] + (x - rx - base), span, high);
+                    } else {
+                        low = _mm_setzero_si128();
+                        for (int dx = -rx; dx <= rx; ++dx)
+                            low = _mm_add_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(
+                                                        col[c][clampX(x + dx) - base].value + 16 * high)));
+                    }
+                    const __m128i lowRunning = _mm_add_epi8(prefixBytes(low), _mm_set1_epi8(static_cast<char>(before[high])));
+                    out[frame.target[c]] = static_cast<float>(16 * high + firstReaching(lowRunning, rank));
+                }
+            }
+        }
+    }
+}
+
+#endif
+
 template <int Channels>
 void medianRowsCounted(const Frame<Channels>& frame, long long rx, long long ry, float* dst, int y0, int y1)
 {
@@ -287,6 +429,25 @@ void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, cons
 
     if (position[0] >= 0 && position[1] >= 0 && position[2] >= 0) {
         const Frame<3> frame{src, stride, width, height, {position[0], position[1], position[2]}, {0, 1, 2}};
+#if defined(__SSE2__)
+        if ((2 * rx + 1) * (2 * ry + 1) <= kMaxNibbleWindow) {
+            balancedRows(height, [&](int y0, int y1) {
+                const int x = static_cast<int>(rx), y = static_cast<int>(ry);
+                switch (x) {
+                case 0: medianRowsNibbles<0>(frame, x, y, dst, y0, y1); break;
+                case 1: medianRowsNibbles<1>(frame, x, y, dst, y0, y1); break;
+                case 2: medianRowsNibbles<2>(frame, x, y, dst, y0, y1); break;
+                case 3: medianRowsNibbles<3>(frame, x, y, dst, y0, y1); break;
+                case 4: medianRowsNibbles<4>(frame, x, y, dst, y0, y1); break;
+                case 5: medianRowsNibbles<5>(frame, x, y, dst, y0, y1); break;
+                case 6: medianRowsNibbles<6>(frame, x, y, dst, y0, y1); break;
+                case 7: medianRowsNibbles<7>(frame, x, y, dst, y0, y1); break;
+                default: medianRowsNibbles<-1>(frame, x, y, dst, y0, y1); break;
+                }
+            });
+            return;
+        }
+#endif
         balancedRows(height, [&](int y0, int y1) { medianRowsCounted(frame, rx, ry, dst, y0, y1); });
         return;
     }

@@ -299,3 +299,21 @@ TEST(MedianRectangleFilter, ExactOnBothSidesOfTheThirtyTwoBitWindow)
                         << "radius " << r << " pixel " << x << "," << y << " channel " << c;
     }
 }
+
+// Frames wider than the strips the columns are taken in, on several
+// threads: every pixel against the brute force, across the strip seams, the
+// row-block seams and the edges, for windows of up to 255 values (byte
+// counts) and beyond.
+TEST(MedianRectangleFilter, WideFramesMatchBruteForceAcrossStripsAndThreads)
+{
+    const int w = 601, h = 37;
+    const int radii[][2] = {{0, 0}, {1, 1}, {3, 3}, {5, 4}, {7, 7}, {15, 3}, {2, 12}, {8, 8}, {20, 1}};
+    std::uint32_t seed = 300;
+    for (int threads : {1, 3, 8}) {
+        ThreadCount t(threads);
+        for (const auto& r : radii) {
+            const auto f = randomFrame(w, h, 4, threads == 3 ? 7 : 256, seed++);
+            expectMatchesBrute(f, w, h, r[0], r[1], PixelFormat::argb8());
+        }
+    }
+}
