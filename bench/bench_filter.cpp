@@ -73,9 +73,9 @@ void printRun(const Source& s, const std::string& preset, double ms, const Filte
     for (int k = 0; k < FilterStats::StageCount; ++k)
         std::printf(" %s %.1f (%.0f%%)", FilterStats::stageName(k), st.ms[k], ms > 0 ? 100.0 * st.ms[k] / ms : 0.0);
     std::printf(" | accepted %lld rejected %lld gap-fill %lld pixels painted %lld | painted by workers %lld, "
-                "by the calling thread %lld, its sleeps %lld\n",
+                "by the calling thread %lld, its sleeps %lld, passed over %lld, repeats %lld\n",
                 st.acceptedStrokes, st.rejectedStrokes, st.gapFillStrokes, st.pixelsPainted, st.strokesByWorkers,
-                st.strokesByCaller, st.callerSleeps);
+                st.strokesByCaller, st.callerSleeps, st.candidatesPassedOver, st.strokeRunRepeats);
 }
 
 double median(std::vector<double> v)

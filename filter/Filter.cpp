@@ -1,11 +1,13 @@
 #include "Filter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <cstdio>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -35,6 +37,11 @@ constexpr int kCandidates = 80;
 constexpr long long kMaxRejections = 250000;
 constexpr float kStopScore = 35.0f;
 constexpr float kGradientSigma = 0.85f;
+// The range the canvas is taken to stay within when the stroke run passes
+// over candidates: the source's 0..255 and a wide margin (paint is mixed
+// from source colours, jittered a little).
+constexpr double kCanvasLo = -64.0;
+constexpr double kCanvasHi = 319.0;
 // From this hair radius on, the gap fill keeps its own coverage and lets the
 // workers paint (see step 6): measured, thinner hair is faster painted here.
 constexpr float kGapFillAheadHair = 1.25f;
@@ -208,6 +215,25 @@ private:
     std::size_t m_size;
 };
 
+// The canvas before any stroke: the source's colours and no coverage.
+void startCanvas(Plane& canvas, Plane& coverage, const Plane& source, int w, int h, int rows)
+{
+    Detail::parallelRows(0, h, [&](int r0, int r1) {
+        for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
+            for (std::size_t ch = 0; ch < 3; ++ch)
+                canvas[4 * p + ch] = source[4 * p + ch];
+            canvas[4 * p + 3] = 0.0f;
+            coverage[p] = 0.0f;
+        }
+    }, rows);
+}
+
+std::atomic<bool>& repeatEveryStrokeRun()
+{
+    static std::atomic<bool> on{false};
+    return on;
+}
+
 // Reused bristle buffers: they only ever grow, so a stroke allocates nothing
 // once the largest brush so far has been seen.
 struct Bristles {
@@ -380,19 +406,20 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     timer.lap(FilterStats::Direction);
 
     // 5. The stroke run.
-    c_localRandom rng(static_cast<std::uint32_t>(wv.seed));
     Bristles br;
     const float* S = source.data();
     float* cov = coverage.data();
     float* can = canvas.data();
-    long long painted = 0, accepted = 0, rejected = 0, gapStrokes = 0;
+    c_localRandom rng(static_cast<std::uint32_t>(wv.seed));
+    long long painted = 0, accepted = 0, rejected = 0, gapStrokes = 0, strokeRunRepeats = 0;
+    std::vector<PassedOver> passedOver;
     // Every choice stays on this thread in the serial order; painting goes to
     // the workers when there are any. Canvas and coverage are read only
-    // after settle() at that pixel.
+    // after settle() at that pixel, with one exception: a candidate whose
+    // pixel a stroke is still painting is passed over without waiting when
+    // it provably cannot win (see chooseStart).
     const int helpers = std::min(Detail::parallelThreads() - 1, Detail::TaskPool::instance().workerCount());
     std::unique_ptr<StrokeQueue> queue;
-    if (helpers > 0)
-        queue = std::make_unique<StrokeQueue>(w, h, cov, can, helpers);
     auto settle = [&](int x, int y) {
         if (queue)
             queue->settle(x, y);
@@ -412,39 +439,100 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         queue->submit();
         return &plan;
     };
-    {
-        float tol = wv.tolerance;
-        float highest = 0.0f;
-        for (;;) {
-            float best = 3.0e38f;
-            int bx = -1, by = -1;
-            for (int k = 0; k < kCandidates; ++k) {
-                const int x = rng() % w;
-                const int y = rng() % h;
-                if (bx < 0) {
-                    bx = x;
-                    by = y;
-                }
-                const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
-                settle(x, y);
-                const float c = cov[p];
-                if (c == 0.0f) {
-                    best = 0.0f;
-                    bx = x;
-                    by = y;
-                    break;
-                }
-                const float* s = S + 4 * p;
-                const float* v = can + 4 * p;
-                const float score = c + 0.005f * (255.0f - 0.114f * std::fabs(s[2] - v[2]) -
-                                                  0.587f * std::fabs(s[1] - v[1]) - 0.299f * std::fabs(s[0] - v[0]));
-                if (score < best) {
-                    best = score;
-                    bx = x;
-                    by = y;
+    // A candidate's score: its coverage, plus up to 1.275 the closer the
+    // canvas is to the source there.
+    auto scoreAt = [&](std::size_t p) {
+        const float* s = S + 4 * p;
+        const float* v = can + 4 * p;
+        return cov[p] + 0.005f * (255.0f - 0.114f * std::fabs(s[2] - v[2]) - 0.587f * std::fabs(s[1] - v[1]) -
+                                  0.299f * std::fabs(s[0] - v[0]));
+    };
+    // The lowest score a candidate at p can end with once the strokes still
+    // painting it are done, from its coverage now, should its coverage not
+    // fall and the canvas stay within kCanvasLo..kCanvasHi (which bounds its
+    // distance to the source there). Both are checked once the run is done.
+    auto lowestScore = [&](std::size_t p, float coverageNow) {
+        double far = 0.0;
+        const double weights[3] = {0.299, 0.587, 0.114};
+        for (int ch = 0; ch < 3; ++ch) {
+            const double v = S[4 * p + static_cast<std::size_t>(ch)];
+            far += weights[ch] * std::max(0.0, std::max(v - kCanvasLo, kCanvasHi - v));
+        }
+        return static_cast<double>(coverageNow) + 0.005 * (255.0 - far) - 1e-3;
+    };
+    struct Candidate {
+        int x, y;
+        float score;
+        bool scored;
+        double lowest;
+    };
+    Candidate cands[kCandidates];
+    // Draws the candidates and picks where the next stroke starts: the first
+    // unpainted candidate, else the lowest score, the first of equals.
+    // Returns whether its score is above kStopScore. With `passOver`, a
+    // candidate whose pixel a stroke is still painting is not waited for
+    // when even its lowest possible score is above a score already known.
+    auto chooseStart = [&](bool passOver, int& bx, int& by) {
+        int drawn = 0;
+        for (int k = 0; k < kCandidates; ++k) {
+            const int x = rng() % w;
+            const int y = rng() % h;
+            const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
+            Candidate& cand = cands[drawn++];
+            cand = {x, y, 0.0f, true, 0.0};
+            if (passOver && queue && !queue->settled(x, y)) {
+                const float now = loadCoverage(cov + p);
+                if (now != 0.0f) {  // stays above 0: not taken at once
+                    cand.scored = false;
+                    cand.lowest = lowestScore(p, now);
+                    continue;
                 }
             }
-            highest = std::max(highest, best);
+            settle(x, y);
+            if (cov[p] == 0.0f) {
+                bx = x;
+                by = y;
+                return false;
+            }
+            cand.score = scoreAt(p);
+        }
+        float known = 3.0e38f;
+        for (int k = 0; k < drawn; ++k)
+            if (cands[k].scored && cands[k].score < known)
+                known = cands[k].score;
+        for (int k = 0; k < drawn; ++k) {
+            Candidate& cand = cands[k];
+            if (cand.scored)
+                continue;
+            const double knownD = static_cast<double>(known);
+            const double room = cand.lowest - (knownD + 1e-4 * (1.0 + std::fabs(knownD)));
+            if (known < 1.0e30f && room > 0.0) {
+                passedOver.push_back({pixelCount(w, cand.y) + static_cast<std::size_t>(cand.x), room});
+                continue;
+            }
+            settle(cand.x, cand.y);
+            cand.score = scoreAt(pixelCount(w, cand.y) + static_cast<std::size_t>(cand.x));
+            cand.scored = true;
+            if (cand.score < known)
+                known = cand.score;
+        }
+        float best = 3.0e38f;
+        bx = cands[0].x;
+        by = cands[0].y;
+        for (int k = 0; k < drawn; ++k)
+            if (cands[k].scored && cands[k].score < best) {
+                best = cands[k].score;
+                bx = cands[k].x;
+                by = cands[k].y;
+            }
+        return best > kStopScore;
+    };
+    auto strokeRun = [&](bool passOver) {
+        float tol = wv.tolerance;
+        bool overStop = false;  // some chosen start scored above kStopScore
+        for (;;) {
+            int bx = 0, by = 0;
+            overStop = chooseStart(passOver, bx, by) || overStop;
 
             const std::size_t p = pixelCount(w, by) + static_cast<std::size_t>(bx);
             const float jitter = uniformFromDraw(rng()) * 0.25f + 1.0f;
@@ -465,7 +553,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
             if (extent * maxLength > minLength) {
                 paintStroke(forward, backward, count, maxLength, vx, vy);
                 ++accepted;
-                if (highest > kStopScore)
+                if (overStop)
                     break;
             } else {
                 if (rejected == kMaxRejections)
@@ -473,6 +561,24 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                 ++rejected;
                 tol += 2e-5f * wv.tolerance;
             }
+        }
+    };
+    if (helpers > 0)
+        queue = std::make_unique<StrokeQueue>(w, h, cov, can, helpers);
+    strokeRun(true);
+    if (queue && !passedOver.empty()) {
+        // Should a frame ever break what passing over rested on (a passed
+        // candidate's coverage falling by as much as its room, which only
+        // extreme coverage allows, or the canvas leaving its range), its run
+        // is painted again from the start, waiting at every candidate.
+        queue->finish();
+        if (!passingOverHeld(queue->check(), passedOver, kCanvasLo, kCanvasHi) || repeatEveryStrokeRun().load()) {
+            startCanvas(canvas, coverage, source, w, h, rows);
+            rng = c_localRandom(static_cast<std::uint32_t>(wv.seed));
+            painted = accepted = rejected = 0;
+            ++strokeRunRepeats;
+            queue = std::make_unique<StrokeQueue>(w, h, cov, can, helpers);
+            strokeRun(false);
         }
     }
     long long byWorkers = 0, byCaller = 0, callerSleeps = 0, queuePainted = 0;
@@ -554,9 +660,18 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         stats->strokesByWorkers += byWorkers;
         stats->strokesByCaller += byCaller;
         stats->callerSleeps += callerSleeps;
+        stats->candidatesPassedOver += static_cast<long long>(passedOver.size());
+        stats->strokeRunRepeats += strokeRunRepeats;
     }
     Detail::engineLog("FilterCore(): exit\n");
     return true;
 }
+
+namespace Detail {
+void setRepeatEveryStrokeRunForTesting(bool on)
+{
+    repeatEveryStrokeRun().store(on);
+}
+} // namespace Detail
 
 } // namespace Selvo

@@ -44,6 +44,11 @@ struct FilterStats {
     long long strokesByWorkers = 0;
     long long strokesByCaller = 0;
     long long callerSleeps = 0;
+    // Candidates passed over without waiting for the strokes painting them
+    // (they could not win), and stroke runs painted again because what that
+    // rests on did not hold.
+    long long candidatesPassedOver = 0;
+    long long strokeRunRepeats = 0;
 
     static const char* stageName(int stage);
 };
@@ -51,5 +56,11 @@ struct FilterStats {
 // Filter with its time split and counters written to `stats` (may be null).
 bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, unsigned char* dst,
                     const Velmora_paramsCalc& calc, FilterStats* stats);
+
+namespace Detail {
+// For tests: a stroke run that passed over candidates is always painted again
+// from the start, as one whose checks failed would be.
+void setRepeatEveryStrokeRunForTesting(bool on);
+} // namespace Detail
 
 } // namespace Selvo

@@ -83,9 +83,10 @@ void StrokeQueue::submit()
         startHelpers();
 }
 
-void StrokeQueue::settleSlow(int x, int y)
+// Lists in m_reaching the unfinished strokes that may touch (x, y); the lock
+// is held on entry and exit.
+void StrokeQueue::collectReaching(int x, int y, std::unique_lock<std::mutex>& lock)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
     m_reaching.clear();
     for (std::int64_t q = m_head; q < m_tail; ++q) {
         const Slot& s = slot(q);
@@ -95,14 +96,30 @@ void StrokeQueue::settleSlow(int x, int y)
     if (m_reaching.empty())
         return;
     // A stroke's region is a box; most of its pixels may still lie beside
-    // every bristle's path. Only strokes whose paths come near the pixel are
-    // waited for. The plans stay as they are meanwhile: only this thread
-    // fills them, and workers only read them.
+    // every bristle's path. Only strokes whose paths come near the pixel
+    // count. The plans stay as they are meanwhile: only this thread fills
+    // them, and workers only read them.
     lock.unlock();
     m_reaching.erase(std::remove_if(m_reaching.begin(), m_reaching.end(),
                                     [&](std::int64_t q) { return !strokeMayTouch(slot(q).plan, x, y); }),
                      m_reaching.end());
     lock.lock();
+}
+
+bool StrokeQueue::settledSlow(int x, int y)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    collectReaching(x, y, lock);
+    for (std::int64_t q : m_reaching)
+        if (slot(q).state != Done)
+            return false;
+    return true;
+}
+
+void StrokeQueue::settleSlow(int x, int y)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    collectReaching(x, y, lock);
     if (m_reaching.empty())
         return;
     waitUntil(lock, m_reaching.back(), [&] {
@@ -164,9 +181,11 @@ void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, lo
 {
     Slot& s = slot(seq);
     lock.unlock();
-    const long long made = paintPlannedStroke(s.plan, m_width, m_height, m_coverage, m_canvas);
+    PaintCheck check;
+    const long long made = paintPlannedStroke(s.plan, m_width, m_height, m_coverage, m_canvas, &check);
     addToTiles(s.region, -1);
     lock.lock();
+    m_check.add(check);
     s.state = Done;
     m_finished.fetch_add(1, std::memory_order_relaxed);
     m_painted += made;

@@ -46,6 +46,13 @@ public:
             settleSlow(x, y);
     }
 
+    // True when the canvas and the coverage at (x, y) already hold the value
+    // the serial order would show; never waits.
+    bool settled(int x, int y)
+    {
+        return m_tiles[tileOf(x, y)].load(std::memory_order_acquire) == 0 || settledSlow(x, y);
+    }
+
     // Waits for every queued stroke; returns the pixel updates made so far.
     long long finish();
 
@@ -54,6 +61,9 @@ public:
     };
     // Valid after finish().
     Counts counts() const { return m_counts; }
+    // What the painting of every stroke so far did (see PaintCheck); valid
+    // after finish().
+    PaintCheck check() const { return m_check; }
 
 private:
     enum State : int { Queued, Running, Done };
@@ -72,6 +82,8 @@ private:
     }
     Slot& slot(std::int64_t seq) { return m_slots[static_cast<std::size_t>(seq % kInFlight)]; }
     void settleSlow(int x, int y);
+    bool settledSlow(int x, int y);
+    void collectReaching(int x, int y, std::unique_lock<std::mutex>& lock);
     void addToTiles(const StrokeRegion& r, int delta);
     bool runnable(std::int64_t seq);
     std::int64_t claim(std::int64_t last);
@@ -99,6 +111,7 @@ private:
     std::atomic<unsigned> m_finished{0};  // strokes finished so far, changed under the lock
     long long m_painted = 0;
     Counts m_counts;
+    PaintCheck m_check;
 };
 
 } // namespace Selvo

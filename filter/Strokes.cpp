@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <unordered_map>
 
 #include "ColorConvert.h"
 
@@ -369,21 +370,28 @@ inline bool visitWeights(float c, float f2w, float deposit0, VisitWeights& v)
 }
 
 template <typename Mark>
-long long paintPlanned(const StrokePlan& plan, int width, int height, float* coverage, float* canvas, Mark mark)
+long long paintPlanned(const StrokePlan& plan, int width, int height, float* coverage, float* canvas, Mark mark,
+                       PaintCheck* check = nullptr)
 {
     const float spread = plan.spread;
     long long painted = 0;
+    std::vector<CoverageFall> fallen;
+#if defined(__SSE2__)
+    __m128 lowest = _mm_set1_ps(3.0e38f), highest = _mm_set1_ps(-3.0e38f);
+#else
+    float lowest = 3.0e38f, highest = -3.0e38f;
+#endif
     walkPlannedPaths<true>(plan, width, height, coverage, canvas, [&](int i) {
         const float rho = plan.rho[static_cast<std::size_t>(i)];
         const float deposit0 = plan.deposit0[static_cast<std::size_t>(i)];
         const float rhoSq = rho * rho;
         const float* paint = plan.paint.data() + 3 * static_cast<std::size_t>(i);
 #if defined(__SSE2__)
-        return [&painted, mark, coverage, canvas, width, spread, rhoSq, deposit0,
+        return [&painted, &fallen, &lowest, &highest, mark, coverage, canvas, width, spread, rhoSq, deposit0,
                 bv = _mm_setr_ps(paint[0], paint[1], paint[2], 0.0f),
                 spreadV = _mm_set1_ps(spread)](float cx, float cy, float wt, int x0, int y0, int x1, int y1) mutable {
 #else
-        return [&painted, mark, coverage, canvas, width, spread, rhoSq, deposit0,
+        return [&painted, &fallen, &lowest, &highest, mark, coverage, canvas, width, spread, rhoSq, deposit0,
                 b = std::array<float, 3>{paint[0], paint[1], paint[2]}](float cx, float cy, float wt, int x0, int y0,
                                                                          int x1, int y1) mutable {
 #endif
@@ -419,19 +427,38 @@ long long paintPlanned(const StrokePlan& plan, int width, int height, float* cov
                     bv = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(pickup), old), _mm_mul_ps(spreadV, bv)),
                                     _mm_set1_ps(pickDiv));
                     _mm_storeu_ps(cv, mixed);
+                    lowest = _mm_min_ps(lowest, mixed);
+                    highest = _mm_max_ps(highest, mixed);
 #else
                     for (int ch = 0; ch < 3; ++ch) {
                         const float old = cv[ch];
                         cv[ch] = (oldWeight * old + deposit * b[ch]) / mixDiv;
                         b[ch] = (pickup * old + spread * b[ch]) / pickDiv;
+                        lowest = std::min(lowest, cv[ch]);
+                        highest = std::max(highest, cv[ch]);
                     }
 #endif
-                    covRow[px] = c + 2.0f * (deposit - pickup);
+                    const float raised = c + 2.0f * (deposit - pickup);
+                    if (raised < c)
+                        fallen.push_back({pix(px, py, width), c - raised});
+                    storeCoverage(covRow + px, raised);
                     ++painted;
                 }
             }
         };
     });
+    if (check) {
+#if defined(__SSE2__)
+        // The fourth lane is the canvas's unused float, always 0.
+        alignas(16) float lo[4], hi[4];
+        _mm_store_ps(lo, lowest);
+        _mm_store_ps(hi, highest);
+        check->add(std::min(lo[0], std::min(lo[1], lo[2])), std::max(hi[0], std::max(hi[1], hi[2])));
+#else
+        check->add(lowest, highest);
+#endif
+        check->falls.insert(check->falls.end(), fallen.begin(), fallen.end());
+    }
     return painted;
 }
 
@@ -449,9 +476,10 @@ double bendReach(double a, double b)
 
 } // namespace
 
-long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas)
+long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas,
+                             PaintCheck* check)
 {
-    return paintPlanned(plan, width, height, coverage, canvas, NoMarks{});
+    return paintPlanned(plan, width, height, coverage, canvas, NoMarks{}, check);
 }
 
 long long paintPlannedStrokeMarking(const StrokePlan& plan, int width, int height, float* coverage, float* canvas,
@@ -704,6 +732,25 @@ bool strokeMayTouch(const StrokePlan& plan, int x, int y)
         }
     }
     return false;
+}
+
+bool passingOverHeld(const PaintCheck& check, const std::vector<PassedOver>& passed, double canvasLo,
+                     double canvasHi)
+{
+    if (!(static_cast<double>(check.canvasLo) >= canvasLo) || !(static_cast<double>(check.canvasHi) <= canvasHi))
+        return false;
+    if (check.falls.empty() || passed.empty())
+        return true;
+    std::unordered_map<std::size_t, double> fell;
+    for (const CoverageFall& f : check.falls)
+        fell[f.pixel] += static_cast<double>(f.amount);
+    for (const PassedOver& p : passed) {
+        const auto it = fell.find(p.pixel);
+        // A little slack for the rounding of the sum.
+        if (it != fell.end() && !(it->second * (1.0 + 1e-6) + 1e-6 < p.room))
+            return false;
+    }
+    return true;
 }
 
 long long PaintStroke(c_localRandom& rng, float forward, float backward, int width, int height, const float* X,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "LocalRandom.h"
@@ -75,7 +76,59 @@ void planStroke(c_localRandom& rng, float forward, float backward, const float* 
                 float maxLength, float vx, float vy, float hair, const float* paint, float spread, const int* flag,
                 StrokePlan& plan);
 
-long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas);
+// A visit that took up more coverage than it laid down (only very heavy
+// coverage allows it): the pixel and how much its coverage fell.
+struct CoverageFall {
+    std::size_t pixel;
+    float amount;
+};
+
+// What painting did that a reader racing ahead of it must know of: where
+// coverage fell, and the range of the canvas values it wrote.
+struct PaintCheck {
+    std::vector<CoverageFall> falls;
+    float canvasLo = 3.0e38f, canvasHi = -3.0e38f;
+    void add(float lo, float hi)
+    {
+        canvasLo = lo < canvasLo ? lo : canvasLo;
+        canvasHi = hi > canvasHi ? hi : canvasHi;
+    }
+    void add(const PaintCheck& o)
+    {
+        add(o.canvasLo, o.canvasHi);
+        falls.insert(falls.end(), o.falls.begin(), o.falls.end());
+    }
+};
+
+// A candidate pixel a reader passed over while strokes were still painting
+// it, sure it could not win: `room` is how far its coverage could fall
+// before that would no longer hold.
+struct PassedOver {
+    std::size_t pixel;
+    double room;
+};
+
+// Whether every pass-over held: no passed pixel's coverage fell by its room
+// in all, and the canvas stayed within canvasLo..canvasHi.
+bool passingOverHeld(const PaintCheck& check, const std::vector<PassedOver>& passed, double canvasLo,
+                     double canvasHi);
+
+// Coverage values are written and read whole, so that a thread may read a
+// pixel's coverage while another paints it (it sees a value of the pixel's
+// history, never a torn one).
+inline void storeCoverage(float* at, float value)
+{
+    __atomic_store(at, &value, __ATOMIC_RELAXED);
+}
+inline float loadCoverage(const float* at)
+{
+    float value;
+    __atomic_load(at, &value, __ATOMIC_RELAXED);
+    return value;
+}
+
+long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas,
+                             PaintCheck* check = nullptr);
 
 // The coverage paintPlannedStroke leaves, without the canvas: the coverage
 // of a pixel never depends on colours, so this gives bit for bit the

@@ -225,6 +225,37 @@ TEST(Filter, GapFillOnWorkersPaintsTheBytesOfOneThread)
     }
 }
 
+// The stroke run passes over candidates that strokes are still painting
+// when they cannot win; the bytes are those of one thread, and so are they
+// when the run is painted again from the start (as it is should a frame
+// break what passing over rests on).
+TEST(Filter, PassingOverCandidatesPaintsTheBytesOfOneThread)
+{
+    ThreadReset reset;
+    const int w = 320, h = 240;
+    const Frame src = syntheticFrame(w, h);
+    const Velmora_paramsCalc calc{Velmora_paramsUI()};
+    Detail::setParallelThreads(1);
+    FilterStats serial;
+    Frame one(src.size());
+    ASSERT_TRUE(FilterMeasured({w, h}, src.data(), one.data(), calc, &serial));
+    EXPECT_EQ(serial.candidatesPassedOver, 0);
+    Detail::setParallelThreads(8);
+    for (const bool repeat : {false, true}) {
+        Detail::setRepeatEveryStrokeRunForTesting(repeat);
+        FilterStats stats;
+        Frame dst(src.size());
+        ASSERT_TRUE(FilterMeasured({w, h}, src.data(), dst.data(), calc, &stats));
+        Detail::setRepeatEveryStrokeRunForTesting(false);
+        EXPECT_EQ(dst, one) << "repeat " << repeat;
+        EXPECT_GT(stats.candidatesPassedOver, 0);
+        EXPECT_EQ(stats.strokeRunRepeats, repeat ? 1 : 0);
+        EXPECT_EQ(stats.acceptedStrokes, serial.acceptedStrokes);
+        EXPECT_EQ(stats.rejectedStrokes, serial.rejectedStrokes);
+        EXPECT_EQ(stats.pixelsPainted, serial.pixelsPainted);
+    }
+}
+
 TEST(Filter, SmallAndEmptyFramesAreCopiedOrLeftAlone)
 {
     const Velmora_paramsCalc calc{Velmora_paramsUI()};

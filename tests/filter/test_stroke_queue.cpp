@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -185,6 +186,74 @@ TEST(StrokeRegion, CoverageAlonePaintsTheCoverageOfFullPainting)
             paintPlannedCoverage(plan, 90, 70, alone.data());
             ASSERT_TRUE(sameBits(alone, full.coverage)) << "hair " << k.hair << ", stroke " << i;
         }
+    }
+}
+
+// The check painting keeps for readers racing ahead of it: every pixel
+// whose coverage fell, by exactly how much, and the range of canvas values
+// written. Heavy coverage makes visits take up more than they lay down.
+TEST(StrokeRegion, PaintCheckListsEveryFallAndTheCanvasRange)
+{
+    c_localRandom rng(41);
+    Planes planes(70, 50, rng);
+    for (std::size_t p = 0; p < planes.coverage.size(); ++p)
+        planes.coverage[p] = p % 3 == 0 ? 200000.0f : 2.0f;
+    const Planes before = planes;
+    PaintCheck check;
+    for (int i = 0; i < 12; ++i) {
+        const Planes last = planes;
+        PaintCheck one;
+        const StrokePlan plan = randomPlan(rng, uniform(rng, 0, 70), uniform(rng, 0, 50), 14.0f, 25.0f, 2.0f);
+        paintPlannedStroke(plan, 70, 50, planes.coverage.data(), planes.canvas.data(), &one);
+        // Falls of one stroke, summed per pixel, are what the pixel lost
+        // unless a later visit of the same stroke raised it again.
+        std::vector<double> lost(planes.coverage.size(), 0.0);
+        for (const CoverageFall& f : one.falls) {
+            ASSERT_LT(f.pixel, lost.size());
+            ASSERT_GT(f.amount, 0.0f);
+            lost[f.pixel] += f.amount;
+        }
+        for (std::size_t p = 0; p < lost.size(); ++p) {
+            const double fell = planes.coverage[p] < last.coverage[p] ? last.coverage[p] - planes.coverage[p] : 0.0;
+            EXPECT_GE(lost[p], fell * (1 - 1e-6)) << p;
+        }
+        check.add(one);
+    }
+    ASSERT_FALSE(check.falls.empty()) << "heavy coverage falls";
+    float lo = 3e38f, hi = -3e38f;
+    for (std::size_t i = 0; i < planes.canvas.size(); ++i)
+        if (planes.canvas[i] != before.canvas[i]) {
+            lo = std::min(lo, planes.canvas[i]);
+            hi = std::max(hi, planes.canvas[i]);
+        }
+    EXPECT_LE(check.canvasLo, lo);
+    EXPECT_GE(check.canvasHi, hi);
+    EXPECT_GE(check.canvasLo, 0.0f);
+    EXPECT_LE(check.canvasHi, 255.0f);
+}
+
+// A pass-over holds unless its pixel's falls add up to its room, or the
+// canvas left its range (or is not a number).
+TEST(StrokeRegion, PassingOverHoldsUnlessItsPixelFellByItsRoom)
+{
+    PaintCheck check;
+    check.add(0.0f, 255.0f);
+    check.falls = {{7, 0.25f}, {9, 5.0f}, {7, 0.5f}};
+    struct Case {
+        std::vector<PassedOver> passed;
+        float lo, hi;
+        bool held;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& k : {Case{{{8, 0.1}}, 0, 255, true}, Case{{{7, 0.8}}, 0, 255, true},
+                          Case{{{7, 0.75}}, 0, 255, false}, Case{{{7, 0.7}, {9, 6.0}}, 0, 255, false},
+                          Case{{{9, 6.0}}, 0, 255, true}, Case{{}, 0, 255, true}, Case{{{8, 1.0}}, -65, 255, false},
+                          Case{{{8, 1.0}}, 0, 320, false}, Case{{{8, 1.0}}, nan, 255, false}}) {
+        PaintCheck c = check;
+        c.canvasLo = k.lo;
+        c.canvasHi = k.hi;
+        EXPECT_EQ(passingOverHeld(c, k.passed, -64.0, 319.0), k.held)
+            << k.passed.size() << " passed, canvas " << k.lo << ".." << k.hi;
     }
 }
 
