@@ -534,12 +534,12 @@ void restrictRow(int i, const float* const* rows, const unsigned char* const* ta
                  const unsigned char* ct, int cw, float* cv, bool useFixedCells)
 {
     const int yEnd = std::min(2 * i + 2, h - 1);
-    for (int j = 0; j < cw; ++j) {
+    auto cell = [&](int j) {
         const int xEnd = std::min(2 * j + 2, w - 1);
         const bool free = ct[j] != 0;
         if (!free && !useFixedCells) {
             cv[j] = 0.0f;
-            continue;
+            return;
         }
         if (free && yEnd == 2 * i + 2 && xEnd == 2 * j + 2) {
             const float* a = rows[0] + 2 * j;
@@ -555,7 +555,7 @@ void restrictRow(int i, const float* const* rows, const unsigned char* const* ta
             sv += c[1] * 0.125f;
             sv += c[2] * 0.0625f;
             cv[j] = sv;
-            continue;
+            return;
         }
         float sv = 0.0f, sw = 0.0f;
         for (int y = 2 * i; y <= yEnd; ++y) {
@@ -570,7 +570,56 @@ void restrictRow(int i, const float* const* rows, const unsigned char* const* ta
             }
         }
         cv[j] = sw > 0.0f ? sv / sw : 0.0f;
+    };
+    int j = 0;
+#if defined(__SSE2__)
+    // Four coarse cells whose blocks lie wholly inside the grid at a time,
+    // each lane summing its block exactly as the plain cell does.
+    if (yEnd == 2 * i + 2) {
+        const __m128 w16 = _mm_set1_ps(0.0625f), w8 = _mm_set1_ps(0.125f), w4 = _mm_set1_ps(0.25f);
+        for (; j + 3 < cw && 2 * j + 8 <= w - 1; j += 4) {
+            const float* a = rows[0] + 2 * j;
+            const float* b = rows[1] + 2 * j;
+            const float* c = rows[2] + 2 * j;
+            // Columns 2j, 2j + 1 and 2j + 2 of the four blocks.
+            auto triple = [&](const float* r, __m128& e0, __m128& o, __m128& e1) {
+                const __m128 v0 = _mm_loadu_ps(r), v1 = _mm_loadu_ps(r + 4);
+                e0 = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+                o = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+                // r[2], r[4], r[6], r[8]
+                const __m128 last = _mm_move_ss(e0, _mm_load_ss(r + 8));  // r[8], r[2], r[4], r[6]
+                e1 = _mm_shuffle_ps(last, last, _MM_SHUFFLE(0, 3, 2, 1));
+            };
+            __m128 a0, a1, a2, b0, b1, b2, c0, c1, c2;
+            triple(a, a0, a1, a2);
+            triple(b, b0, b1, b2);
+            triple(c, c0, c1, c2);
+            __m128 sv = _mm_mul_ps(a0, w16);
+            sv = _mm_add_ps(sv, _mm_mul_ps(a1, w8));
+            sv = _mm_add_ps(sv, _mm_mul_ps(a2, w16));
+            sv = _mm_add_ps(sv, _mm_mul_ps(b0, w8));
+            sv = _mm_add_ps(sv, _mm_mul_ps(b1, w4));
+            sv = _mm_add_ps(sv, _mm_mul_ps(b2, w8));
+            sv = _mm_add_ps(sv, _mm_mul_ps(c0, w16));
+            sv = _mm_add_ps(sv, _mm_mul_ps(c1, w8));
+            sv = _mm_add_ps(sv, _mm_mul_ps(c2, w16));
+            if (ct[j] && ct[j + 1] && ct[j + 2] && ct[j + 3]) {
+                _mm_storeu_ps(cv + j, sv);
+                continue;
+            }
+            float lanes[4];
+            _mm_storeu_ps(lanes, sv);
+            for (int l = 0; l < 4; ++l) {
+                if (ct[j + l])
+                    cv[j + l] = lanes[l];
+                else
+                    cell(j + l);
+            }
+        }
     }
+#endif
+    for (; j < cw; ++j)
+        cell(j);
 }
 
 // Coarse rows [r0, r1) of the restriction of a fine plane (coarse is
