@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ParallelRows.h"
@@ -42,6 +43,17 @@ constexpr int kMinCellsPerTask = 32768;
 // needs.
 constexpr std::chrono::microseconds kWavefrontWatch{200};
 constexpr int kWavefrontWatchesToRunOut = 256;
+
+// Threads on one wavefront of sweeps. Each works on a band of every plane at
+// once with the vector kernel, so a few keep up with many plain ones; each
+// more would add a hand-off to the chain every band waits on, and on a busy
+// machine a longer chain stalls more often behind a thread that lost its
+// core.
+constexpr int kMaxSweepParticipants = 4;
+
+// Steps a wavefront task runs between reports of its progress: short enough
+// that the band below starts soon after this one, on the smaller grids too.
+constexpr int kWavefrontChunk = 64;
 
 inline int minRowsFor(int width)
 {
@@ -346,11 +358,46 @@ bool available()
 } // namespace diag
 #endif
 
+// Where a solve's parallel steps run: batches of the process's pool, or a
+// team of workers kept for the whole solve (its many short steps then do
+// not pay for waking workers each time).
+struct Workers {
+    Detail::Team* team = nullptr;
+    std::atomic<int> longWatchesLeft{kWavefrontWatchesToRunOut};  // see kWavefrontWatch
+
+    int threads() const { return team ? team->size() : Detail::parallelThreads(); }
+    void run(int count, const std::function<void(int)>& fn)
+    {
+        if (team)
+            team->run(count, fn);
+        else
+            Detail::TaskPool::instance().run(count, fn);
+    }
+    // Detail::parallelRows on these workers.
+    template <typename Fn>
+    void rows(int y0, int y1, Fn&& fn, int minRows)
+    {
+        const int n = y1 - y0;
+        if (n <= 0)
+            return;
+        const int tasks = std::min(threads(), std::max(1, n / std::max(1, minRows)));
+        if (tasks <= 1) {
+            fn(y0, y1);
+            return;
+        }
+        const int chunk = n / tasks, extra = n % tasks;
+        run(tasks, [&](int t) {
+            const int begin = y0 + t * chunk + std::min(t, extra);
+            fn(begin, begin + chunk + (t < extra ? 1 : 0));
+        });
+    }
+};
+
 // `sweeps` Gauss-Seidel sweeps one after the other on every plane (all of
 // the tags' size), with the result of doing them one at a time, plane by
 // plane.
 void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, int sweeps,
-                       std::atomic<int>& longWatchesLeft)
+                       Workers& workers)
 {
     const int w = tags.width, h = tags.height;
     if (w <= 0 || h <= 0 || sweeps <= 0 || planes.empty())
@@ -431,7 +478,8 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
         scalar(s0, s1);
     };
 
-    const int participants = std::min(Detail::parallelThreads(), ng * nb / 2);
+    const int participants =
+        std::min({workers.threads(), ng * nb / 2, vector ? kMaxSweepParticipants : workers.threads()});
     if (participants <= 1 || static_cast<long long>(w) * h * np < kMinCellsPerTask) {
         for (int g = 0; g < ng; ++g)
             for (int k = 0; k < sweeps; ++k)
@@ -458,7 +506,7 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
     // group has no tasks left joins the next group. Several sweeps in flight on neighbouring
     // bands also keep the rows in cache. Waiters watch for a while, then
     // sleep: on a busy machine the task waited on may be off its core.
-    constexpr int kChunk = 256;
+    constexpr int kChunk = kWavefrontChunk;
     const std::size_t perPlane = static_cast<std::size_t>(nb) * static_cast<std::size_t>(sweeps);
     std::vector<Detail::WaitableCounter> progress(perPlane * static_cast<std::size_t>(ng));
     struct Task {
@@ -477,6 +525,7 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
                         static_cast<std::size_t>(k) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(b)];
     };
     auto waitOn = [&](Detail::WaitableCounter& counter, int need) {
+        std::atomic<int>& longWatchesLeft = workers.longWatchesLeft;
         if (longWatchesLeft.load(std::memory_order_relaxed) > 0) {
             if (counter.watchFor(need, kWavefrontWatch))
                 return;
@@ -512,7 +561,7 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
             }
         }
     };
-    Detail::TaskPool::instance().run(participants, participant);
+    workers.run(participants, participant);
 }
 
 // Coarse cell (i, j) covers fine rows 2i..min(2i + 2, H - 1); the coarse
@@ -705,14 +754,14 @@ void prolongRows(Values& fine, const Tags& fineTags, const Values& coarse, bool 
     }
 }
 
-void shrinkTagsInto(Tags& coarse, const Tags& fine)
+void shrinkTagsInto(Tags& coarse, const Tags& fine, Workers& workers)
 {
     const int w = fine.width, h = fine.height;
     const int cw = w / 2, ch = h / 2;
     coarse.resize(cw, ch);
     const unsigned char* ft = fine.data;
     unsigned char* ct = coarse.data;
-    Detail::parallelRows(0, ch, [&](int r0, int r1) {
+    workers.rows(0, ch, [&](int r0, int r1) {
         for (int i = r0; i < r1; ++i) {
             const int yEnd = std::min(2 * i + 2, h - 1);
             for (int j = 0; j < cw; ++j) {
@@ -738,9 +787,9 @@ struct Hierarchy {
         Values zero, coarseRhs, coarseError, coarseGuess;
     };
     std::vector<std::vector<Work>> work;  // [plane][level]
-    std::atomic<int> longWatchesLeft{kWavefrontWatchesToRunOut};  // see kWavefrontWatch
+    Workers& workers;
 
-    Hierarchy(const Tags& fine, int planes)
+    Hierarchy(const Tags& fine, int planes, Workers& w) : workers(w)
     {
         int levels = 1;
         for (int w = fine.width, h = fine.height; w >= 7 && h >= 7; w /= 2, h /= 2)
@@ -749,7 +798,7 @@ struct Hierarchy {
         tags.push_back(&fine);
         while (tags.back()->width >= 7 && tags.back()->height >= 7) {
             ownTags.emplace_back();
-            shrinkTagsInto(ownTags.back(), *tags.back());
+            shrinkTagsInto(ownTags.back(), *tags.back(), workers);
             tags.push_back(&ownTags.back());
         }
         work.resize(static_cast<std::size_t>(planes));
@@ -765,10 +814,10 @@ struct Hierarchy {
 // rows of every plane (rows of `width` cells). Small planes stay on the
 // calling thread.
 template <typename Fn>
-void planesByRows(std::size_t count, int rows, int width, Fn&& fn)
+void planesByRows(Workers& workers, std::size_t count, int rows, int width, Fn&& fn)
 {
     const int planes = static_cast<int>(std::max<std::size_t>(1, count));
-    Detail::parallelRows(0, rows, [&](int r0, int r1) {
+    workers.rows(0, rows, [&](int r0, int r1) {
         for (std::size_t p = 0; p < count; ++p)
             fn(p, r0, r1);
     }, std::max(1, minRowsFor(width) / planes));
@@ -867,7 +916,7 @@ void restrictResidualRows(const Values& u, RhsView f, const Tags& tags, const Ta
 void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t level)
 {
     const Tags& tags = *hy.tags[level];
-    gaussSeidelSweeps(planes, tags, 1, hy.longWatchesLeft);
+    gaussSeidelSweeps(planes, tags, 1, hy.workers);
     if (hy.hasCoarser(level)) {
         const Tags& coarseTags = *hy.tags[level + 1];
         const int cw = coarseTags.width, ch = coarseTags.height;
@@ -875,7 +924,7 @@ void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t le
             hy.at(p, level).coarseRhs.resize(cw, ch);
             hy.at(p, level).coarseError.resize(cw, ch);
         }
-        planesByRows(planes.size(), ch, cw, [&](std::size_t p, int r0, int r1) {
+        planesByRows(hy.workers, planes.size(), ch, cw, [&](std::size_t p, int r0, int r1) {
             Hierarchy::Work& wk = hy.at(p, level);
             restrictResidualRows(*planes[p].u, planes[p].f, tags, coarseTags, wk.coarseRhs, r0, r1);
             std::fill(wk.coarseError.data + idx(0, r0, cw), wk.coarseError.data + idx(0, r1, cw), 0.0f);
@@ -884,11 +933,11 @@ void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t le
         for (std::size_t p = 0; p < planes.size(); ++p)
             coarse.push_back({&hy.at(p, level).coarseError, rhsOf(hy.at(p, level).coarseRhs)});
         vcycleAt(coarse, hy, level + 1);
-        planesByRows(planes.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
+        planesByRows(hy.workers, planes.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
             prolongRows(*planes[p].u, tags, hy.at(p, level).coarseError, false, r0, r1);
         });
     }
-    gaussSeidelSweeps(planes, tags, 4, hy.longWatchesLeft);
+    gaussSeidelSweeps(planes, tags, 4, hy.workers);
 }
 
 void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t level)
@@ -898,14 +947,14 @@ void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t 
         const Tags& coarseTags = *hy.tags[level + 1];
         for (std::size_t p = 0; p < us.size(); ++p)
             hy.at(p, level).coarseGuess.resize(coarseTags.width, coarseTags.height);
-        planesByRows(us.size(), coarseTags.height, coarseTags.width, [&](std::size_t p, int r0, int r1) {
+        planesByRows(hy.workers, us.size(), coarseTags.height, coarseTags.width, [&](std::size_t p, int r0, int r1) {
             restrictRows(*us[p], tags, coarseTags, hy.at(p, level).coarseGuess, true, r0, r1);
         });
         std::vector<Values*> coarse;
         for (std::size_t p = 0; p < us.size(); ++p)
             coarse.push_back(&hy.at(p, level).coarseGuess);
         fullMultiGridAt(coarse, hy, level + 1);
-        planesByRows(us.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
+        planesByRows(hy.workers, us.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
             prolongRows(*us[p], tags, hy.at(p, level).coarseGuess, true, r0, r1);
         });
     }
@@ -930,20 +979,22 @@ void IterateGaussSeidel(Values& u, const Values& f, const Tags& tags)
 {
     if (!sameSize(u, f, tags))
         return;
-    std::atomic<int> longWatchesLeft{kWavefrontWatchesToRunOut};
-    gaussSeidelSweeps({PlaneRef{&u, rhsOf(f)}}, tags, 1, longWatchesLeft);
+    Workers workers;
+    gaussSeidelSweeps({PlaneRef{&u, rhsOf(f)}}, tags, 1, workers);
 }
 
 void ShrinkTags(Tags& coarse, const Tags& fine)
 {
-    shrinkTagsInto(coarse, fine);
+    Workers workers;
+    shrinkTagsInto(coarse, fine, workers);
 }
 
 void VCycle(Values& u, const Values& f, const Tags& tags)
 {
     if (!sameSize(u, f, tags))
         return;
-    Hierarchy hy(tags, 1);
+    Workers workers;
+    Hierarchy hy(tags, 1, workers);
     vcycleAt({PlaneRef{&u, rhsOf(f)}}, hy, 0);
 }
 
@@ -961,7 +1012,16 @@ void FullMultiGridPlanes(Values* const* planes, int count, const Tags& tags)
             us.push_back(planes[k]);
     if (us.empty())
         return;
-    Hierarchy hy(tags, static_cast<int>(us.size()));
+    // A grid worth splitting keeps its workers for the whole solve.
+    Workers workers;
+    std::unique_ptr<Detail::Team> team;
+    const int threads = Detail::parallelThreads();
+    if (threads > 1 && static_cast<long long>(tags.width) * tags.height * static_cast<long long>(us.size()) >=
+                           kMinCellsPerTask) {
+        team.reset(new Detail::Team(threads - 1));
+        workers.team = team.get();
+    }
+    Hierarchy hy(tags, static_cast<int>(us.size()), workers);
     fullMultiGridAt(us, hy, 0);
 }
 

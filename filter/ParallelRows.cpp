@@ -1,6 +1,7 @@
 #include "ParallelRows.h"
 
 #include <climits>
+#include <cstdint>
 
 #if defined(__linux__)
 #include <linux/futex.h>
@@ -48,6 +49,19 @@ void waitWhileEqual(const std::atomic<int>& value, int expected)
 #else
     if (value.load() == expected)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
+#endif
+}
+
+void waitWhileEqualFor(const std::atomic<int>& value, int expected, std::chrono::microseconds limit)
+{
+#if defined(__linux__)
+    timespec timeout;
+    timeout.tv_sec = static_cast<time_t>(limit.count() / 1000000);
+    timeout.tv_nsec = static_cast<long>(limit.count() % 1000000) * 1000;
+    syscall(SYS_futex, reinterpret_cast<const int*>(&value), FUTEX_WAIT_PRIVATE, expected, &timeout, nullptr, 0);
+#else
+    if (value.load() == expected)
+        std::this_thread::sleep_for(std::min(limit, std::chrono::microseconds(50)));
 #endif
 }
 
@@ -181,6 +195,125 @@ void TaskPool::work()
         m_wake.wait(lock, [&] { return m_stop || hasWork(); });
         --m_sleeping;
     }
+}
+
+// How long a team's helper watches for the next step before it sleeps, and
+// how long it sleeps without one before it goes back to the pool.
+constexpr std::chrono::microseconds kTeamWatch{100};
+constexpr std::chrono::milliseconds kTeamIdleLeave{2};
+
+struct Team::State {
+    // The current step: its generation (high 32 bits) and next task (low).
+    std::atomic<std::uint64_t> ticket{0};
+    std::atomic<const std::function<void(int)>*> fn{nullptr};
+    std::atomic<int> count{0};
+    WaitableCounter done;
+    WaitableCounter generation;  // bumped for every step and at the end
+    std::atomic<bool> ended{false};
+    std::atomic<int> helpers{0};  // helpers posted and not yet gone
+
+    // Takes and runs tasks of the current step while there are any.
+    void work()
+    {
+        for (;;) {
+            std::uint64_t t = ticket.load(std::memory_order_acquire);
+            const int c = count.load(std::memory_order_acquire);
+            const std::function<void(int)>* f = fn.load(std::memory_order_acquire);
+            const std::uint32_t index = static_cast<std::uint32_t>(t & 0xffffffffu);
+            if (c <= 0 || index >= static_cast<std::uint32_t>(c))
+                return;
+            // Claiming task `index` of this generation holds the caller in
+            // this step until it is done, so c and f belong to it.
+            if (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel))
+                continue;
+            (*f)(static_cast<int>(index));
+            done.add(1);
+        }
+    }
+
+    void helper()
+    {
+        int seen = -1;
+        for (;;) {
+            const int g = generation.load();
+            if (ended.load(std::memory_order_acquire))
+                break;
+            if (g != seen) {
+                seen = g;
+                work();
+                continue;
+            }
+            if (generation.watchFor(g + 1, kTeamWatch))
+                continue;
+            if (!sleepFor(g))
+                break;
+        }
+        helpers.fetch_sub(1);
+    }
+
+    // Sleeps until the generation moves on; false when it did not within
+    // kTeamIdleLeave.
+    bool sleepFor(int g)
+    {
+        const auto until = std::chrono::steady_clock::now() + kTeamIdleLeave;
+        while (generation.load() == g && !ended.load(std::memory_order_acquire)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until)
+                return false;
+            generation.sleepAtMost(g + 1, std::chrono::duration_cast<std::chrono::microseconds>(until - now));
+        }
+        return true;
+    }
+};
+
+Team::Team(int helpers) : m_state(std::make_shared<State>()), m_helpers(std::max(0, helpers))
+{
+    recruit();
+}
+
+Team::~Team()
+{
+    m_state->ended.store(true, std::memory_order_release);
+    m_state->generation.add(1);
+}
+
+void Team::recruit()
+{
+    TaskPool& pool = TaskPool::instance();
+    const int want = std::min(m_helpers, pool.workerCount());
+    for (int have = m_state->helpers.load(); have < want; have = m_state->helpers.load()) {
+        if (!m_state->helpers.compare_exchange_weak(have, have + 1))
+            continue;
+        std::shared_ptr<State> state = m_state;
+        pool.post([state] { state->helper(); });
+    }
+}
+
+void Team::run(int count, const std::function<void(int)>& fn)
+{
+    if (count <= 0)
+        return;
+    if (count == 1 || m_helpers == 0) {
+        for (int i = 0; i < count; ++i)
+            fn(i);
+        return;
+    }
+    recruit();
+    State& s = *m_state;
+    // The previous step is finished and fully claimed: nobody reads these
+    // until the new ticket is published.
+    // The ticket is first closed under the new generation, so that a helper
+    // that read the old one can no longer claim with it while the new task
+    // function and count are written.
+    const std::uint64_t g = (s.ticket.load(std::memory_order_relaxed) >> 32) + 1;
+    s.ticket.store(g << 32 | 0xffffffffu, std::memory_order_seq_cst);
+    s.done.store(0);
+    s.fn.store(&fn, std::memory_order_release);
+    s.count.store(count, std::memory_order_release);
+    s.ticket.store(g << 32, std::memory_order_release);
+    s.generation.add(1);
+    s.work();
+    s.done.waitFor(count);
 }
 
 } // namespace Detail

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -64,6 +65,7 @@ bool watchFor(std::chrono::microseconds limit, Done done)
 // Sleeping, not yielding: on a busy machine the thread waited for needs the
 // core more than the waiter does.
 void waitWhileEqual(const std::atomic<int>& value, int expected);
+void waitWhileEqualFor(const std::atomic<int>& value, int expected, std::chrono::microseconds limit);
 void wakeAll(const std::atomic<int>& value);
 
 // A counter that threads wait on until it reaches a given level. Raising it
@@ -77,6 +79,15 @@ public:
             wakeAll(m_value);
     }
     int load() const { return m_value.load(std::memory_order_acquire); }
+
+    // Adds `n` and wakes sleepers as store does; returns the new value.
+    int add(int n)
+    {
+        const int v = m_value.fetch_add(n, std::memory_order_seq_cst) + n;
+        if (m_waiters.load(std::memory_order_seq_cst) > 0)
+            wakeAll(m_value);
+        return v;
+    }
 
     // Watches the counter for at most `limit`; true once it is at least
     // `need`.
@@ -98,6 +109,17 @@ public:
                 break;
             waitWhileEqual(m_value, v);
         }
+        m_waiters.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    // Sleeps once while the counter is below `need`, for at most `limit`
+    // (it may return early).
+    void sleepAtMost(int need, std::chrono::microseconds limit)
+    {
+        m_waiters.fetch_add(1, std::memory_order_seq_cst);
+        const int v = m_value.load(std::memory_order_seq_cst);
+        if (v < need)
+            waitWhileEqualFor(m_value, v, limit);
         m_waiters.fetch_sub(1, std::memory_order_relaxed);
     }
 
@@ -155,6 +177,35 @@ private:
     std::atomic<unsigned> m_generation{0};
     int m_sleeping = 0;
     bool m_stop = false;
+};
+
+// A caller with a long series of short parallel steps (the multigrid
+// solver's sweeps and grid transfers on ever smaller grids) keeps a few
+// pool workers with it for the series instead of handing out a new batch per
+// step: between steps they watch for the next one for a moment, then sleep
+// until the caller posts it. run() has TaskPool::run's contract (the caller
+// works too and waits only for tasks some thread has taken, so it finishes
+// alone if no worker comes). Helpers that find no step for a while go back to
+// the pool, so that other work is not kept from its workers; run() asks for
+// new ones when too few are left.
+class Team {
+public:
+    // Up to `helpers` workers beside the calling thread.
+    explicit Team(int helpers);
+    ~Team();
+    Team(const Team&) = delete;
+    Team& operator=(const Team&) = delete;
+
+    void run(int count, const std::function<void(int)>& fn);
+
+    // Threads that may work on a step: the caller and the helpers asked for.
+    int size() const { return m_helpers + 1; }
+
+private:
+    struct State;
+    void recruit();
+    std::shared_ptr<State> m_state;
+    int m_helpers;
 };
 
 // Runs fn(rowBegin, rowEnd) over [y0, y1) split into contiguous row ranges.

@@ -189,3 +189,59 @@ TEST(TaskPool, SizedToTheCoresThisProcessMayUse)
     EXPECT_EQ(Detail::TaskPool::instance().workerCount(), Detail::hardwareThreads() - 1);
     EXPECT_GE(Detail::hardwareThreads(), 1);
 }
+
+// A team keeps a few pool workers for a series of short steps.
+TEST(TaskPool, TeamRunsEveryTaskOfEveryStepOnceAcrossIdleGapsAndConcurrentTeams)
+{
+    // Several teams at once (more helpers wanted than the pool has), steps of
+    // different sizes, and gaps long enough for helpers to go back to the
+    // pool and be asked for again.
+    constexpr int kTeams = 3, kSteps = 60;
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong{0};
+    for (int c = 0; c < kTeams; ++c)
+        callers.emplace_back([&wrong, c] {
+            Detail::Team team(7);
+            EXPECT_EQ(team.size(), 8);
+            for (int step = 0; step < kSteps; ++step) {
+                const int count = 1 + (step * 7 + c) % 23;
+                std::vector<std::atomic<int>> hits(static_cast<std::size_t>(count));
+                for (auto& h : hits)
+                    h.store(0);
+                team.run(count, [&hits](int i) {
+                    hits[static_cast<std::size_t>(i)].fetch_add(1);
+                    std::this_thread::sleep_for(std::chrono::microseconds(i % 3 == 0 ? 50 : 0));
+                });
+                for (auto& h : hits)
+                    if (h.load() != 1)
+                        wrong.fetch_add(1);
+                if (step % 20 == 19)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    for (auto& t : callers)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(TaskPool, TeamFinishesAloneWhenNoWorkerIsFree)
+{
+    // Every worker is held by a job until the team's step is done: the
+    // calling thread must run the whole step itself.
+    const int workers = Detail::TaskPool::instance().workerCount();
+    auto release = std::make_shared<Detail::WaitableCounter>();
+    auto held = std::make_shared<Detail::WaitableCounter>();
+    for (int i = 0; i < workers; ++i)
+        Detail::TaskPool::instance().post([release, held] {
+            held->add(1);
+            release->waitFor(1);
+        });
+    held->waitFor(workers);
+    int ran = 0;
+    {
+        Detail::Team team(workers);
+        team.run(40, [&ran](int) { ++ran; });  // only this thread: no race
+    }
+    EXPECT_EQ(ran, 40);
+    release->store(1);
+}
