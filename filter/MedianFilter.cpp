@@ -230,88 +230,150 @@ void medianRows(const Frame<Channels>& frame, long long rx, long long ry, float*
 
 #if defined(__SSE2__)
 
-// Windows of at most 255 values, all three channels: the histogram split by
-// the high and low four bits of a value, with byte counts in SSE registers
+// Windows of at most 32767 values, all three channels: the histogram split
+// by the high and low four bits of a value, with the counts in SSE registers
 // (the method of Perreault and Hebert). Every column keeps the histogram of
 // its 2 ry + 1 window rows: 16 counts of the high nibble, and 256 counts of
 // the values themselves, seen as 16 rows of 16 low-nibble counts. The
 // window's high-nibble counts slide along a row by one column in and one out
-// (a register add and subtract); the median's high nibble is the first whose
+// (register adds and subtracts); the median's high nibble is the first whose
 // running count reaches the rank, and its low nibble the same within that
 // nibble's 16 counts summed over the window's columns. No step branches on
-// the picture, and the cost hardly grows with the window's width. The
-// columns are taken in strips, so that their histograms stay in the cache.
-constexpr long long kMaxNibbleWindow = 255;
+// the picture, and the cost grows only slowly with the window. The columns
+// are taken in strips, so that their histograms stay in the cache. Counts
+// are bytes for windows of up to 255 values, else 16 bits (compared as
+// signed, hence the 32767).
+constexpr long long kMaxByteWindow = 255;
+constexpr long long kMaxNibbleWindow = 32767;
 constexpr int kStripColumns = 256;
 
-struct alignas(16) ColumnCounts {
-    unsigned char high[16];
-    unsigned char value[256];
+// 16 counts of one width in SSE registers.
+template <typename C>
+struct Counts16;
+
+template <>
+struct Counts16<std::uint8_t> {
+    __m128i v;
+
+    static Counts16 zero() { return {_mm_setzero_si128()}; }
+    static Counts16 load(const std::uint8_t* p) { return {_mm_load_si128(reinterpret_cast<const __m128i*>(p))}; }
+    static Counts16 all(int x) { return {_mm_set1_epi8(static_cast<char>(x))}; }
+    Counts16 operator+(Counts16 o) const { return {_mm_add_epi8(v, o.v)}; }
+    Counts16 operator-(Counts16 o) const { return {_mm_sub_epi8(v, o.v)}; }
+    // Running sums.
+    Counts16 prefix() const
+    {
+        __m128i r = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+        r = _mm_add_epi8(r, _mm_slli_si128(r, 2));
+        r = _mm_add_epi8(r, _mm_slli_si128(r, 4));
+        return {_mm_add_epi8(r, _mm_slli_si128(r, 8))};
+    }
+    // The first count that reaches the rank (there is one: the last running
+    // count is the whole window).
+    int firstReaching(Counts16 rank) const
+    {
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, rank.v), v));
+        return __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    int at(int i) const
+    {
+        alignas(16) std::uint8_t c[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), v);
+        return c[i];
+    }
 };
 
-// Running sums of the 16 byte counts of v.
-inline __m128i prefixBytes(__m128i v)
-{
-    v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
-    v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
-    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
-    return _mm_add_epi8(v, _mm_slli_si128(v, 8));
-}
+template <>
+struct Counts16<std::uint16_t> {
+    __m128i lo, hi;
 
-// The first of 16 running counts that reaches the rank (one exists: the
-// last is the whole window's count, at least the rank).
-inline int firstReaching(__m128i running, __m128i rank)
-{
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(running, rank), running));
-    return __builtin_ctz(static_cast<unsigned>(mask));
-}
+    static Counts16 zero() { return {_mm_setzero_si128(), _mm_setzero_si128()}; }
+    static Counts16 load(const std::uint16_t* p)
+    {
+        return {_mm_load_si128(reinterpret_cast<const __m128i*>(p)), _mm_load_si128(reinterpret_cast<const __m128i*>(p + 8))};
+    }
+    static Counts16 all(int x) { return {_mm_set1_epi16(static_cast<short>(x)), _mm_set1_epi16(static_cast<short>(x))}; }
+    Counts16 operator+(Counts16 o) const { return {_mm_add_epi16(lo, o.lo), _mm_add_epi16(hi, o.hi)}; }
+    Counts16 operator-(Counts16 o) const { return {_mm_sub_epi16(lo, o.lo), _mm_sub_epi16(hi, o.hi)}; }
+    static __m128i prefix8(__m128i r)
+    {
+        r = _mm_add_epi16(r, _mm_slli_si128(r, 2));
+        r = _mm_add_epi16(r, _mm_slli_si128(r, 4));
+        return _mm_add_epi16(r, _mm_slli_si128(r, 8));
+    }
+    Counts16 prefix() const
+    {
+        const __m128i a = prefix8(lo);
+        const __m128i last = _mm_shuffle_epi32(_mm_shufflehi_epi16(a, 0xFF), 0xFF);  // count 7 everywhere
+        return {a, _mm_add_epi16(prefix8(hi), last)};
+    }
+    int firstReaching(Counts16 rank) const
+    {
+        const __m128i below = _mm_packs_epi16(_mm_cmpgt_epi16(rank.lo, lo), _mm_cmpgt_epi16(rank.hi, hi));
+        return __builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(below)));
+    }
+    int at(int i) const
+    {
+        alignas(16) std::uint16_t c[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(c + 8), hi);
+        return c[i];
+    }
+};
 
-// Low-nibble counts of `high` summed over the columns from `first` on, `span`
-// of them, consecutive in memory.
-template <int Span>
-inline __m128i lowCounts(const ColumnCounts* first, int span, int high)
+template <typename C>
+struct alignas(16) ColumnCounts {
+    C high[16];
+    C value[256];
+};
+
+// Low-nibble counts of `high` summed over `span` consecutive columns from
+// `first` on; Span >= 0 is the span known when compiling.
+template <int Span, typename C>
+inline Counts16<C> lowCounts(const ColumnCounts<C>* first, int span, int high)
 {
-    __m128i low = _mm_setzero_si128();
+    Counts16<C> low = Counts16<C>::zero();
     const int count = Span >= 0 ? Span : span;
     for (int d = 0; d < count; ++d)
-        low = _mm_add_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(first[d].value + 16 * high)));
+        low = low + Counts16<C>::load(first[d].value + 16 * high);
     return low;
 }
 
 // RX >= 0: the horizontal radius, known when compiling (the common small
-// windows); -1: rx.
-template <int RX>
+// windows); -1: rxGiven.
+template <typename C, int RX>
 void medianRowsNibbles(const Frame<3>& frame, int rxGiven, int ry, float* dst, int y0, int y1)
 {
+    using V = Counts16<C>;
     const int rx = RX >= 0 ? RX : rxGiven;
     const int span = 2 * rx + 1;
     const int width = frame.width, height = frame.height;
     const int n = (2 * rx + 1) * (2 * ry + 1);
-    const __m128i rank = _mm_set1_epi8(static_cast<char>((n + 1) / 2));
+    const V rank = V::all((n + 1) / 2);
     auto clampX = [width](int x) { return x < 0 ? 0 : (x >= width ? width - 1 : x); };
     auto clampY = [height](int y) { return y < 0 ? 0 : (y >= height ? height - 1 : y); };
 
     const int maxColumns = std::min(width, kStripColumns + 2 * rx);
-    std::vector<ColumnCounts> counts(3 * static_cast<std::size_t>(maxColumns));
+    std::vector<ColumnCounts<C>> counts(3 * static_cast<std::size_t>(maxColumns));
 
     for (int xs = 0; xs < width; xs += kStripColumns) {
         const int xe = std::min(width, xs + kStripColumns);
         const int base = std::max(0, xs - rx);
         const int end = std::min(width, xe + rx);  // columns [base, end) of the frame
         const int columns = end - base;
-        ColumnCounts* col[3];
+        ColumnCounts<C>* col[3];
         for (int c = 0; c < 3; ++c)
             col[c] = counts.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(maxColumns);
-        std::memset(static_cast<void*>(counts.data()), 0, counts.size() * sizeof(ColumnCounts));
+        std::memset(static_cast<void*>(counts.data()), 0, counts.size() * sizeof(ColumnCounts<C>));
         auto addRow = [&](int y, int delta) {
             const unsigned char* row = frame.pixel(base, y);
             for (int k = 0; k < columns; ++k) {
                 const unsigned char* px = row + static_cast<std::size_t>(k) * frame.stride;
                 for (int c = 0; c < 3; ++c) {
                     const unsigned char v = px[frame.position[c]];
-                    ColumnCounts& cc = col[c][k];
-                    cc.high[v >> 4] = static_cast<unsigned char>(cc.high[v >> 4] + delta);
-                    cc.value[v] = static_cast<unsigned char>(cc.value[v] + delta);
+                    ColumnCounts<C>& cc = col[c][k];
+                    cc.high[v >> 4] = static_cast<C>(cc.high[v >> 4] + delta);
+                    cc.value[v] = static_cast<C>(cc.value[v] + delta);
                 }
             }
         };
@@ -326,38 +388,33 @@ void medianRowsNibbles(const Frame<3>& frame, int rxGiven, int ry, float* dst, i
                     addRow(enter, 1);
                 }
             }
-            __m128i window[3];
+            V window[3];
             for (int c = 0; c < 3; ++c) {
-                window[c] = _mm_setzero_si128();
+                window[c] = V::zero();
                 for (int dx = -rx; dx <= rx; ++dx)
-                    window[c] = _mm_add_epi8(window[c], _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                            col[c][clampX(xs + dx) - base].high)));
+                    window[c] = window[c] + V::load(col[c][clampX(xs + dx) - base].high);
             }
             float* out = dst + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(xs)) * 4u;
             for (int x = xs; x < xe; ++x, out += 4) {
                 if (x > xs) {
                     const int in = clampX(x + rx) - base, gone = clampX(x - 1 - rx) - base;
                     for (int c = 0; c < 3; ++c)
-                        window[c] = _mm_sub_epi8(
-                            _mm_add_epi8(window[c], _mm_load_si128(reinterpret_cast<const __m128i*>(col[c][in].high))),
-                            _mm_load_si128(reinterpret_cast<const __m128i*>(col[c][gone].high)));
+                        window[c] = window[c] + V::load(col[c][in].high) - V::load(col[c][gone].high);
                 }
                 for (int c = 0; c < 3; ++c) {
-                    const __m128i running = prefixBytes(window[c]);
-                    const int high = firstReaching(running, rank);
-                    alignas(16) unsigned char before[16];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(before), _mm_slli_si128(running, 1));
-                    __m128i low;
+                    const V running = window[c].prefix();
+                    const int high = running.firstReaching(rank);
+                    const int below = high > 0 ? running.at(high - 1) : 0;
+                    V low;
                     if (x - rx >= 0 && x + rx < width) {
                         low = lowCounts<RX >= 0 ? 2 * RX + 1 : -1>(col[c] + (x - rx - base), span, high);
                     } else {
-                        low = _mm_setzero_si128();
+                        low = V::zero();
                         for (int dx = -rx; dx <= rx; ++dx)
-                            low = _mm_add_epi8(low, _mm_load_si128(reinterpret_cast<const __m128i*>(
-                                                        col[c][clampX(x + dx) - base].value + 16 * high)));
+                            low = low + V::load(col[c][clampX(x + dx) - base].value + 16 * high);
                     }
-                    const __m128i lowRunning = _mm_add_epi8(prefixBytes(low), _mm_set1_epi8(static_cast<char>(before[high])));
-                    out[frame.target[c]] = static_cast<float>(16 * high + firstReaching(lowRunning, rank));
+                    const V lowRunning = low.prefix() + V::all(below);
+                    out[frame.target[c]] = static_cast<float>(16 * high + lowRunning.firstReaching(rank));
                 }
             }
         }
@@ -430,20 +487,28 @@ void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, cons
     if (position[0] >= 0 && position[1] >= 0 && position[2] >= 0) {
         const Frame<3> frame{src, stride, width, height, {position[0], position[1], position[2]}, {0, 1, 2}};
 #if defined(__SSE2__)
-        if ((2 * rx + 1) * (2 * ry + 1) <= kMaxNibbleWindow) {
+        const long long window = (2 * rx + 1) * (2 * ry + 1);
+        if (window <= kMaxByteWindow) {
             balancedRows(height, [&](int y0, int y1) {
                 const int x = static_cast<int>(rx), y = static_cast<int>(ry);
+                using C = std::uint8_t;
                 switch (x) {
-                case 0: medianRowsNibbles<0>(frame, x, y, dst, y0, y1); break;
-                case 1: medianRowsNibbles<1>(frame, x, y, dst, y0, y1); break;
-                case 2: medianRowsNibbles<2>(frame, x, y, dst, y0, y1); break;
-                case 3: medianRowsNibbles<3>(frame, x, y, dst, y0, y1); break;
-                case 4: medianRowsNibbles<4>(frame, x, y, dst, y0, y1); break;
-                case 5: medianRowsNibbles<5>(frame, x, y, dst, y0, y1); break;
-                case 6: medianRowsNibbles<6>(frame, x, y, dst, y0, y1); break;
-                case 7: medianRowsNibbles<7>(frame, x, y, dst, y0, y1); break;
-                default: medianRowsNibbles<-1>(frame, x, y, dst, y0, y1); break;
+                case 0: medianRowsNibbles<C, 0>(frame, x, y, dst, y0, y1); break;
+                case 1: medianRowsNibbles<C, 1>(frame, x, y, dst, y0, y1); break;
+                case 2: medianRowsNibbles<C, 2>(frame, x, y, dst, y0, y1); break;
+                case 3: medianRowsNibbles<C, 3>(frame, x, y, dst, y0, y1); break;
+                case 4: medianRowsNibbles<C, 4>(frame, x, y, dst, y0, y1); break;
+                case 5: medianRowsNibbles<C, 5>(frame, x, y, dst, y0, y1); break;
+                case 6: medianRowsNibbles<C, 6>(frame, x, y, dst, y0, y1); break;
+                case 7: medianRowsNibbles<C, 7>(frame, x, y, dst, y0, y1); break;
+                default: medianRowsNibbles<C, -1>(frame, x, y, dst, y0, y1); break;
                 }
+            });
+            return;
+        }
+        if (window <= kMaxNibbleWindow) {
+            balancedRows(height, [&](int y0, int y1) {
+                medianRowsNibbles<std::uint16_t, -1>(frame, static_cast<int>(rx), static_cast<int>(ry), dst, y0, y1);
             });
             return;
         }
