@@ -377,16 +377,31 @@ void medianRowsNibbles(const Frame<3>& frame, int rxGiven, int ry, float* dst, i
                 }
             }
         };
+        // One row leaves every column's window and another enters.
+        auto replaceRow = [&](int leave, int enter) {
+            const unsigned char* gone = frame.pixel(base, leave);
+            const unsigned char* in = frame.pixel(base, enter);
+            for (int k = 0; k < columns; ++k) {
+                const std::size_t at = static_cast<std::size_t>(k) * frame.stride;
+                for (int c = 0; c < 3; ++c) {
+                    const unsigned char o = gone[at + static_cast<std::size_t>(frame.position[c])];
+                    const unsigned char i = in[at + static_cast<std::size_t>(frame.position[c])];
+                    ColumnCounts<C>& cc = col[c][k];
+                    cc.high[o >> 4] = static_cast<C>(cc.high[o >> 4] - 1);
+                    cc.value[o] = static_cast<C>(cc.value[o] - 1);
+                    cc.high[i >> 4] = static_cast<C>(cc.high[i >> 4] + 1);
+                    cc.value[i] = static_cast<C>(cc.value[i] + 1);
+                }
+            }
+        };
         for (int dy = -ry; dy <= ry; ++dy)
             addRow(clampY(y0 + dy), 1);
 
         for (int y = y0; y < y1; ++y) {
             if (y > y0) {
                 const int leave = clampY(y - 1 - ry), enter = clampY(y + ry);
-                if (leave != enter) {
-                    addRow(leave, -1);
-                    addRow(enter, 1);
-                }
+                if (leave != enter)
+                    replaceRow(leave, enter);
             }
             V window[3];
             for (int c = 0; c < 3; ++c) {
