@@ -734,7 +734,42 @@ void prolongRows(Values& fine, const Tags& fineTags, const Values& coarse, bool 
         const int mEnd = std::min(cw, (w - 1) / 2);
         cell(0);
         cell(1);
-        for (int m = 1; m < mEnd; ++m) {
+        int m = 1;
+#if defined(__SSE2__)
+        // Four such column pairs at a time, each lane adding exactly what
+        // the plain loop below adds, in the same order.
+        const __m128 we = _mm_set1_ps(wEven), wo = _mm_set1_ps(wOdd);
+        const __m128i zeroI = _mm_setzero_si128();
+        for (; m + 4 <= mEnd; m += 4) {
+            float* r = row + 2 * m;
+            const __m128 v0 = _mm_loadu_ps(r), v1 = _mm_loadu_ps(r + 4);
+            const __m128 oldE = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 oldO = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+            __m128 ae = clearFirst ? _mm_setzero_ps() : oldE;
+            __m128 ao = clearFirst ? _mm_setzero_ps() : oldO;
+            const __m128 a0 = _mm_loadu_ps(c0 + m - 1), b0 = _mm_loadu_ps(c0 + m);
+            ae = _mm_add_ps(ae, _mm_mul_ps(a0, we));
+            ae = _mm_add_ps(ae, _mm_mul_ps(b0, we));
+            ao = _mm_add_ps(ao, _mm_mul_ps(b0, wo));
+            if (twoRows) {
+                const __m128 a1 = _mm_loadu_ps(c1 + m - 1), b1 = _mm_loadu_ps(c1 + m);
+                ae = _mm_add_ps(ae, _mm_mul_ps(a1, we));
+                ae = _mm_add_ps(ae, _mm_mul_ps(b1, we));
+                ao = _mm_add_ps(ao, _mm_mul_ps(b1, wo));
+            }
+            const __m128i t8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(trow + 2 * m));
+            const __m128i t16 = _mm_unpacklo_epi8(t8, zeroI);
+            const __m128 f0 = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_unpacklo_epi16(t16, zeroI), zeroI));
+            const __m128 f1 = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_unpackhi_epi16(t16, zeroI), zeroI));
+            const __m128 freeE = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 freeO = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 e = _mm_or_ps(_mm_and_ps(freeE, ae), _mm_andnot_ps(freeE, oldE));
+            const __m128 o = _mm_or_ps(_mm_and_ps(freeO, ao), _mm_andnot_ps(freeO, oldO));
+            _mm_storeu_ps(r, _mm_unpacklo_ps(e, o));
+            _mm_storeu_ps(r + 4, _mm_unpackhi_ps(e, o));
+        }
+#endif
+        for (; m < mEnd; ++m) {
             const int xe = 2 * m, xo = 2 * m + 1;
             float ae = clearFirst ? 0.0f : row[xe];
             float ao = clearFirst ? 0.0f : row[xo];
