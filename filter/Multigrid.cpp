@@ -44,6 +44,12 @@ constexpr int kMinCellsPerTask = 32768;
 constexpr std::chrono::microseconds kWavefrontWatch{200};
 constexpr int kWavefrontWatchesToRunOut = 256;
 
+// Within a solve, steps on grids of fewer cells (over all planes) than this
+// run on the calling thread: handing them out, however quickly, costs more
+// than the threads win back (three planes of 480 x 270 take about as long
+// either way on an idle machine, and longer split on a busy one).
+constexpr long long kMinTeamCells = 1 << 19;
+
 // Threads on one wavefront of sweeps. Each works on a band of every plane at
 // once with the vector kernel, so a few keep up with many plain ones; each
 // more would add a hand-off to the chain every band waits on, and on a busy
@@ -363,6 +369,9 @@ bool available()
 // not pay for waking workers each time).
 struct Workers {
     Detail::Team* team = nullptr;
+    // Grids of fewer cells (over all planes) are worked on by the calling
+    // thread alone.
+    long long minParallelCells = kMinCellsPerTask;
     std::atomic<int> longWatchesLeft{kWavefrontWatchesToRunOut};  // see kWavefrontWatch
 
     int threads() const { return team ? team->size() : Detail::parallelThreads(); }
@@ -480,7 +489,7 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
 
     const int participants =
         std::min({workers.threads(), ng * nb / 2, vector ? kMaxSweepParticipants : workers.threads()});
-    if (participants <= 1 || static_cast<long long>(w) * h * np < kMinCellsPerTask) {
+    if (participants <= 1 || static_cast<long long>(w) * h * np < workers.minParallelCells) {
         for (int g = 0; g < ng; ++g)
             for (int k = 0; k < sweeps; ++k)
                 for (int b = 0; b < nb; ++b)
@@ -852,6 +861,11 @@ template <typename Fn>
 void planesByRows(Workers& workers, std::size_t count, int rows, int width, Fn&& fn)
 {
     const int planes = static_cast<int>(std::max<std::size_t>(1, count));
+    if (static_cast<long long>(rows) * width * planes < workers.minParallelCells) {
+        for (std::size_t p = 0; p < count; ++p)
+            fn(p, 0, rows);
+        return;
+    }
     workers.rows(0, rows, [&](int r0, int r1) {
         for (std::size_t p = 0; p < count; ++p)
             fn(p, r0, r1);
@@ -1055,6 +1069,7 @@ void FullMultiGridPlanes(Values* const* planes, int count, const Tags& tags)
                            kMinCellsPerTask) {
         team.reset(new Detail::Team(threads - 1));
         workers.team = team.get();
+        workers.minParallelCells = kMinTeamCells;
     }
     Hierarchy hy(tags, static_cast<int>(us.size()), workers);
     fullMultiGridAt(us, hy, 0);

@@ -199,7 +199,7 @@ void TaskPool::work()
 
 // How long a team's helper watches for the next step before it sleeps, and
 // how long it sleeps without one before it goes back to the pool.
-constexpr std::chrono::microseconds kTeamWatch{100};
+constexpr std::chrono::microseconds kTeamWatch{200};
 constexpr std::chrono::milliseconds kTeamIdleLeave{2};
 
 struct Team::State {
@@ -313,7 +313,10 @@ void Team::run(int count, const std::function<void(int)>& fn)
     s.ticket.store(g << 32, std::memory_order_release);
     s.generation.add(1);
     s.work();
-    s.done.waitFor(count);
+    // The helpers' tasks are short: sleeping now would add a wake-up to
+    // every step.
+    if (!s.done.watchFor(count, kTeamWatch))
+        s.done.waitFor(count);
 }
 
 } // namespace Detail
