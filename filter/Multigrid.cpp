@@ -490,10 +490,15 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
     const int participants =
         std::min({workers.threads(), ng * nb / 2, vector ? kMaxSweepParticipants : workers.threads()});
     if (participants <= 1 || static_cast<long long>(w) * h * np < workers.minParallelCells) {
+        // In wavefront order (sweep k on band d - 2k): the same result as
+        // sweep after sweep, with the few bands in flight still in cache.
         for (int g = 0; g < ng; ++g)
-            for (int k = 0; k < sweeps; ++k)
-                for (int b = 0; b < nb; ++b)
-                    run(g, b, 0, steps(b));
+            for (int d = 0; d < nb + 2 * (sweeps - 1); ++d)
+                for (int k = 0; k < sweeps; ++k) {
+                    const int b = d - 2 * k;
+                    if (b >= 0 && b < nb)
+                        run(g, b, 0, steps(b));
+                }
         return;
     }
 
