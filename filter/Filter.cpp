@@ -161,17 +161,21 @@ public:
         return nullptr;
     }
 
-    void give(std::unique_ptr<float[]> data, std::size_t n)
+    // Called from destructors: never throws; a plane that cannot be kept is
+    // freed.
+    void give(std::unique_ptr<float[]> data, std::size_t n) noexcept
     {
         if (!data || bytesOf(n) > kKeptBytes)
             return;
-        std::vector<Kept> dropped;  // freed after the lock is let go
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_kept.push_back({std::move(data), n});
+        try {
+            m_kept.push_back({std::move(data), n});
+        } catch (...) {
+            return;
+        }
         m_bytes += bytesOf(n);
         while (m_bytes > kKeptBytes) {
             m_bytes -= bytesOf(m_kept.front().floats);
-            dropped.push_back(std::move(m_kept.front()));
             m_kept.pop_front();
         }
     }
