@@ -76,6 +76,17 @@ void StrokeQueue::submit()
         return;
     addToTiles(s.region, 1);
     std::lock_guard<std::mutex> lock(m_mutex);
+    // The earlier strokes it must wait for, worked out once here: each
+    // counts it among the strokes it holds up, and lets go when done.
+    s.blockers = 0;
+    s.holdsUp.clear();
+    for (std::int64_t q = m_head; q < m_tail; ++q) {
+        Slot& e = slot(q);
+        if (e.state != Done && e.region.overlaps(s.region)) {
+            e.holdsUp.push_back(m_tail);
+            ++s.blockers;
+        }
+    }
     s.state = Queued;
     s.painted = 0;
     ++m_tail;
@@ -154,14 +165,7 @@ void StrokeQueue::addToTiles(const StrokeRegion& r, int delta)
 bool StrokeQueue::runnable(std::int64_t seq)
 {
     const Slot& s = slot(seq);
-    if (s.state != Queued)
-        return false;
-    for (std::int64_t q = m_head; q < seq; ++q) {
-        const Slot& e = slot(q);
-        if (e.state != Done && e.region.overlaps(s.region))
-            return false;
-    }
-    return true;
+    return s.state == Queued && s.blockers == 0;
 }
 
 // The oldest stroke up to `last` that may start, marked running; -1 when
@@ -187,6 +191,9 @@ void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, lo
     lock.lock();
     m_check.add(check);
     s.state = Done;
+    for (std::int64_t q : s.holdsUp)
+        --slot(q).blockers;
+    s.holdsUp.clear();
     m_finished.fetch_add(1, std::memory_order_relaxed);
     m_painted += made;
     ++count;

@@ -72,6 +72,8 @@ private:
         StrokeRegion region;
         State state = Done;
         long long painted = 0;
+        int blockers = 0;                  // earlier unfinished strokes overlapping it
+        std::vector<std::int64_t> holdsUp;  // later strokes counting this one among them
     };
     static constexpr int kTileShift = 4;
     static constexpr std::int64_t kInFlight = 48;
