@@ -374,10 +374,19 @@ struct Workers {
     long long minParallelCells = kMinCellsPerTask;
     std::atomic<int> longWatchesLeft{kWavefrontWatchesToRunOut};  // see kWavefrontWatch
 
-    int threads() const { return team ? team->size() : Detail::parallelThreads(); }
+    int maxThreads = 0;  // 0: no limit
+
+    int threads() const
+    {
+        const int n = team ? team->size() : Detail::parallelThreads();
+        return maxThreads > 0 ? std::min(maxThreads, n) : n;
+    }
     void run(int count, const std::function<void(int)>& fn)
     {
-        if (team)
+        if (maxThreads == 1) {
+            for (int i = 0; i < count; ++i)
+                fn(i);
+        } else if (team)
             team->run(count, fn);
         else
             Detail::TaskPool::instance().run(count, fn);
@@ -967,59 +976,94 @@ void restrictResidualRows(const Values& u, RhsView f, const Tags& tags, const Ta
 
 // One V-cycle on every plane of the bundle; the planes share the tags and
 // are solved independently of each other.
-void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t level)
+// Below this many cells (over all planes) a solve's planes go their own ways:
+// each plane's whole cycle on the coarser grids runs on one thread, without
+// a single hand-off until it is done.
+constexpr long long kPlaneSplitCells = 1 << 21;
+
+// Runs fn(p, workers) for every plane on its own thread, each with workers
+// that keep to that thread, when a team works on the solve and the grid is
+// small enough; returns false (and does nothing) otherwise.
+template <typename Fn>
+bool planesApart(std::size_t count, const Tags& tags, Workers& workers, Fn&& fn)
+{
+    if (!workers.team || count < 2 ||
+        static_cast<long long>(tags.width) * tags.height * static_cast<long long>(count) >= kPlaneSplitCells)
+        return false;
+    workers.run(static_cast<int>(count), [&](int p) {
+        Workers alone;
+        alone.maxThreads = 1;
+        fn(static_cast<std::size_t>(p), alone);
+    });
+    return true;
+}
+
+// One V-cycle on every plane of the bundle (planes first, first + 1, ... of
+// the hierarchy); the planes share the tags and are solved independently of
+// each other.
+void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t level, Workers& workers,
+              std::size_t first)
 {
     const Tags& tags = *hy.tags[level];
-    gaussSeidelSweeps(planes, tags, 1, hy.workers);
+    if (planesApart(planes.size(), tags, workers, [&](std::size_t p, Workers& alone) {
+            vcycleAt({planes[p]}, hy, level, alone, first + p);
+        }))
+        return;
+    gaussSeidelSweeps(planes, tags, 1, workers);
     if (hy.hasCoarser(level)) {
         const Tags& coarseTags = *hy.tags[level + 1];
         const int cw = coarseTags.width, ch = coarseTags.height;
         for (std::size_t p = 0; p < planes.size(); ++p) {
-            hy.at(p, level).coarseRhs.resize(cw, ch);
-            hy.at(p, level).coarseError.resize(cw, ch);
+            hy.at(first + p, level).coarseRhs.resize(cw, ch);
+            hy.at(first + p, level).coarseError.resize(cw, ch);
         }
-        planesByRows(hy.workers, planes.size(), ch, cw, [&](std::size_t p, int r0, int r1) {
-            Hierarchy::Work& wk = hy.at(p, level);
+        planesByRows(workers, planes.size(), ch, cw, [&](std::size_t p, int r0, int r1) {
+            Hierarchy::Work& wk = hy.at(first + p, level);
             restrictResidualRows(*planes[p].u, planes[p].f, tags, coarseTags, wk.coarseRhs, r0, r1);
             std::fill(wk.coarseError.data + idx(0, r0, cw), wk.coarseError.data + idx(0, r1, cw), 0.0f);
         });
         std::vector<PlaneRef> coarse;
         for (std::size_t p = 0; p < planes.size(); ++p)
-            coarse.push_back({&hy.at(p, level).coarseError, rhsOf(hy.at(p, level).coarseRhs)});
-        vcycleAt(coarse, hy, level + 1);
-        planesByRows(hy.workers, planes.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
-            prolongRows(*planes[p].u, tags, hy.at(p, level).coarseError, false, r0, r1);
+            coarse.push_back({&hy.at(first + p, level).coarseError, rhsOf(hy.at(first + p, level).coarseRhs)});
+        vcycleAt(coarse, hy, level + 1, workers, first);
+        planesByRows(workers, planes.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
+            prolongRows(*planes[p].u, tags, hy.at(first + p, level).coarseError, false, r0, r1);
         });
     }
-    gaussSeidelSweeps(planes, tags, 4, hy.workers);
+    gaussSeidelSweeps(planes, tags, 4, workers);
 }
 
-void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t level)
+void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t level, Workers& workers,
+                     std::size_t first)
 {
     const Tags& tags = *hy.tags[level];
+    if (planesApart(us.size(), tags, workers, [&](std::size_t p, Workers& alone) {
+            fullMultiGridAt({us[p]}, hy, level, alone, first + p);
+        }))
+        return;
     if (hy.hasCoarser(level)) {
         const Tags& coarseTags = *hy.tags[level + 1];
         for (std::size_t p = 0; p < us.size(); ++p)
-            hy.at(p, level).coarseGuess.resize(coarseTags.width, coarseTags.height);
-        planesByRows(hy.workers, us.size(), coarseTags.height, coarseTags.width, [&](std::size_t p, int r0, int r1) {
-            restrictRows(*us[p], tags, coarseTags, hy.at(p, level).coarseGuess, true, r0, r1);
+            hy.at(first + p, level).coarseGuess.resize(coarseTags.width, coarseTags.height);
+        planesByRows(workers, us.size(), coarseTags.height, coarseTags.width, [&](std::size_t p, int r0, int r1) {
+            restrictRows(*us[p], tags, coarseTags, hy.at(first + p, level).coarseGuess, true, r0, r1);
         });
         std::vector<Values*> coarse;
         for (std::size_t p = 0; p < us.size(); ++p)
-            coarse.push_back(&hy.at(p, level).coarseGuess);
-        fullMultiGridAt(coarse, hy, level + 1);
-        planesByRows(hy.workers, us.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
-            prolongRows(*us[p], tags, hy.at(p, level).coarseGuess, true, r0, r1);
+            coarse.push_back(&hy.at(first + p, level).coarseGuess);
+        fullMultiGridAt(coarse, hy, level + 1, workers, first);
+        planesByRows(workers, us.size(), tags.height, tags.width, [&](std::size_t p, int r0, int r1) {
+            prolongRows(*us[p], tags, hy.at(first + p, level).coarseGuess, true, r0, r1);
         });
     }
     std::vector<PlaneRef> planes;
     for (std::size_t p = 0; p < us.size(); ++p) {
-        Hierarchy::Work& wk = hy.at(p, level);
+        Hierarchy::Work& wk = hy.at(first + p, level);
         wk.zero.resize(std::max(1, us[p]->width), 1);
         planes.push_back({us[p], RhsView{wk.zero.data, 0}});
     }
     for (int k = 0; k < 7; ++k)
-        vcycleAt(planes, hy, level);
+        vcycleAt(planes, hy, level, workers, first);
 }
 
 } // namespace
@@ -1049,7 +1093,7 @@ void VCycle(Values& u, const Values& f, const Tags& tags)
         return;
     Workers workers;
     Hierarchy hy(tags, 1, workers);
-    vcycleAt({PlaneRef{&u, rhsOf(f)}}, hy, 0);
+    vcycleAt({PlaneRef{&u, rhsOf(f)}}, hy, 0, workers, 0);
 }
 
 void FullMultiGrid(Values& u, const Tags& tags)
@@ -1077,7 +1121,7 @@ void FullMultiGridPlanes(Values* const* planes, int count, const Tags& tags)
         workers.minParallelCells = kMinTeamCells;
     }
     Hierarchy hy(tags, static_cast<int>(us.size()), workers);
-    fullMultiGridAt(us, hy, 0);
+    fullMultiGridAt(us, hy, 0, workers, 0);
 }
 
 } // namespace ns_multigrid

@@ -276,6 +276,41 @@ TEST(Multigrid, PlanesSolvedTogetherMatchPlainStatementOnEveryThreadCount)
     }
 }
 
+TEST(Multigrid, LargePlanesOnAllThreadsMatchPlainStatement)
+{
+    // Three planes large enough for the finest grid to be swept as a
+    // wavefront of several threads and its transfers split over rows, the
+    // coarser grids one plane per thread.
+    ThreadGuard guard;
+    const int w = 1001, h = 703;
+    Values planes[3], expected[3];
+    Tags t, dummy;
+    randomGrid(w, h, 2, 900u, planes[0], t);
+    for (int y = 100; y < 400; ++y)
+        for (int x = 300; x < 333; ++x)
+            t.at(x, y) = 0;
+    for (int k = 1; k < 3; ++k)
+        randomGrid(w, h, 0, 901u + static_cast<unsigned>(k), planes[k], dummy);
+    for (int k = 0; k < 3; ++k) {
+        expected[k].resize(w, h);
+        std::copy(planes[k].data, planes[k].data + planes[k].size(), expected[k].data);
+        ref::fmg(expected[k], t);
+    }
+    for (int threads : {3, 8}) {
+        Detail::setParallelThreads(threads);
+        Values work[3];
+        Values* ptrs[3];
+        for (int k = 0; k < 3; ++k) {
+            work[k].resize(w, h);
+            std::copy(planes[k].data, planes[k].data + planes[k].size(), work[k].data);
+            ptrs[k] = &work[k];
+        }
+        FullMultiGridPlanes(ptrs, 3, t);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(bitEqual(work[k], expected[k])) << "threads " << threads << " plane " << k;
+    }
+}
+
 TEST(Multigrid, ResultDoesNotDependOnThreadCount)
 {
     ThreadGuard guard;
