@@ -92,8 +92,8 @@ void MakeGradsVector(float sigma, int width, int height, const float* in, float*
     const int w = width, h = height;
     const int taps = k.taps;
     // Pixels whose row taps all lie inside the row: no clamping there.
-    const int inner0 = std::max(0, taps - 1);
-    const int inner1 = w - std::max(0, taps - 1);  // exclusive
+    [[maybe_unused]] const int inner0 = std::max(0, taps - 1);
+    [[maybe_unused]] const int inner1 = w - std::max(0, taps - 1);  // exclusive
 
     // Smoothing along the rows (sr) and along the columns (sc).
     Detail::parallelRows(0, h, [&](int r0, int r1) {
