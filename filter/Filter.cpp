@@ -324,15 +324,20 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
 
     // 2. Median smoothing into the source plane.
     Detail::engineLog("FO.1\n");
-    Plane source(4 * n);  // R, G, B from the median; A below
-    MedianRectangleFilter(w, h, wv.region, wv.region, format, src, source.data());
+    // R, G, B from the median; A the deformed alpha (step 3), or cleared by
+    // the median without deformation, where nothing reads it.
+    Plane source(4 * n);
+    const bool deformed = wv.deformationAmount != 0;
+    if (deformed)
+        MedianRectangleFilter(w, h, wv.region, wv.region, format, src, source.data());
+    else
+        MedianRectangleFilter(w, h, wv.region, wv.region, format, src, source.data(), 0.0f);
     Detail::engineLog("FO.2\n");
     timer.lap(FilterStats::Median);
 
     // 3. Alpha and deformation. The opacity the painting is composited by
     // is read back in the last step: the deformed alpha in source float 3,
     // or the frame's own alpha in dst.
-    const bool deformed = wv.deformationAmount != 0;
     if (deformed) {
         const long long diagSq = static_cast<long long>(w) * w + static_cast<long long>(h) * h;
         const float amplitude = (6.0f / static_cast<float>(wv.deformationDetail)) *
@@ -369,9 +374,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
         Plane& luma = dirY;  // reused: dirY is written last
         Detail::parallelRows(0, h, [&](int r0, int r1) {
             for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-                float* s = &source[4 * p];
-                if (!deformed)
-                    s[3] = 0.0f;  // not used without deformation; written here, where the pixel is read anyway
+                const float* s = &source[4 * p];
                 canvas[4 * p] = s[0];
                 canvas[4 * p + 1] = s[1];
                 canvas[4 * p + 2] = s[2];

@@ -114,6 +114,8 @@ struct Frame {
     int width, height;
     int position[Channels];  // byte of each channel inside a pixel
     int target[Channels];    // float of the output pixel it goes to
+    bool fill = false;       // float 3 of each output pixel set to `fourth`
+    float fourth = 0.0f;
 
     const unsigned char* pixel(long long x, long long y) const
     {
@@ -171,6 +173,8 @@ void medianRows(const Frame<Channels>& frame, long long rx, long long ry, float*
         float* out = dst + (static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px)) * 4u;
         for (int ch = 0; ch < Channels; ++ch)
             out[frame.target[ch]] = static_cast<float>(hist[ch].median);
+        if (frame.fill)
+            out[3] = frame.fourth;
     };
 
     for (int y = y0; y < y1; ++y) {
@@ -431,6 +435,8 @@ void medianRowsNibbles(const Frame<3>& frame, int rxGiven, int ry, float* dst, i
                     const V lowRunning = low.prefix() + V::all(below);
                     out[frame.target[c]] = static_cast<float>(16 * high + lowRunning.firstReaching(rank));
                 }
+                if (frame.fill)
+                    out[3] = frame.fourth;
             }
         }
     }
@@ -474,10 +480,8 @@ void balancedRows(int height, Fn&& fn)
     }, 1);
 }
 
-} // namespace
-
-void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, const DataStorage::PixelFormat& format,
-                           const unsigned char* src, float* dst)
+void medianFilter(int width, int height, int radiusX, int radiusY, const DataStorage::PixelFormat& format,
+                  const unsigned char* src, float* dst, bool fill, float fourth)
 {
     if (width <= 0 || height <= 0 || src == nullptr || dst == nullptr)
         return;
@@ -500,7 +504,9 @@ void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, cons
     }
 
     if (position[0] >= 0 && position[1] >= 0 && position[2] >= 0) {
-        const Frame<3> frame{src, stride, width, height, {position[0], position[1], position[2]}, {0, 1, 2}};
+        Frame<3> frame{src, stride, width, height, {position[0], position[1], position[2]}, {0, 1, 2}};
+        frame.fill = fill;
+        frame.fourth = fourth;
 #if defined(__SSE2__)
         const long long window = (2 * rx + 1) * (2 * ry + 1);
         if (window <= kMaxByteWindow) {
@@ -544,7 +550,26 @@ void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, cons
                             + static_cast<std::size_t>(c)] = 0.0f;
             }
         }
+        if (fill)
+            for (std::size_t p = static_cast<std::size_t>(y0) * static_cast<std::size_t>(width),
+                             end = static_cast<std::size_t>(y1) * static_cast<std::size_t>(width);
+                 p < end; ++p)
+                dst[4 * p + 3] = fourth;
     });
+}
+
+} // namespace
+
+void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, const DataStorage::PixelFormat& format,
+                           const unsigned char* src, float* dst)
+{
+    medianFilter(width, height, radiusX, radiusY, format, src, dst, false, 0.0f);
+}
+
+void MedianRectangleFilter(int width, int height, int radiusX, int radiusY, const DataStorage::PixelFormat& format,
+                           const unsigned char* src, float* dst, float fourth)
+{
+    medianFilter(width, height, radiusX, radiusY, format, src, dst, true, fourth);
 }
 
 } // namespace Selvo

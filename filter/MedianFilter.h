@@ -23,4 +23,11 @@ void MedianRectangleFilter(int width, int height, int radiusX, int radiusY,
                            const DataStorage::PixelFormat& format,
                            const unsigned char* src, float* dst);
 
+// The same, and float 3 of every pixel of `dst` set to `fourth`, in the same
+// pass: for a caller that needs that float cleared, no second pass over the
+// plane.
+void MedianRectangleFilter(int width, int height, int radiusX, int radiusY,
+                           const DataStorage::PixelFormat& format,
+                           const unsigned char* src, float* dst, float fourth);
+
 } // namespace Selvo

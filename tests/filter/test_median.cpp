@@ -317,3 +317,35 @@ TEST(MedianRectangleFilter, WideFramesMatchBruteForceAcrossStripsAndThreads)
         }
     }
 }
+
+// The overload that also sets float 3 gives the same R, G, B as the plain
+// filter on every path (byte and 16-bit nibble counts, the sliding
+// histogram of the largest windows, a format lacking channels), and float 3
+// of every pixel is the value given.
+TEST(MedianRectangleFilter, SettingFloatThreeLeavesTheMediansAlone)
+{
+    const int w = 45, h = 29;
+    const PixelFormat ga({kChannelGreen, kChannelAlpha}, -1);
+    struct Case {
+        int rx, ry;
+        const PixelFormat* format;
+        int pixelBytes;
+    };
+    const PixelFormat argb = PixelFormat::argb8();
+    const Case cases[] = {{2, 3, &argb, 4}, {9, 9, &argb, 4}, {200, 200, &argb, 4}, {1, 2, &ga, 2}};
+    std::uint32_t seed = 500;
+    for (int threads : {1, 3}) {
+        ThreadCount t(threads);
+        for (const Case& c : cases) {
+            const auto f = randomFrame(w, h, c.pixelBytes, 256, seed++);
+            std::vector<float> plain = runMedian(f, w, h, c.rx, c.ry, *c.format);
+            std::vector<float> filled(plain.size(), kSentinel);
+            MedianRectangleFilter(w, h, c.rx, c.ry, *c.format, f.data(), filled.data(), -0.5f);
+            for (std::size_t k = 0; k < plain.size(); k += 4) {
+                for (std::size_t ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(filled[k + ch], plain[k + ch]) << "radii " << c.rx << "," << c.ry << " pixel " << k / 4;
+                ASSERT_EQ(filled[k + 3], -0.5f) << "radii " << c.rx << "," << c.ry << " pixel " << k / 4;
+            }
+        }
+    }
+}
