@@ -368,7 +368,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     // 4. Canvas, coverage, gradients, size factor and direction field.
     Plane canvas(4 * n);
     Plane coverage(n);
-    Plane sizeFactor(n);  // the gradient magnitude first
+    Plane sizeFactor(n);
     Plane dirX(n), dirY(n);
     {
         Plane& luma = dirY;  // reused: dirY is written last
@@ -388,15 +388,8 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
             // dirX is free until the direction field writes it.
             Plane columnSmoothed(n);
             MakeGradsVector(kGradientSigma, w, h, luma.data(), gx.data(), gy.data(), sizeFactor.data(), dirX.data(),
-                            columnSmoothed.data());
+                            columnSmoothed.data(), &wv.factor);
         }
-        const float factor = wv.factor;
-        Detail::parallelRows(0, h, [&](int r0, int r1) {
-            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-                const float m = sizeFactor[p];
-                sizeFactor[p] = (factor + m) / (m + 1.0f);
-            }
-        }, rows);
         timer.lap(FilterStats::Gradients);
 
         Plane& angle = dirX;  // turned into dirX in place

@@ -66,7 +66,7 @@ inline float rowSmoothAt(const Kernels& k, const float* row, int x, int w)
 // Pixel x of the derivatives and magnitude, as MakeGrads does it; `above`
 // and `below` are the clamped column-smoothed rows y - t and y + t.
 inline void gradientAt(const Kernels& k, const float* rowR, const float* const* above, const float* const* below, int x,
-                       int w, float* gx, float* gy, float* magnitude, std::size_t p)
+                       int w, float* gx, float* gy, float* magnitude, const float* factor, std::size_t p)
 {
     float ax = 0.0f, ay = 0.0f;
     for (int t = 1; t < k.taps; ++t) {
@@ -77,14 +77,16 @@ inline void gradientAt(const Kernels& k, const float* rowR, const float* const* 
     }
     gx[p] = ax;
     gy[p] = ay;
-    if (magnitude)
-        magnitude[p] = std::sqrt(ay * ay + ax * ax);
+    if (magnitude) {
+        const float m = std::sqrt(ay * ay + ax * ax);
+        magnitude[p] = factor ? (*factor + m) / (m + 1.0f) : m;
+    }
 }
 
 } // namespace
 
 void MakeGradsVector(float sigma, int width, int height, const float* in, float* gx, float* gy, float* magnitude,
-                     float* sr, float* sc)
+                     float* sr, float* sc, const float* factor)
 {
     if (width <= 0 || height <= 0)
         return;
@@ -158,7 +160,7 @@ void MakeGradsVector(float sigma, int width, int height, const float* in, float*
             if (taps > 1) {
                 // The first pixels, whose row taps reach past the left edge.
                 for (; x < std::min(inner0, w); ++x)
-                    gradientAt(k, rowR, above, below, x, w, gx, gy, magnitude, idx(x, y, w));
+                    gradientAt(k, rowR, above, below, x, w, gx, gy, magnitude, factor, idx(x, y, w));
                 for (; x + 4 <= inner1; x += 4) {
                     const __m128 d1 = _mm_set1_ps(k.D[1]);
                     __m128 ax = _mm_mul_ps(d1, _mm_sub_ps(_mm_loadu_ps(rowR + x - 1), _mm_loadu_ps(rowR + x + 1)));
@@ -171,13 +173,17 @@ void MakeGradsVector(float sigma, int width, int height, const float* in, float*
                     const std::size_t p = idx(x, y, w);
                     _mm_storeu_ps(gx + p, ax);
                     _mm_storeu_ps(gy + p, ay);
-                    if (magnitude)
-                        _mm_storeu_ps(magnitude + p, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(ax, ax))));
+                    if (magnitude) {
+                        const __m128 m = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(ax, ax)));
+                        _mm_storeu_ps(magnitude + p, factor ? _mm_div_ps(_mm_add_ps(_mm_set1_ps(*factor), m),
+                                                                         _mm_add_ps(m, _mm_set1_ps(1.0f)))
+                                                            : m);
+                    }
                 }
             }
 #endif
             for (; x < w; ++x)
-                gradientAt(k, rowR, above, below, x, w, gx, gy, magnitude, idx(x, y, w));
+                gradientAt(k, rowR, above, below, x, w, gx, gy, magnitude, factor, idx(x, y, w));
         }
     }, minRowsFor(w));
 }

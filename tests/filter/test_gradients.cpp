@@ -65,6 +65,19 @@ TEST(MakeGradsVector, SamePlanesAsMakeGrads)
                     EXPECT_TRUE(sameFloats(gx, vx)) << where;
                     EXPECT_TRUE(sameFloats(gy, vy)) << where;
                     EXPECT_TRUE(sameFloats(mag, vmag)) << where;
+                    if (!withMagnitude)
+                        continue;
+                    // The size factor in place of the magnitude.
+                    for (float factor : {1.0f, 3.0f, 10.0f}) {
+                        std::vector<float> sf(n, -1.0f);
+                        MakeGradsVector(sigma, s.w, s.h, in.data(), vx.data(), vy.data(), sf.data(), sr.data(), sc.data(),
+                                        &factor);
+                        std::vector<float> expected(n);
+                        for (std::size_t p = 0; p < n; ++p)
+                            expected[p] = (factor + mag[p]) / (mag[p] + 1.0f);
+                        EXPECT_TRUE(sameFloats(expected, sf)) << where << " factor " << factor;
+                        EXPECT_TRUE(sameFloats(gx, vx)) << where;
+                    }
                 }
         }
     }
