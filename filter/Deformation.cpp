@@ -73,8 +73,11 @@ float BiCubic(float x, float y, int rowLength, const float* grid)
     return cubicAt(tapsAt(x), tapsAt(y), rowLength, grid);
 }
 
-void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
-                 float* image)
+namespace {
+
+// `scratch` may be null: then a plane of its own, once the settings pass.
+void deform(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
+            float* image, float* scratch)
 {
     if (detail < 1 || detail > kMaxDeformationDetail || size.width <= 0 || size.height <= 0)
         return;
@@ -102,9 +105,14 @@ void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, f
     // the copy's memory first), then every pixel's source position, shared
     // by its four channels, and its bilinear samples in one pass.
     const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    const std::unique_ptr<float[]> before(new float[4 * count]);
+    std::unique_ptr<float[]> own;
+    if (!scratch) {
+        own.reset(new float[4 * count]);
+        scratch = own.get();
+    }
+    float* const before = scratch;
     Detail::parallelRows(0, h, [&](int r0, int r1) {
-        std::memcpy(before.get() + 4 * pix(0, r0, w), image + 4 * pix(0, r0, w),
+        std::memcpy(before + 4 * pix(0, r0, w), image + 4 * pix(0, r0, w),
                     4 * pix(0, r1 - r0, w) * sizeof(float));
     }, 8);
     // A column's grid coordinate, and so its interpolation weights, are the
@@ -123,7 +131,7 @@ void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, f
                 const int iy = static_cast<int>(py);
                 const float fx = px - static_cast<float>(ix);
                 const float fy = py - static_cast<float>(iy);
-                const float* t0 = before.get() + 4 * pix(ix, iy, w);
+                const float* t0 = before + 4 * pix(ix, iy, w);
                 const float* t1 = t0 + 4 * static_cast<std::size_t>(w);
                 float* out = image + 4 * pix(k, r, w);
                 for (int c = 0; c < 4; ++c)
@@ -132,6 +140,20 @@ void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, f
             }
         }
     }, 8);
+}
+
+} // namespace
+
+void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
+                 float* image)
+{
+    deform(size, rect, detail, amplitude, rng, image, nullptr);
+}
+
+void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
+                 float* image, float* scratch)
+{
+    deform(size, rect, detail, amplitude, rng, image, scratch);
 }
 
 } // namespace Selvo

@@ -17,6 +17,11 @@ namespace Selvo {
 void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
                  float* image);
 
+// The same with the caller's scratch plane for the copy of the image before
+// resampling: 4 floats per pixel of the rectangle, its contents overwritten.
+void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
+                 float* image, float* scratch);
+
 // Cubic Lagrange interpolation through the 4 x 4 grid nodes around (x, y);
 // returns the node value at integer coordinates. Reads the nodes
 // floor(x) - 1 .. floor(x) + 2 of rows floor(y) - 1 .. floor(y) + 2.

@@ -337,7 +337,9 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
 
     // 3. Alpha and deformation. The opacity the painting is composited by
     // is read back in the last step: the deformed alpha in source float 3,
-    // or the frame's own alpha in dst.
+    // or the frame's own alpha in dst. The canvas, written in full in step
+    // 4, holds the deformation's copy of the source until then.
+    Plane canvas(4 * n);
     if (deformed) {
         const long long diagSq = static_cast<long long>(w) * w + static_cast<long long>(h) * h;
         const float amplitude = (6.0f / static_cast<float>(wv.deformationDetail)) *
@@ -348,7 +350,8 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                 source[4 * p + 3] = static_cast<float>(src[p * pixelBytes + static_cast<std::size_t>(offA)]);
         }, rows);
         c_localRandom rng(wv.deformationRandom);
-        Deformation(size, Detail::RectT<int>{0, 0, w, h}, wv.deformationDetail, amplitude, rng, source.data());
+        Deformation(size, Detail::RectT<int>{0, 0, w, h}, wv.deformationDetail, amplitude, rng, source.data(),
+                    canvas.data());
         Detail::parallelRows(0, h, [&](int r0, int r1) {
             for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
                 const float a = source[4 * p + 3];
@@ -366,7 +369,6 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     timer.lap(FilterStats::Deform);
 
     // 4. Canvas, coverage, gradients, size factor and direction field.
-    Plane canvas(4 * n);
     Plane coverage(n);
     Plane sizeFactor(n);
     Plane dirX(n), dirY(n);

@@ -150,3 +150,24 @@ TEST(Deformation, ResultDoesNotDependOnThreadCount)
     Detail::setParallelThreads(0);
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
 }
+
+// The caller's scratch plane, whatever it held, gives the same image and the
+// same draws as the deformation's own; a refused setting leaves both alone.
+TEST(Deformation, ScratchPlaneOfTheCallerGivesTheSameResult)
+{
+    struct Case {
+        int w, h, x0, y0, x1, y1, detail;
+        float amplitude;
+    };
+    const Case cases[] = {{64, 40, 0, 0, 64, 40, 5, 9.5f}, {50, 31, 3, 2, 41, 30, 12, 30.0f}, {20, 20, 0, 0, 20, 20, 0, 3.0f}};
+    for (const Case& c : cases) {
+        auto own = coordinateImage(c.w, c.h, 21), given = own;
+        const std::size_t rectPixels = static_cast<std::size_t>(c.x1 - c.x0) * static_cast<std::size_t>(c.y1 - c.y0);
+        std::vector<float> scratch(4 * rectPixels, -123.0f);
+        c_localRandom ra(77), rb(77);
+        Deformation({c.w, c.h}, {c.x0, c.y0, c.x1, c.y1}, c.detail, c.amplitude, ra, own.data());
+        Deformation({c.w, c.h}, {c.x0, c.y0, c.x1, c.y1}, c.detail, c.amplitude, rb, given.data(), scratch.data());
+        EXPECT_EQ(std::memcmp(own.data(), given.data(), own.size() * sizeof(float)), 0) << c.detail;
+        EXPECT_EQ(ra.state, rb.state);
+    }
+}
