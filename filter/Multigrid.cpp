@@ -281,25 +281,27 @@ __attribute__((target("avx2"))) inline void loadTagDiagonals(const unsigned char
 // Columns ahead of the block that the kernel asks the caches for.
 constexpr int kPrefetchAhead = 128;
 
-template <int P>
-__attribute__((target("avx2"))) void groupSteps(float* const* u, const RhsView* f, const unsigned char* t, int y0,
-                                                int w, int s0, int s1)
+// Jobs of the same rows (`SameRows`: several planes) share their tag
+// diagonals.
+template <int P, bool SameRows>
+__attribute__((target("avx2"))) void groupSteps(float* const* u, const RhsView* f, const unsigned char* t,
+                                                const int* y0, int w, int s0, int s1)
 {
+    constexpr int M = SameRows ? 1 : P;
     float* ur[P][8];
     const float* fr[P][8];
     const float* above[P];
     const float* below[P];
-    const unsigned char* tr[8];
-    for (int k = 0; k < 8; ++k)
-        tr[k] = t + idx(0, y0 + k, w);
+    const unsigned char* tr[P][8];
     __m256 prev[P], cur[P];  // new values of step s - 1, old values of step s
     for (int p = 0; p < P; ++p) {
         for (int k = 0; k < 8; ++k) {
-            ur[p][k] = u[p] + idx(0, y0 + k, w);
-            fr[p][k] = f[p].row(y0 + k);
+            ur[p][k] = u[p] + idx(0, y0[p] + k, w);
+            fr[p][k] = f[p].row(y0[p] + k);
+            tr[p][k] = t + idx(0, y0[p] + k, w);
         }
-        above[p] = u[p] + idx(0, y0 - 1, w);
-        below[p] = u[p] + idx(0, y0 + 8, w);
+        above[p] = u[p] + idx(0, y0[p] - 1, w);
+        below[p] = u[p] + idx(0, y0[p] + 8, w);
         float pv[8], cv[8];
         for (int k = 0; k < 8; ++k) {
             pv[k] = ur[p][k][s0 - 1 - k];
@@ -315,8 +317,9 @@ __attribute__((target("avx2"))) void groupSteps(float* const* u, const RhsView* 
         // Eight or more rows per plane stream at once, more than the
         // hardware's prefetchers follow.
         for (int k = 0; k < 8; ++k) {
-            _mm_prefetch(reinterpret_cast<const char*>(tr[k] + c + kPrefetchAhead), _MM_HINT_T0);
             for (int p = 0; p < P; ++p) {
+                if (p < M)
+                    _mm_prefetch(reinterpret_cast<const char*>(tr[p][k] + c + kPrefetchAhead), _MM_HINT_T0);
                 _mm_prefetch(reinterpret_cast<const char*>(ur[p][k] + c + kPrefetchAhead), _MM_HINT_T0);
                 if (f[p].stride != 0)
                     _mm_prefetch(reinterpret_cast<const char*>(fr[p][k] + c + kPrefetchAhead), _MM_HINT_T0);
@@ -324,8 +327,9 @@ __attribute__((target("avx2"))) void groupSteps(float* const* u, const RhsView* 
         }
         for (int p = 0; p < P; ++p)
             _mm_prefetch(reinterpret_cast<const char*>(below[p] + c + kPrefetchAhead), _MM_HINT_T0);
-        __m256 mask[8];
-        loadTagDiagonals(tr, c, mask);
+        __m256 mask[M][8];
+        for (int p = 0; p < M; ++p)
+            loadTagDiagonals(tr[p], c, mask[p]);
         __m256 next[P][8], rhs[P][8], out[P][8];
         for (int p = 0; p < P; ++p) {
             loadDiagonals(ur[p], c + 1, next[p]);
@@ -344,7 +348,7 @@ __attribute__((target("avx2"))) void groupSteps(float* const* u, const RhsView* 
                 acc = _mm256_add_ps(acc, prev[p]);
                 const __m256 nv = _mm256_mul_ps(acc, quarter);
                 const __m256 old = j == 0 ? cur[p] : next[p][j - 1];
-                prev[p] = _mm256_blendv_ps(old, nv, mask[j]);
+                prev[p] = _mm256_blendv_ps(old, nv, mask[SameRows ? 0 : p][j]);
                 out[p][j] = prev[p];
             }
         }
@@ -452,23 +456,27 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
 #endif
     const int perGroup = vector ? 3 : 1;
     const int ng = (np + perGroup - 1) / perGroup;
-    auto run = [&](int g, int b, int s0, int s1) {
+    // A band of one row, steps s0..s1-1 on planes p0..p1-1.
+    auto runRow = [&](int p0, int p1, int b, int s0, int s1) {
         const Band& band = bands[static_cast<std::size_t>(b)];
-        const int p0 = g * perGroup, p1 = std::min(np, p0 + perGroup);
-        if (band.rows != kGroup) {
-            for (int p = p0; p < p1; ++p) {
-                float* uv = planes[static_cast<std::size_t>(p)].u->data;
-                const float* fr = planes[static_cast<std::size_t>(p)].f.row(band.y0);
-                for (int x = s0; x < s1; ++x)
-                    gsCellGeneric(uv, fr[x], t, x, band.y0, w, h);
-            }
-            return;
+        for (int p = p0; p < p1; ++p) {
+            float* uv = planes[static_cast<std::size_t>(p)].u->data;
+            const float* fr = planes[static_cast<std::size_t>(p)].f.row(band.y0);
+            for (int x = s0; x < s1; ++x)
+                gsCellGeneric(uv, fr[x], t, x, band.y0, w, h);
         }
+    };
+    // Steps s0..s1-1 of independent jobs, each a band of kGroup rows of one
+    // plane: the vector kernel takes up to four of them side by side.
+    struct Job {
+        int p, y0;
+    };
+    auto runJobs = [&](const Job* jobs, int n, int s0, int s1, int together) {
         auto scalar = [&](int a0, int a1) {
             if (a0 < a1)
-                for (int p = p0; p < p1; ++p)
-                    gsGroupSteps<kGroup>(planes[static_cast<std::size_t>(p)].u->data,
-                                         planes[static_cast<std::size_t>(p)].f, t, band.y0, w, h, a0, a1);
+                for (int i = 0; i < n; ++i)
+                    gsGroupSteps<kGroup>(planes[static_cast<std::size_t>(jobs[i].p)].u->data,
+                                         planes[static_cast<std::size_t>(jobs[i].p)].f, t, jobs[i].y0, w, h, a0, a1);
         };
 #if defined(VELMORA_MG_DIAGONAL_KERNEL)
         if (vector) {
@@ -476,17 +484,28 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
             const int a = std::max(s0, kGroup);
             const int e = a + std::max(0, std::min(s1, w - 1) - a) / 8 * 8;
             if (e > a) {
-                float* us[3];
-                RhsView fs[3];
-                for (int p = p0; p < p1; ++p) {
-                    us[p - p0] = planes[static_cast<std::size_t>(p)].u->data;
-                    fs[p - p0] = planes[static_cast<std::size_t>(p)].f;
-                }
                 scalar(s0, a);
-                switch (p1 - p0) {
-                case 1: diag::groupSteps<1>(us, fs, t, band.y0, w, a, e); break;
-                case 2: diag::groupSteps<2>(us, fs, t, band.y0, w, a, e); break;
-                default: diag::groupSteps<3>(us, fs, t, band.y0, w, a, e); break;
+                for (int i0 = 0; i0 < n; i0 += together) {
+                    float* us[4];
+                    RhsView fs[4];
+                    int ys[4];
+                    const int m = std::min(together, n - i0);
+                    for (int i = 0; i < m; ++i) {
+                        us[i] = planes[static_cast<std::size_t>(jobs[i0 + i].p)].u->data;
+                        fs[i] = planes[static_cast<std::size_t>(jobs[i0 + i].p)].f;
+                        ys[i] = jobs[i0 + i].y0;
+                    }
+                    const bool same = std::all_of(ys, ys + m, [&](int y) { return y == ys[0]; });
+                    switch (m + (same ? 4 : 0)) {
+                    case 1: diag::groupSteps<1, false>(us, fs, t, ys, w, a, e); break;
+                    case 2: diag::groupSteps<2, false>(us, fs, t, ys, w, a, e); break;
+                    case 3: diag::groupSteps<3, false>(us, fs, t, ys, w, a, e); break;
+                    case 4: diag::groupSteps<4, false>(us, fs, t, ys, w, a, e); break;
+                    case 5: diag::groupSteps<1, true>(us, fs, t, ys, w, a, e); break;
+                    case 6: diag::groupSteps<2, true>(us, fs, t, ys, w, a, e); break;
+                    case 7: diag::groupSteps<3, true>(us, fs, t, ys, w, a, e); break;
+                    default: diag::groupSteps<4, true>(us, fs, t, ys, w, a, e); break;
+                    }
                 }
                 scalar(e, s1);
                 return;
@@ -495,19 +514,48 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
 #endif
         scalar(s0, s1);
     };
+    // Band b of the planes of group g.
+    auto run = [&](int g, int b, int s0, int s1) {
+        const Band& band = bands[static_cast<std::size_t>(b)];
+        const int p0 = g * perGroup, p1 = std::min(np, p0 + perGroup);
+        if (band.rows != kGroup) {
+            runRow(p0, p1, b, s0, s1);
+            return;
+        }
+        Job jobs[3];
+        for (int p = p0; p < p1; ++p)
+            jobs[p - p0] = {p, band.y0};
+        runJobs(jobs, p1 - p0, s0, s1, 4);
+    };
 
     const int participants =
         std::min({workers.threads(), ng * nb / 2, vector ? kMaxSweepParticipants : workers.threads()});
     if (participants <= 1 || static_cast<long long>(w) * h * np < workers.minParallelCells) {
-        // In wavefront order (sweep k on band d - 2k): the same result as
-        // sweep after sweep, with the few bands in flight still in cache.
-        for (int g = 0; g < ng; ++g)
-            for (int d = 0; d < nb + 2 * (sweeps - 1); ++d)
-                for (int k = 0; k < sweeps; ++k) {
-                    const int b = d - 2 * k;
-                    if (b >= 0 && b < nb)
-                        run(g, b, 0, steps(b));
-                }
+        // In wavefront order: the tasks (sweep k, band d - 2k) of one d touch
+        // no row another one writes, so they run side by side (in the
+        // vector kernel), with the same result as sweep after sweep, and the
+        // few bands in flight stay in cache.
+        // Several planes go side by side on one band (their tags are the
+        // same rows); a single plane takes its sweeps side by side instead.
+        const int together = np >= 2 ? std::min(np, 4) : 4;
+        std::vector<Job> jobs;
+        jobs.reserve(static_cast<std::size_t>(np * sweeps));
+        for (int d = 0; d < nb + 2 * (sweeps - 1); ++d) {
+            jobs.clear();
+            for (int k = 0; k < sweeps; ++k) {
+                const int b = d - 2 * k;
+                if (b < 0 || b >= nb)
+                    continue;
+                const Band& band = bands[static_cast<std::size_t>(b)];
+                if (band.rows != kGroup)
+                    runRow(0, np, b, 0, steps(b));
+                else
+                    for (int p = 0; p < np; ++p)
+                        jobs.push_back({p, band.y0});
+            }
+            if (!jobs.empty())
+                runJobs(jobs.data(), static_cast<int>(jobs.size()), 0, w + kGroup - 1, together);
+        }
         return;
     }
 
@@ -974,21 +1022,19 @@ void restrictResidualRows(const Values& u, RhsView f, const Tags& tags, const Ta
     }
 }
 
-// One V-cycle on every plane of the bundle; the planes share the tags and
-// are solved independently of each other.
-// Below this many cells (over all planes) a solve's planes go their own ways:
-// each plane's whole cycle on the coarser grids runs on one thread, without
-// a single hand-off until it is done.
-constexpr long long kPlaneSplitCells = 1 << 21;
-
+// Planes solved on several threads go their own ways: each plane's whole
+// solve runs on one thread, without a single hand-off until it is done. A
+// plane's sweeps split over a wavefront of threads would hand off every few
+// thousand cells, and such hand-offs stall whenever a thread loses its core
+// on a busy machine; with several sweeps side by side in the vector kernel a
+// thread per plane does as well on an idle one.
 // Runs fn(p, workers) for every plane on its own thread, each with workers
-// that keep to that thread, when a team works on the solve and the grid is
-// small enough; returns false (and does nothing) otherwise.
+// that keep to that thread, when a team works on the solve; returns false
+// (and does nothing) otherwise.
 template <typename Fn>
-bool planesApart(std::size_t count, const Tags& tags, Workers& workers, Fn&& fn)
+bool planesApart(std::size_t count, Workers& workers, Fn&& fn)
 {
-    if (!workers.team || count < 2 ||
-        static_cast<long long>(tags.width) * tags.height * static_cast<long long>(count) >= kPlaneSplitCells)
+    if (!workers.team || count < 2)
         return false;
     workers.run(static_cast<int>(count), [&](int p) {
         Workers alone;
@@ -1005,7 +1051,7 @@ void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t le
               std::size_t first)
 {
     const Tags& tags = *hy.tags[level];
-    if (planesApart(planes.size(), tags, workers, [&](std::size_t p, Workers& alone) {
+    if (planesApart(planes.size(), workers, [&](std::size_t p, Workers& alone) {
             vcycleAt({planes[p]}, hy, level, alone, first + p);
         }))
         return;
@@ -1037,7 +1083,7 @@ void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t 
                      std::size_t first)
 {
     const Tags& tags = *hy.tags[level];
-    if (planesApart(us.size(), tags, workers, [&](std::size_t p, Workers& alone) {
+    if (planesApart(us.size(), workers, [&](std::size_t p, Workers& alone) {
             fullMultiGridAt({us[p]}, hy, level, alone, first + p);
         }))
         return;
@@ -1110,10 +1156,12 @@ void FullMultiGridPlanes(Values* const* planes, int count, const Tags& tags)
             us.push_back(planes[k]);
     if (us.empty())
         return;
-    // A grid worth splitting keeps its workers for the whole solve.
+    // A grid worth splitting keeps its workers for the whole solve: a
+    // thread per plane, or all of them for a single plane.
     Workers workers;
     std::unique_ptr<Detail::Team> team;
-    const int threads = Detail::parallelThreads();
+    const int threads = us.size() > 1 ? std::min(Detail::parallelThreads(), static_cast<int>(us.size()))
+                                      : Detail::parallelThreads();
     if (threads > 1 && static_cast<long long>(tags.width) * tags.height * static_cast<long long>(us.size()) >=
                            kMinCellsPerTask) {
         team.reset(new Detail::Team(threads - 1));

@@ -278,9 +278,9 @@ TEST(Multigrid, PlanesSolvedTogetherMatchPlainStatementOnEveryThreadCount)
 
 TEST(Multigrid, LargePlanesOnAllThreadsMatchPlainStatement)
 {
-    // Three planes large enough for the finest grid to be swept as a
-    // wavefront of several threads and its transfers split over rows, the
-    // coarser grids one plane per thread.
+    // Large planes: three solved a plane per thread, and one alone, whose
+    // finest grid is swept as a wavefront of several threads and whose
+    // transfers are split over rows.
     ThreadGuard guard;
     const int w = 1001, h = 703;
     Values planes[3], expected[3];
@@ -296,18 +296,21 @@ TEST(Multigrid, LargePlanesOnAllThreadsMatchPlainStatement)
         std::copy(planes[k].data, planes[k].data + planes[k].size(), expected[k].data);
         ref::fmg(expected[k], t);
     }
-    for (int threads : {3, 8}) {
-        Detail::setParallelThreads(threads);
-        Values work[3];
-        Values* ptrs[3];
-        for (int k = 0; k < 3; ++k) {
-            work[k].resize(w, h);
-            std::copy(planes[k].data, planes[k].data + planes[k].size(), work[k].data);
-            ptrs[k] = &work[k];
+    for (int count : {1, 3}) {
+        for (int threads : {3, 8}) {
+            Detail::setParallelThreads(threads);
+            Values work[3];
+            Values* ptrs[3];
+            for (int k = 0; k < count; ++k) {
+                work[k].resize(w, h);
+                std::copy(planes[k].data, planes[k].data + planes[k].size(), work[k].data);
+                ptrs[k] = &work[k];
+            }
+            FullMultiGridPlanes(ptrs, count, t);
+            for (int k = 0; k < count; ++k)
+                EXPECT_TRUE(bitEqual(work[k], expected[k]))
+                    << "planes " << count << " threads " << threads << " plane " << k;
         }
-        FullMultiGridPlanes(ptrs, 3, t);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_TRUE(bitEqual(work[k], expected[k])) << "threads " << threads << " plane " << k;
     }
 }
 
