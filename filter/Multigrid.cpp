@@ -485,11 +485,13 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
             const int e = a + std::max(0, std::min(s1, w - 1) - a) / 8 * 8;
             if (e > a) {
                 scalar(s0, a);
-                for (int i0 = 0; i0 < n; i0 += together) {
+                // As few calls as `together` allows, of even sizes.
+                const int calls = (n + together - 1) / together;
+                for (int call = 0, i0 = 0; call < calls; ++call) {
                     float* us[4];
                     RhsView fs[4];
                     int ys[4];
-                    const int m = std::min(together, n - i0);
+                    const int m = n / calls + (call < n % calls ? 1 : 0);
                     for (int i = 0; i < m; ++i) {
                         us[i] = planes[static_cast<std::size_t>(jobs[i0 + i].p)].u->data;
                         fs[i] = planes[static_cast<std::size_t>(jobs[i0 + i].p)].f;
@@ -506,6 +508,7 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
                     case 7: diag::groupSteps<3, true>(us, fs, t, ys, w, a, e); break;
                     default: diag::groupSteps<4, true>(us, fs, t, ys, w, a, e); break;
                     }
+                    i0 += m;
                 }
                 scalar(e, s1);
                 return;
@@ -1047,15 +1050,19 @@ bool planesApart(std::size_t count, Workers& workers, Fn&& fn)
 // One V-cycle on every plane of the bundle (planes first, first + 1, ... of
 // the hierarchy); the planes share the tags and are solved independently of
 // each other.
+// Without `firstSweep` the cycle leaves its first sweep to the caller, who
+// has just done it (as the last of its previous cycle's `lastSweeps`: the
+// same sweeps in the same order, but swept side by side).
 void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t level, Workers& workers,
-              std::size_t first)
+              std::size_t first, bool firstSweep = true, int lastSweeps = 4)
 {
     const Tags& tags = *hy.tags[level];
     if (planesApart(planes.size(), workers, [&](std::size_t p, Workers& alone) {
-            vcycleAt({planes[p]}, hy, level, alone, first + p);
+            vcycleAt({planes[p]}, hy, level, alone, first + p, firstSweep, lastSweeps);
         }))
         return;
-    gaussSeidelSweeps(planes, tags, 1, workers);
+    if (firstSweep)
+        gaussSeidelSweeps(planes, tags, 1, workers);
     if (hy.hasCoarser(level)) {
         const Tags& coarseTags = *hy.tags[level + 1];
         const int cw = coarseTags.width, ch = coarseTags.height;
@@ -1076,7 +1083,7 @@ void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t le
             prolongRows(*planes[p].u, tags, hy.at(first + p, level).coarseError, false, r0, r1);
         });
     }
-    gaussSeidelSweeps(planes, tags, 4, workers);
+    gaussSeidelSweeps(planes, tags, lastSweeps, workers);
 }
 
 void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t level, Workers& workers,
@@ -1108,8 +1115,9 @@ void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t 
         wk.zero.resize(std::max(1, us[p]->width), 1);
         planes.push_back({us[p], RhsView{wk.zero.data, 0}});
     }
+    // Seven cycles; each but the last does the next one's first sweep.
     for (int k = 0; k < 7; ++k)
-        vcycleAt(planes, hy, level, workers, first);
+        vcycleAt(planes, hy, level, workers, first, k == 0, k < 6 ? 5 : 4);
 }
 
 } // namespace
