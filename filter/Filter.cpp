@@ -337,7 +337,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
 
     // 3. Alpha and deformation. The opacity the painting is composited by
     // is read back in the last step: the deformed alpha in source float 3,
-    // or the frame's own alpha in dst. The canvas, written in full in step
+    // or the frame's own alpha bytes. The canvas, written in full in step
     // 4, holds the deformation's copy of the source until then.
     Plane canvas(4 * n);
     if (deformed) {
@@ -359,11 +359,6 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                 dst[p * pixelBytes + static_cast<std::size_t>(offA)] =
                     static_cast<unsigned char>(truncToInt(clampf(rounded, 0.0f, 255.0f)));
             }
-        }, rows);
-    } else if (dst != src) {
-        Detail::parallelRows(0, h, [&](int r0, int r1) {
-            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p)
-                dst[p * pixelBytes + static_cast<std::size_t>(offA)] = src[p * pixelBytes + static_cast<std::size_t>(offA)];
         }, rows);
     }
     timer.lap(FilterStats::Deform);
@@ -645,7 +640,9 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     // areas pulled toward white) and the composite over the background by
     // the opacity: one pass, each pixel's colour kept in registers from the
     // canvas to the frame.
-    const ReliefSettings finish{relief, wv.vivid, deformed};
+    // Without deformation the frame's alpha bytes go to dst here, in the
+    // same pass.
+    const ReliefSettings finish{relief, wv.vivid, deformed, deformed ? nullptr : src};
     Detail::parallelRows(0, h, [&](int r0, int r1) {
         ReliefComposite(w, h, r0, r1, can, cov, S, finish, format, dst);
     }, rows);

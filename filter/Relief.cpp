@@ -101,7 +101,9 @@ inline void finishPixel(int x, int y, int w, int h, const float* canvas, const f
             out[ch] = clampf(out[ch] * k + (1.0f - k) * 255.0f, 0.0f, 255.0f);
     }
     unsigned char* px = dst + p * o.pixelBytes;
-    const float opacity = s.deformed ? source[4 * p + 3] / 255.0f : (px[o.a] == 255 ? 1.0f : 0.0f);
+    const unsigned char alpha = s.alpha ? s.alpha[p * o.pixelBytes + static_cast<std::size_t>(o.a)] : px[o.a];
+    px[o.a] = alpha;
+    const float opacity = s.deformed ? source[4 * p + 3] / 255.0f : (alpha == 255 ? 1.0f : 0.0f);
     const float a = clampf(opacity, 0.0f, 1.0f);
     if (a > 0.0f) {
         const float wb = (1.0f - a) * (kBackgroundAlpha / 255.0f);
@@ -197,7 +199,7 @@ inline void finishFour(int x, int y, int w, int h, const float* canvas, const fl
     }
 
     unsigned char* px = dst + 4 * p;
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.alpha ? s.alpha + 4 * p : px));
     const __m128i alpha = _mm_and_si128(bytes, _mm_set1_epi32(0xff));
     __m128 opacity;
     if (s.deformed) {

@@ -21,6 +21,7 @@ struct Planes {
     int w, h;
     std::vector<float> canvas, coverage, source;
     std::vector<unsigned char> frame;  // A, R, G, B
+    std::vector<unsigned char> other;  // another frame, for its alpha bytes
 
     Planes(int width, int height, std::uint32_t seed) : w(width), h(height)
     {
@@ -43,6 +44,8 @@ struct Planes {
             frame.push_back(static_cast<unsigned char>(pick == 0 ? 0 : pick == 1 ? 255 : rng() % 256));
             for (int c = 0; c < 3; ++c)
                 frame.push_back(static_cast<unsigned char>(rng() % 256));
+            for (int c = 0; c < 4; ++c)
+                other.push_back(static_cast<unsigned char>(c > 0 || rng() % 2 ? rng() % 256 : 255));
         }
     }
 };
@@ -66,8 +69,10 @@ TEST(ReliefComposite, VectorsMatchThePixelByPixelDefinition)
             const Planes planes(w, h, seed++);
             for (float relief : reliefs)
                 for (float vivid : vivids)
-                    for (bool deformed : {false, true}) {
-                        const ReliefSettings s{relief, vivid, deformed};
+                    for (int variant = 0; variant < 4; ++variant) {
+                        // With and without deformation, alpha from dst or from another frame.
+                        const bool deformed = variant % 2 == 1;
+                        const ReliefSettings s{relief, vivid, deformed, variant >= 2 ? planes.other.data() : nullptr};
                         std::vector<unsigned char> vec = planes.frame, ref = planes.frame;
                         // The middle rows only where there are three: rows
                         // outside the range are read, never written.
@@ -80,10 +85,14 @@ TEST(ReliefComposite, VectorsMatchThePixelByPixelDefinition)
                                             << " deformed " << deformed;
                         for (std::size_t k = 0; k < 4 * static_cast<std::size_t>(w) * static_cast<std::size_t>(y0); ++k)
                             ASSERT_EQ(vec[k], planes.frame[k]);
+                        const std::vector<unsigned char>& alphas = s.alpha ? planes.other : planes.frame;
+                        for (std::size_t k = 4 * static_cast<std::size_t>(w) * static_cast<std::size_t>(y0);
+                             k < 4 * static_cast<std::size_t>(w) * static_cast<std::size_t>(y1); k += 4)
+                            ASSERT_EQ(vec[k], alphas[k]);
                         ++compared;
                     }
         }
-    EXPECT_EQ(compared, 13 * 4 * 6 * 3 * 2);
+    EXPECT_EQ(compared, 13 * 4 * 6 * 3 * 4);
 }
 
 // Known pixels: unpainted and opaque keeps the canvas colour rounded; alpha
