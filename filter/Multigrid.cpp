@@ -333,7 +333,14 @@ __attribute__((target("avx2"))) void groupSteps(float* const* u, const RhsView* 
         __m256 next[P][8], rhs[P][8], out[P][8];
         for (int p = 0; p < P; ++p) {
             loadDiagonals(ur[p], c + 1, next[p]);
-            loadDiagonals(fr[p], c, rhs[p]);
+            if (f[p].stride == 0) {
+                // One row for all: its diagonal is the row read backwards.
+                const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+                for (int j = 0; j < 8; ++j)
+                    rhs[p][j] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(fr[p][0] + c + j - 7), reverse);
+            } else {
+                loadDiagonals(fr[p], c, rhs[p]);
+            }
         }
         for (int j = 0; j < 8; ++j) {
             const int s = c + j;
