@@ -134,7 +134,7 @@ struct Working {
 // of a video come one after another at one size, and a plane freshly mapped
 // for each would have every page faulted in and cleared by the kernel again,
 // and the old one's pages handed back one by one on the calling thread (a
-// 4K frame's planes hold some 450 MB). At most kKeptBytes wait; the planes
+// 4K frame's planes hold some 500 MB). At most kKeptBytes wait; the planes
 // waiting longest go first, so sizes no longer painted drop out.
 class PlaneCache {
 public:
