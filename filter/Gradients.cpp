@@ -31,6 +31,15 @@ int minRowsFor(int width)
     return std::max(4, 16384 / std::max(1, width));
 }
 
+// Rows y - t and y + t of a plane for t = 1 .. taps - 1, clamped to the plane.
+inline void neighbourRows(const float* plane, int y, int w, int h, int taps, const float** up, const float** down)
+{
+    for (int t = 1; t < taps; ++t) {
+        up[t] = plane + idx(0, clampi(y - t, 0, h - 1), w);
+        down[t] = plane + idx(0, clampi(y + t, 0, h - 1), w);
+    }
+}
+
 // The smoothing kernel G and the derivative kernel D of MakeGrads.
 struct Kernels {
     float G[kMaxTaps], D[kMaxTaps];
@@ -103,10 +112,7 @@ void MakeGradsVector(float sigma, int width, int height, const float* in, float*
         const float* down[kMaxTaps];
         for (int y = r0; y < r1; ++y) {
             const float* row = in + idx(0, y, w);
-            for (int t = 1; t < taps; ++t) {
-                up[t] = in + idx(0, clampi(y - t, 0, h - 1), w);
-                down[t] = in + idx(0, clampi(y + t, 0, h - 1), w);
-            }
+            neighbourRows(in, y, w, h, taps, up, down);
             float* outR = sr + idx(0, y, w);
             float* outC = sc + idx(0, y, w);
             auto columnAt = [&](int x) {
@@ -151,10 +157,7 @@ void MakeGradsVector(float sigma, int width, int height, const float* in, float*
         const float* below[kMaxTaps];
         for (int y = r0; y < r1; ++y) {
             const float* rowR = sr + idx(0, y, w);
-            for (int t = 1; t < taps; ++t) {
-                above[t] = sc + idx(0, clampi(y - t, 0, h - 1), w);
-                below[t] = sc + idx(0, clampi(y + t, 0, h - 1), w);
-            }
+            neighbourRows(sc, y, w, h, taps, above, below);
             int x = 0;
 #if defined(__SSE2__)
             if (taps > 1) {
