@@ -406,19 +406,8 @@ struct Workers {
     template <typename Fn>
     void rows(int y0, int y1, Fn&& fn, int minRows)
     {
-        const int n = y1 - y0;
-        if (n <= 0)
-            return;
-        const int tasks = std::min(threads(), std::max(1, n / std::max(1, minRows)));
-        if (tasks <= 1) {
-            fn(y0, y1);
-            return;
-        }
-        const int chunk = n / tasks, extra = n % tasks;
-        run(tasks, [&](int t) {
-            const int begin = y0 + t * chunk + std::min(t, extra);
-            fn(begin, begin + chunk + (t < extra ? 1 : 0));
-        });
+        Detail::splitRows(y0, y1, fn, minRows, threads(),
+                          [this](int count, const std::function<void(int)>& task) { run(count, task); });
     }
 };
 

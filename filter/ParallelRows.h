@@ -208,16 +208,16 @@ private:
     int m_helpers;
 };
 
-// Runs fn(rowBegin, rowEnd) over [y0, y1) split into contiguous row ranges.
-// `minRows` keeps tiny planes on the calling thread, where handing work to
-// other threads would cost more than the work.
-template <typename Fn>
-void parallelRows(int y0, int y1, Fn&& fn, int minRows = 16)
+// Runs fn(rowBegin, rowEnd) over [y0, y1) split into at most `threads`
+// contiguous row ranges of at least `minRows` rows (but one), handed to
+// run(count, task) as a batch, or to fn directly when there is one range.
+template <typename Run, typename Fn>
+void splitRows(int y0, int y1, Fn&& fn, int minRows, int threads, Run&& run)
 {
     const int rows = y1 - y0;
     if (rows <= 0)
         return;
-    const int tasks = std::min(parallelThreads(), std::max(1, rows / std::max(1, minRows)));
+    const int tasks = std::min(threads, std::max(1, rows / std::max(1, minRows)));
     if (tasks <= 1) {
         fn(y0, y1);
         return;
@@ -229,7 +229,17 @@ void parallelRows(int y0, int y1, Fn&& fn, int minRows = 16)
         const int end = begin + chunk + (t < extra ? 1 : 0);
         fn(begin, end);
     };
-    TaskPool::instance().run(tasks, task);
+    run(tasks, task);
+}
+
+// Runs fn(rowBegin, rowEnd) over [y0, y1) split into contiguous row ranges.
+// `minRows` keeps tiny planes on the calling thread, where handing work to
+// other threads would cost more than the work.
+template <typename Fn>
+void parallelRows(int y0, int y1, Fn&& fn, int minRows = 16)
+{
+    splitRows(y0, y1, fn, minRows, parallelThreads(),
+              [](int count, const std::function<void(int)>& task) { TaskPool::instance().run(count, task); });
 }
 
 } // namespace Detail

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,24 @@ bool bitEqual(const Values& a, const Values& b)
            std::memcmp(a.data, b.data, a.size() * sizeof(float)) == 0;
 }
 
+// Solves copies of the first `count` planes together and compares each with
+// its expected result.
+void expectSolvedTogether(const Values* planes, const Values* expected, int count, const Tags& t,
+                          const std::string& what)
+{
+    std::vector<Values> work(static_cast<std::size_t>(count));
+    std::vector<Values*> ptrs;
+    for (int k = 0; k < count; ++k) {
+        Values& v = work[static_cast<std::size_t>(k)];
+        v.resize(planes[k].width, planes[k].height);
+        std::copy(planes[k].data, planes[k].data + planes[k].size(), v.data);
+        ptrs.push_back(&v);
+    }
+    FullMultiGridPlanes(ptrs.data(), count, t);
+    for (int k = 0; k < count; ++k)
+        EXPECT_TRUE(bitEqual(work[static_cast<std::size_t>(k)], expected[k])) << what << " plane " << k;
+}
+
 struct ThreadGuard {
     ~ThreadGuard()
     {
@@ -260,17 +279,9 @@ TEST(Multigrid, PlanesSolvedTogetherMatchPlainStatementOnEveryThreadCount)
             for (int threads : {1, 2, 3, 8}) {
                 Detail::setParallelThreads(threads);
                 AllowVectorSweeps(threads != 2);  // the plain code too
-                Values work[4];
-                Values* ptrs[4];
-                for (int k = 0; k < count; ++k) {
-                    work[k].resize(w, h);
-                    std::copy(planes[k].data, planes[k].data + planes[k].size(), work[k].data);
-                    ptrs[k] = &work[k];
-                }
-                FullMultiGridPlanes(ptrs, count, t);
-                for (int k = 0; k < count; ++k)
-                    EXPECT_TRUE(bitEqual(work[k], expected[k]))
-                        << w << "x" << h << " planes " << count << " threads " << threads << " plane " << k;
+                expectSolvedTogether(planes, expected, count, t,
+                                     std::to_string(w) + "x" + std::to_string(h) + " planes " +
+                                         std::to_string(count) + " threads " + std::to_string(threads));
             }
         }
     }
@@ -299,17 +310,8 @@ TEST(Multigrid, LargePlanesOnAllThreadsMatchPlainStatement)
     for (int count : {1, 3}) {
         for (int threads : {3, 8}) {
             Detail::setParallelThreads(threads);
-            Values work[3];
-            Values* ptrs[3];
-            for (int k = 0; k < count; ++k) {
-                work[k].resize(w, h);
-                std::copy(planes[k].data, planes[k].data + planes[k].size(), work[k].data);
-                ptrs[k] = &work[k];
-            }
-            FullMultiGridPlanes(ptrs, count, t);
-            for (int k = 0; k < count; ++k)
-                EXPECT_TRUE(bitEqual(work[k], expected[k]))
-                    << "planes " << count << " threads " << threads << " plane " << k;
+            expectSolvedTogether(planes, expected, count, t,
+                                 "planes " + std::to_string(count) + " threads " + std::to_string(threads));
         }
     }
 }
