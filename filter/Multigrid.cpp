@@ -43,6 +43,9 @@ constexpr int kMinCellsPerTask = 32768;
 // needs.
 constexpr std::chrono::microseconds kWavefrontWatch{200};
 constexpr int kWavefrontWatchesToRunOut = 256;
+// After this many watches that ran out, a solve of several planes stops
+// sweeping its finest grid as a wavefront and goes on a plane per thread.
+constexpr int kContendedWatches = 16;
 
 // Within a solve, steps on grids of fewer cells (over all planes) than this
 // run on the calling thread: handing them out, however quickly, costs more
@@ -55,7 +58,7 @@ constexpr long long kMinTeamCells = 1 << 19;
 // more would add a hand-off to the chain every band waits on, and on a busy
 // machine a longer chain stalls more often behind a thread that lost its
 // core.
-constexpr int kMaxSweepParticipants = 4;
+constexpr int kMaxSweepParticipants = 8;
 
 // Steps a wavefront task runs between reports of its progress: short enough
 // that the band below starts soon after this one, on the smaller grids too.
@@ -387,6 +390,13 @@ struct Workers {
 
     int maxThreads = 0;  // 0: no limit
 
+    // Wavefront waits of this solve have run out of their watch often
+    // enough to say that its threads do not all keep their cores.
+    bool contended() const
+    {
+        return longWatchesLeft.load(std::memory_order_relaxed) <= kWavefrontWatchesToRunOut - kContendedWatches;
+    }
+
     int threads() const
     {
         const int n = team ? team->size() : Detail::parallelThreads();
@@ -440,18 +450,12 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
     for (; y < h; ++y)
         bands.push_back({y, 1});
     const int nb = static_cast<int>(bands.size());
-    auto steps = [&](int b) { return w + bands[static_cast<std::size_t>(b)].rows - 1; };
 
-    // Planes are solved in groups: with the diagonal kernel every group of
-    // up to three planes moves through its bands together (one task sweeps a
-    // band of each), otherwise each plane is a group of its own.
 #if defined(VELMORA_MG_DIAGONAL_KERNEL)
     const bool vector = diag::available() && w >= 2 * kGroup + 8;
 #else
     const bool vector = false;
 #endif
-    const int perGroup = vector ? 3 : 1;
-    const int ng = (np + perGroup - 1) / perGroup;
     // A band of one row, steps s0..s1-1 on planes p0..p1-1.
     auto runRow = [&](int p0, int p1, int b, int s0, int s1) {
         const Band& band = bands[static_cast<std::size_t>(b)];
@@ -513,87 +517,70 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
 #endif
         scalar(s0, s1);
     };
-    // Band b of the planes of group g.
-    auto run = [&](int g, int b, int s0, int s1) {
-        const Band& band = bands[static_cast<std::size_t>(b)];
-        const int p0 = g * perGroup, p1 = std::min(np, p0 + perGroup);
-        if (band.rows != kGroup) {
-            runRow(p0, p1, b, s0, s1);
-            return;
+    // The tasks of diagonal d: sweep k on band d - 2k. They touch no row
+    // another one writes, so they run side by side (in the vector kernel),
+    // with the same result as sweep after sweep; doing the diagonals in
+    // order keeps the few bands in flight in cache. Single-row bands go
+    // to `rowBands`, the others become jobs for every plane.
+    const int nd = nb + 2 * (sweeps - 1);
+    auto tasksOf = [&](int d, std::vector<Job>& jobs, std::vector<int>& rowBands) {
+        jobs.clear();
+        rowBands.clear();
+        for (int k = 0; k < sweeps; ++k) {
+            const int b = d - 2 * k;
+            if (b < 0 || b >= nb)
+                continue;
+            const Band& band = bands[static_cast<std::size_t>(b)];
+            if (band.rows != kGroup)
+                rowBands.push_back(b);
+            else
+                for (int p = 0; p < np; ++p)
+                    jobs.push_back({p, band.y0});
         }
-        Job jobs[3];
-        for (int p = p0; p < p1; ++p)
-            jobs[p - p0] = {p, band.y0};
-        runJobs(jobs, p1 - p0, s0, s1, 4);
+    };
+    // Several planes go side by side on one band (their tags are the same
+    // rows); a single plane takes its sweeps side by side instead.
+    const int together = np >= 2 ? std::min(np, 4) : 4;
+    // Steps s0..s1-1 of diagonal d.
+    auto runDiagonal = [&](const std::vector<Job>& jobs, const std::vector<int>& rowBands, int s0, int s1) {
+        for (int b : rowBands)
+            if (s0 < w)
+                runRow(0, np, b, s0, std::min(s1, w));
+        if (!jobs.empty())
+            runJobs(jobs.data(), static_cast<int>(jobs.size()), s0, s1, together);
+    };
+    auto totalOf = [&](int d) {
+        for (int k = 0; k < sweeps; ++k) {
+            const int b = d - 2 * k;
+            if (b >= 0 && b < nb && bands[static_cast<std::size_t>(b)].rows == kGroup)
+                return w + kGroup - 1;
+        }
+        return w;
     };
 
     const int participants =
-        std::min({workers.threads(), ng * nb / 2, vector ? kMaxSweepParticipants : workers.threads()});
+        std::min({workers.threads(), nd / 2, vector ? kMaxSweepParticipants : workers.threads()});
     if (participants <= 1 || static_cast<long long>(w) * h * np < workers.minParallelCells) {
-        // In wavefront order: the tasks (sweep k, band d - 2k) of one d touch
-        // no row another one writes, so they run side by side (in the
-        // vector kernel), with the same result as sweep after sweep, and the
-        // few bands in flight stay in cache.
-        // Several planes go side by side on one band (their tags are the
-        // same rows); a single plane takes its sweeps side by side instead.
-        const int together = np >= 2 ? std::min(np, 4) : 4;
         std::vector<Job> jobs;
-        jobs.reserve(static_cast<std::size_t>(np * sweeps));
-        for (int d = 0; d < nb + 2 * (sweeps - 1); ++d) {
-            jobs.clear();
-            for (int k = 0; k < sweeps; ++k) {
-                const int b = d - 2 * k;
-                if (b < 0 || b >= nb)
-                    continue;
-                const Band& band = bands[static_cast<std::size_t>(b)];
-                if (band.rows != kGroup)
-                    runRow(0, np, b, 0, steps(b));
-                else
-                    for (int p = 0; p < np; ++p)
-                        jobs.push_back({p, band.y0});
-            }
-            if (!jobs.empty())
-                runJobs(jobs.data(), static_cast<int>(jobs.size()), 0, w + kGroup - 1, together);
+        std::vector<int> rowBands;
+        for (int d = 0; d < nd; ++d) {
+            tasksOf(d, jobs, rowBands);
+            runDiagonal(jobs, rowBands, 0, totalOf(d));
         }
         return;
     }
 
-    // Sweep k of band b of a plane (task (p, k, b)) runs on a wavefront with
-    // the same result as the plain order:
-    //  - it may run step s only once task (p, k, b - 1) has finished the step
-    //    at which that band's last row passed column s (which then holds the
-    //    new values this band's first row reads, and has already read the old
-    //    values this band is about to replace);
-    //  - it starts only when sweep k - 1 has finished band b + 1 (so the rows
-    //    below hold that sweep's values, and that sweep no longer reads
-    //    band b).
-    // Groups of planes never wait for each other, so each group gets
-    // participants of its own first (one group per participant needs no
-    // waiting at all) and a group is split into bands among several only
-    // when there are more participants than groups. Within a group tasks are
-    // claimed in order of b + 2k; everything a task waits for has a smaller
-    // order and was claimed earlier by a running thread. A participant whose
-    // group has no tasks left joins the next group. Several sweeps in flight on neighbouring
-    // bands also keep the rows in cache. Waiters watch for a while, then
-    // sleep: on a busy machine the task waited on may be off its core.
+    // The diagonals as a wavefront over threads: diagonal d may run step s
+    // once diagonal d - 1 has finished step s + kGroup - 1. By then every
+    // band of d - 1 has passed column s with all its rows, so a task (k, b)
+    // of d finds the new values of sweep k on band b - 1 above it and those
+    // of sweep k - 1 on band b + 1 below it, and both those tasks have read
+    // what it is about to replace; earlier diagonals are further ahead
+    // still. Diagonals are claimed in order, so everything a task waits for
+    // was claimed earlier by a running thread. Waiters watch for a while,
+    // then sleep: on a busy machine the task waited on may be off its core.
     constexpr int kChunk = kWavefrontChunk;
-    const std::size_t perPlane = static_cast<std::size_t>(nb) * static_cast<std::size_t>(sweeps);
-    std::vector<Detail::WaitableCounter> progress(perPlane * static_cast<std::size_t>(ng));
-    struct Task {
-        int k, b;
-    };
-    std::vector<Task> order;
-    order.reserve(perPlane);
-    for (int d = 0; d < nb + 2 * (sweeps - 1); ++d)
-        for (int k = 0; k < sweeps; ++k) {
-            const int b = d - 2 * k;
-            if (b >= 0 && b < nb)
-                order.push_back({k, b});
-        }
-    auto progressOf = [&](int p, int k, int b) -> Detail::WaitableCounter& {
-        return progress[static_cast<std::size_t>(p) * perPlane +
-                        static_cast<std::size_t>(k) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(b)];
-    };
+    std::vector<Detail::WaitableCounter> progress(static_cast<std::size_t>(nd));
     auto waitOn = [&](Detail::WaitableCounter& counter, int need) {
         std::atomic<int>& longWatchesLeft = workers.longWatchesLeft;
         if (longWatchesLeft.load(std::memory_order_relaxed) > 0) {
@@ -603,31 +590,22 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
         }
         counter.waitFor(need);
     };
-    std::vector<std::atomic<std::size_t>> nextTask(static_cast<std::size_t>(ng));
-    for (auto& next : nextTask)
-        next.store(0, std::memory_order_relaxed);
-    const std::function<void(int)> participant = [&](int index) {
-        for (int q = 0; q < ng; ++q) {
-            const int p = (index + q) % ng;
-            std::atomic<std::size_t>& next = nextTask[static_cast<std::size_t>(p)];
-            for (;;) {
-                const std::size_t i = next.fetch_add(1);
-                if (i >= order.size())
-                    break;
-                const int k = order[i].k, b = order[i].b;
-                if (k > 0) {
-                    const int below = std::min(b + 1, nb - 1);
-                    waitOn(progressOf(p, k - 1, below), steps(below));
-                }
-                const int total = steps(b);
-                for (int s0 = 0; s0 < total; s0 += kChunk) {
-                    const int s1 = std::min(total, s0 + kChunk);
-                    if (b > 0)
-                        waitOn(progressOf(p, k, b - 1),
-                               std::min(s1 - 1 + bands[static_cast<std::size_t>(b - 1)].rows, steps(b - 1)));
-                    run(p, b, s0, s1);
-                    progressOf(p, k, b).store(s1);
-                }
+    std::atomic<int> nextDiagonal{0};
+    const std::function<void(int)> participant = [&](int) {
+        std::vector<Job> jobs;
+        std::vector<int> rowBands;
+        for (;;) {
+            const int d = nextDiagonal.fetch_add(1);
+            if (d >= nd)
+                break;
+            tasksOf(d, jobs, rowBands);
+            const int total = totalOf(d);
+            for (int s0 = 0; s0 < total; s0 += kChunk) {
+                const int s1 = std::min(total, s0 + kChunk);
+                if (d > 0)
+                    waitOn(progress[static_cast<std::size_t>(d - 1)], std::min(s1 + kGroup - 1, totalOf(d - 1)));
+                runDiagonal(jobs, rowBands, s0, s1);
+                progress[static_cast<std::size_t>(d)].store(s1);
             }
         }
     };
@@ -1030,10 +1008,14 @@ void restrictResidualRows(const Values& u, RhsView f, const Tags& tags, const Ta
 // Runs fn(p, workers) for every plane on its own thread, each with workers
 // that keep to that thread, when a team works on the solve; returns false
 // (and does nothing) otherwise.
+constexpr long long kPlaneSplitCells = 1LL << 21;
+
 template <typename Fn>
-bool planesApart(std::size_t count, Workers& workers, Fn&& fn)
+bool planesApart(std::size_t count, const Tags& tags, Workers& workers, Fn&& fn)
 {
-    if (!workers.team || count < 2)
+    if (!workers.team || count < 2 ||
+        (static_cast<long long>(tags.width) * tags.height * static_cast<long long>(count) >= kPlaneSplitCells &&
+         !workers.contended()))
         return false;
     workers.run(static_cast<int>(count), [&](int p) {
         Workers alone;
@@ -1053,7 +1035,7 @@ void vcycleAt(const std::vector<PlaneRef>& planes, Hierarchy& hy, std::size_t le
               std::size_t first, bool firstSweep = true, int lastSweeps = 4)
 {
     const Tags& tags = *hy.tags[level];
-    if (planesApart(planes.size(), workers, [&](std::size_t p, Workers& alone) {
+    if (planesApart(planes.size(), tags, workers, [&](std::size_t p, Workers& alone) {
             vcycleAt({planes[p]}, hy, level, alone, first + p, firstSweep, lastSweeps);
         }))
         return;
@@ -1086,7 +1068,7 @@ void fullMultiGridAt(const std::vector<Values*>& us, Hierarchy& hy, std::size_t 
                      std::size_t first)
 {
     const Tags& tags = *hy.tags[level];
-    if (planesApart(us.size(), workers, [&](std::size_t p, Workers& alone) {
+    if (planesApart(us.size(), tags, workers, [&](std::size_t p, Workers& alone) {
             fullMultiGridAt({us[p]}, hy, level, alone, first + p);
         }))
         return;
@@ -1164,8 +1146,7 @@ void FullMultiGridPlanes(Values* const* planes, int count, const Tags& tags)
     // thread per plane, or all of them for a single plane.
     Workers workers;
     std::unique_ptr<Detail::Team> team;
-    const int threads = us.size() > 1 ? std::min(Detail::parallelThreads(), static_cast<int>(us.size()))
-                                      : Detail::parallelThreads();
+    const int threads = Detail::parallelThreads();
     if (threads > 1 && static_cast<long long>(tags.width) * tags.height * static_cast<long long>(us.size()) >=
                            kMinCellsPerTask) {
         team.reset(new Detail::Team(threads - 1));
