@@ -53,11 +53,9 @@ constexpr int kContendedWatches = 16;
 // either way on an idle machine, and longer split on a busy one).
 constexpr long long kMinTeamCells = 1 << 19;
 
-// Threads on one wavefront of sweeps. Each works on a band of every plane at
-// once with the vector kernel, so a few keep up with many plain ones; each
-// more would add a hand-off to the chain every band waits on, and on a busy
-// machine a longer chain stalls more often behind a thread that lost its
-// core.
+// Threads on one wavefront of sweeps. A diagonal of the vector kernel holds
+// every plane and sweep in flight on its bands, so eight threads still find
+// enough work between their hand-offs on the finest grid of a frame.
 constexpr int kMaxSweepParticipants = 8;
 
 // Steps a wavefront task runs between reports of its progress: short enough
@@ -591,10 +589,14 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
         counter.waitFor(need);
     };
     std::atomic<int> nextDiagonal{0};
-    const std::function<void(int)> participant = [&](int) {
+    const std::function<void(int)> participant = [&](int index) {
         std::vector<Job> jobs;
         std::vector<int> rowBands;
         for (;;) {
+            // On a busy machine all but one leave between diagonals: fewer
+            // threads wait on each other, and the one left goes on alone.
+            if (index > 0 && workers.contended())
+                break;
             const int d = nextDiagonal.fetch_add(1);
             if (d >= nd)
                 break;
@@ -999,17 +1001,18 @@ void restrictResidualRows(const Values& u, RhsView f, const Tags& tags, const Ta
     }
 }
 
-// Planes solved on several threads go their own ways: each plane's whole
-// solve runs on one thread, without a single hand-off until it is done. A
-// plane's sweeps split over a wavefront of threads would hand off every few
-// thousand cells, and such hand-offs stall whenever a thread loses its core
-// on a busy machine; with several sweeps side by side in the vector kernel a
-// thread per plane does as well on an idle one.
-// Runs fn(p, workers) for every plane on its own thread, each with workers
-// that keep to that thread, when a team works on the solve; returns false
-// (and does nothing) otherwise.
+// Planes solved on several threads go their own ways below this many cells
+// (over all planes): each plane's cycles run on one thread, without a
+// single hand-off until they are done. On smaller grids a wavefront's
+// hand-offs cost more than its threads win back; the planes' own sweeps
+// side by side in the vector kernel keep each thread busy. A busy machine
+// (see Workers::contended) gets the same on every grid: hand-offs stall
+// whenever a thread loses its core.
 constexpr long long kPlaneSplitCells = 1LL << 21;
 
+// Runs fn(p, workers) for every plane on its own thread, each with workers
+// that keep to that thread, when a team works on the solve and the grid is
+// small or the machine busy; returns false (and does nothing) otherwise.
 template <typename Fn>
 bool planesApart(std::size_t count, const Tags& tags, Workers& workers, Fn&& fn)
 {

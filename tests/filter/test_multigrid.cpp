@@ -289,9 +289,9 @@ TEST(Multigrid, PlanesSolvedTogetherMatchPlainStatementOnEveryThreadCount)
 
 TEST(Multigrid, LargePlanesOnAllThreadsMatchPlainStatement)
 {
-    // Large planes: three solved a plane per thread, and one alone, whose
-    // finest grid is swept as a wavefront of several threads and whose
-    // transfers are split over rows.
+    // Large planes, three and one alone: the finest grid is swept as a
+    // wavefront of several threads and its transfers are split over rows;
+    // the three go a plane per thread on the coarser grids.
     ThreadGuard guard;
     const int w = 1001, h = 703;
     Values planes[3], expected[3];
