@@ -45,7 +45,7 @@ constexpr std::chrono::microseconds kWavefrontWatch{200};
 constexpr int kWavefrontWatchesToRunOut = 256;
 // After this many watches that ran out, a solve of several planes stops
 // sweeping its finest grid as a wavefront and goes on a plane per thread.
-constexpr int kContendedWatches = 16;
+constexpr int kContendedWatches = 48;
 
 // Within a solve, steps on grids of fewer cells (over all planes) than this
 // run on the calling thread: handing them out, however quickly, costs more
