@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "GradientKernels.h"
 #include "LocalRandom.h"
 #include "Multigrid.h"
 #include "ParallelRows.h"
@@ -14,23 +15,9 @@ namespace Selvo {
 
 namespace {
 
-constexpr int kMaxTaps = 10;
+using namespace GradientDetail;
+
 constexpr int kMinRandomFixed = 20;
-
-inline std::size_t idx(int x, int y, int w)
-{
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-}
-
-inline int clampi(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-int minRowsFor(int width)
-{
-    return std::max(4, 16384 / std::max(1, width));
-}
 
 } // namespace
 
@@ -38,20 +25,10 @@ void MakeGrads(float sigma, int width, int height, const float* in, float* gx, f
 {
     if (width <= 0 || height <= 0)
         return;
-    float G[kMaxTaps], D[kMaxTaps];
-    const float twoSigmaSq = 2.0f * sigma * sigma;
-    const float sigmaSq = sigma * sigma;
-    auto e = [&](float x) { return std::exp(-(x * x) / twoSigmaSq); };
-    int taps = 0;
-    for (int i = 0; i < kMaxTaps; ++i) {
-        const float fi = static_cast<float>(i);
-        const float g = (e(fi - 0.5f) + (e(fi + 0.5f) + e(fi))) / 3.0f;
-        if (!(g >= 1e-6f))
-            break;
-        G[i] = g;
-        D[i] = -fi * e(fi) / sigmaSq;
-        taps = i + 1;
-    }
+    const Kernels kernels(sigma);
+    const float* const G = kernels.G;
+    const float* const D = kernels.D;
+    const int taps = kernels.taps;
 
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     // Written in full by the first pass below, which also touches their

@@ -8,28 +8,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "GradientKernels.h"
 #include "ParallelRows.h"
 
 namespace Selvo {
 
 namespace {
 
-constexpr int kMaxTaps = 10;
-
-inline std::size_t idx(int x, int y, int w)
-{
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
-}
-
-inline int clampi(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-int minRowsFor(int width)
-{
-    return std::max(4, 16384 / std::max(1, width));
-}
+using namespace GradientDetail;
 
 // Rows y - t and y + t of a plane for t = 1 .. taps - 1, clamped to the plane.
 inline void neighbourRows(const float* plane, int y, int w, int h, int taps, const float** up, const float** down)
@@ -39,28 +25,6 @@ inline void neighbourRows(const float* plane, int y, int w, int h, int taps, con
         down[t] = plane + idx(0, clampi(y + t, 0, h - 1), w);
     }
 }
-
-// The smoothing kernel G and the derivative kernel D of MakeGrads.
-struct Kernels {
-    float G[kMaxTaps], D[kMaxTaps];
-    int taps = 0;
-
-    explicit Kernels(float sigma)
-    {
-        const float twoSigmaSq = 2.0f * sigma * sigma;
-        const float sigmaSq = sigma * sigma;
-        auto e = [&](float x) { return std::exp(-(x * x) / twoSigmaSq); };
-        for (int i = 0; i < kMaxTaps; ++i) {
-            const float fi = static_cast<float>(i);
-            const float g = (e(fi - 0.5f) + (e(fi + 0.5f) + e(fi))) / 3.0f;
-            if (!(g >= 1e-6f))
-                break;
-            G[i] = g;
-            D[i] = -fi * e(fi) / sigmaSq;
-            taps = i + 1;
-        }
-    }
-};
 
 // Pixel x of row y of the row smoothing, as MakeGrads does it.
 inline float rowSmoothAt(const Kernels& k, const float* row, int x, int w)

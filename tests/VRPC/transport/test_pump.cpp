@@ -438,7 +438,9 @@ TEST(MailboxRemoval, StoppedEraserThreadsEndAtOnceAndLeaveNoThread)
     const auto start = std::chrono::steady_clock::now();
     stopEraserThreads();
     EXPECT_LT(std::chrono::steady_clock::now() - start, long_retry.eraserRetry);
-    EXPECT_EQ(threads(), before);
+    // A joined thread's task may stay listed for a moment while the kernel
+    // reaps it; one that was left running would stay for its whole retry.
+    EXPECT_TRUE(waitUntil([&] { return threads() == before; })) << threads() << " threads, " << before << " before";
     Detail::setRemoveFileFunction(nullptr);
     const std::string text = log.text();
     for (const std::string& path : {first, second})
