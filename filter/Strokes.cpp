@@ -369,7 +369,9 @@ inline bool visitWeights(float c, float f2w, float deposit0, VisitWeights& v)
     return true;
 }
 
-template <typename Mark>
+// With `check`, painting also keeps what a reader racing ahead of it must
+// know (see PaintCheck) and writes coverage whole; without, it only paints.
+template <bool kChecked, typename Mark>
 long long paintPlanned(const StrokePlan& plan, int width, int height, float* coverage, float* canvas, Mark mark,
                        PaintCheck* check = nullptr)
 {
@@ -427,27 +429,35 @@ long long paintPlanned(const StrokePlan& plan, int width, int height, float* cov
                     bv = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(pickup), old), _mm_mul_ps(spreadV, bv)),
                                     _mm_set1_ps(pickDiv));
                     _mm_storeu_ps(cv, mixed);
-                    lowest = _mm_min_ps(lowest, mixed);
-                    highest = _mm_max_ps(highest, mixed);
+                    if (kChecked) {
+                        lowest = _mm_min_ps(lowest, mixed);
+                        highest = _mm_max_ps(highest, mixed);
+                    }
 #else
                     for (int ch = 0; ch < 3; ++ch) {
                         const float old = cv[ch];
                         cv[ch] = (oldWeight * old + deposit * b[ch]) / mixDiv;
                         b[ch] = (pickup * old + spread * b[ch]) / pickDiv;
-                        lowest = std::min(lowest, cv[ch]);
-                        highest = std::max(highest, cv[ch]);
+                        if (kChecked) {
+                            lowest = std::min(lowest, cv[ch]);
+                            highest = std::max(highest, cv[ch]);
+                        }
                     }
 #endif
                     const float raised = c + 2.0f * (deposit - pickup);
-                    if (raised < c)
-                        fallen.push_back({pix(px, py, width), c - raised});
-                    storeCoverage(covRow + px, raised);
+                    if (kChecked) {
+                        if (raised < c)
+                            fallen.push_back({pix(px, py, width), c - raised});
+                        storeCoverage(covRow + px, raised);
+                    } else {
+                        covRow[px] = raised;
+                    }
                     ++painted;
                 }
             }
         };
     });
-    if (check) {
+    if (kChecked && check) {
 #if defined(__SSE2__)
         // The fourth lane is the canvas's unused float, always 0.
         alignas(16) float lo[4], hi[4];
@@ -479,13 +489,15 @@ double bendReach(double a, double b)
 long long paintPlannedStroke(const StrokePlan& plan, int width, int height, float* coverage, float* canvas,
                              PaintCheck* check)
 {
-    return paintPlanned(plan, width, height, coverage, canvas, NoMarks{}, check);
+    if (check)
+        return paintPlanned<true>(plan, width, height, coverage, canvas, NoMarks{}, check);
+    return paintPlanned<false>(plan, width, height, coverage, canvas, NoMarks{});
 }
 
 long long paintPlannedStrokeMarking(const StrokePlan& plan, int width, int height, float* coverage, float* canvas,
                                     unsigned char* touched)
 {
-    return paintPlanned(plan, width, height, coverage, canvas, Marks{touched});
+    return paintPlanned<false>(plan, width, height, coverage, canvas, Marks{touched});
 }
 
 void paintPlannedCoverage(const StrokePlan& plan, int width, int height, float* coverage)
