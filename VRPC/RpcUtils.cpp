@@ -113,7 +113,7 @@ PeerLineBudget peerBudget;
 
 // Whether a peer-caused line may be written now; `summary` receives the
 // count of lines left out in the window that has just ended (0 for none).
-bool peerLineAllowed(long long& summary)
+bool peerLineBudget(long long& summary)
 {
     summary = 0;
     std::lock_guard<std::mutex> lock(peerBudget.mutex);
@@ -136,6 +136,16 @@ void writeLeftOut(long long count)
 {
     if (count > 0)
         writeError("%lld more error lines caused by the peer were left out\n", count);
+}
+
+// Whether a peer-caused line may be written now, after the count of the
+// lines left out in a window that has just ended.
+bool peerLineAllowed()
+{
+    long long summary = 0;
+    const bool allowed = peerLineBudget(summary);
+    writeLeftOut(summary);
+    return allowed;
 }
 
 bool startsWith(const std::string& s, const char* prefix)
@@ -332,10 +342,7 @@ void showErrorToUser(const char* format, ...)
 
 void writePeerError(const char* format, ...)
 {
-    long long summary = 0;
-    const bool allowed = peerLineAllowed(summary);
-    writeLeftOut(summary);
-    if (!allowed)
+    if (!peerLineAllowed())
         return;
     va_list ap;
     va_start(ap, format);
@@ -346,10 +353,7 @@ void writePeerError(const char* format, ...)
 
 void showPeerErrorToUser(const char* format, ...)
 {
-    long long summary = 0;
-    const bool allowed = peerLineAllowed(summary);
-    writeLeftOut(summary);
-    if (!allowed)
+    if (!peerLineAllowed())
         return;
     char message[kLogLineBytes];
     va_list ap;

@@ -18,29 +18,7 @@
 namespace UiTest {
 
 // A flat style that notes the elements its complex controls hand on.
-class ProbeStyle : public Selvo::Style::ModernStyle {
-public:
-    struct Call {
-        int element;
-        QRect rect;
-        QStyle::State state;
-    };
-    mutable std::vector<Call> controls;
-    mutable std::vector<Call> primitives;
-
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
-    {
-        controls.push_back({int(element), option ? option->rect : QRect(), option ? option->state : State_None});
-        Selvo::Style::ModernStyle::drawControl(element, option, painter, widget);
-    }
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override
-    {
-        primitives.push_back({int(element), option ? option->rect : QRect(), option ? option->state : State_None});
-        Selvo::Style::ModernStyle::drawPrimitive(element, option, painter, widget);
-    }
-};
+using ProbeStyle = ElementSpy<Selvo::Style::ModernStyle>;
 
 // The flat style installed at a scale; complex controls recorded.
 class FlatDrawingTest : public StyleDrawingTest {

@@ -19,6 +19,39 @@
 
 namespace UiTest {
 
+// A style that notes the control elements and primitives it is asked for
+// (its complex controls hand them on) and lets them draw as usual.
+template <class Base>
+class ElementSpy : public Base {
+public:
+    struct Call {
+        int element;
+        QRect rect;
+        QStyle::State state;
+    };
+    mutable std::vector<Call> controls;
+    mutable std::vector<Call> primitives;
+
+    void drawControl(QStyle::ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override
+    {
+        controls.push_back(noted(element, option));
+        Base::drawControl(element, option, painter, widget);
+    }
+    void drawPrimitive(QStyle::PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override
+    {
+        primitives.push_back(noted(element, option));
+        Base::drawPrimitive(element, option, painter, widget);
+    }
+
+private:
+    static Call noted(int element, const QStyleOption* option)
+    {
+        return {element, option ? option->rect : QRect(), option ? option->state : QStyle::State_None};
+    }
+};
+
 class StyleDrawingTest : public ::testing::Test, public WithApplication {
 protected:
     StyleDrawingTest() : style(std::make_unique<Selvo::Style::SelvoStyle>()) {}

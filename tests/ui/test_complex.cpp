@@ -30,29 +30,7 @@ namespace {
 
 // Records the control elements and primitives a complex control asks the
 // style for, and lets them draw as usual.
-class SpyingStyle : public SelvoStyle {
-public:
-    struct Call {
-        int element;
-        QRect rect;
-        QStyle::State state;
-    };
-    mutable std::vector<Call> controls;
-    mutable std::vector<Call> primitives;
-
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget = nullptr) const override
-    {
-        controls.push_back({int(element), option->rect, option->state});
-        SelvoStyle::drawControl(element, option, painter, widget);
-    }
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget = nullptr) const override
-    {
-        primitives.push_back({int(element), option->rect, option->state});
-        SelvoStyle::drawPrimitive(element, option, painter, widget);
-    }
-};
+using SpyingStyle = UiTest::ElementSpy<SelvoStyle>;
 
 class UiComplex : public UiTest::StyleDrawingTest {
 protected:
