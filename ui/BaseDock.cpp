@@ -248,8 +248,7 @@ LineDockLayout::LineDockLayout(QWidget* parent) : QLayout(parent), m_scrollBar(n
     m_scrollBar->hide();
     m_scrollBar->setSingleStep(kScrollSingleStep);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, &LineDockLayout::onValueChanged);
-    // Scrolling to a widget waits until the layout that asked has settled.
-    connect(this, &LineDockLayout::scrollToWidget, this, &LineDockLayout::onScrollToWidget, Qt::QueuedConnection);
+    connect(this, &LineDockLayout::scrollToWidget, this, &LineDockLayout::onScrollToWidget);
 }
 
 LineDockLayout::~LineDockLayout()
@@ -390,8 +389,23 @@ void LineDockLayout::setGeometry(const QRect& rect)
         QWidget* widget = m_marked->widget();
         m_marked = nullptr;
         if (widget)
-            emit scrollToWidget(widget);
+            queueScrollTo(widget);
     }
+}
+
+void LineDockLayout::queueScrollTo(QWidget* widget)
+{
+    // Scrolling to a widget waits until the layout that asked has settled.
+    // The widget may be destroyed meanwhile (its group closed or deleted):
+    // the call holds it by a guarded pointer and is dropped when it is gone.
+    QPointer<QWidget> guarded(widget);
+    QMetaObject::invokeMethod(
+        this,
+        [this, guarded] {
+            if (guarded)
+                emit scrollToWidget(guarded.data());
+        },
+        Qt::QueuedConnection);
 }
 
 void LineDockLayout::invalidate()

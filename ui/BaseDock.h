@@ -204,6 +204,9 @@ private slots:
 
 private:
     void watchGroup(QLayoutItem* item);
+    // Emits scrollToWidget(widget) once the event loop comes round, unless
+    // the widget has been destroyed by then.
+    void queueScrollTo(QWidget* widget);
     int itemHeight(QLayoutItem* item) const;
     void relayout();
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Selvo::GUI;
@@ -313,6 +314,47 @@ TEST(LineDockScrolling, AGroupScrolledIntoViewAndTheScrollBarFollowingTheContent
     QApplication::processEvents();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(groups[0]->y(), 0);
+}
+
+// A group that asks to be scrolled into view and is destroyed before the
+// line gets round to it: the queued scroll finds nothing and leaves the
+// line as it was, however the group asked.
+TEST(LineDockScrolling, AGroupDestroyedWhileItsScrollIsQueued)
+{
+    UiTest::app();
+    const struct {
+        const char* how;
+        std::function<void(DockPanelGroup*, DockPanel*)> ask;
+    } cases[] = {
+        {"highlight", [](DockPanelGroup* group, DockPanel*) { group->blick(1); }},
+        {"panel shown", [](DockPanelGroup*, DockPanel* panel) { panel->show(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QObject panels;
+        LineDock line;
+        DockPanelGroup* groups[3];
+        for (int i = 0; i < 3; ++i) {
+            groups[i] = groupWithPanel(QStringLiteral("Panel %1").arg(i), 200, &panels);
+            line.addGroup(groups[i]);
+        }
+        // A second panel of the last group, hidden until the case shows it.
+        auto* late = new DockPanel(QStringLiteral("Late"), new Sized(QSize(100, 200)), &panels);
+        groups[2]->addPanel(late);
+        line.resize(150, 300);
+        line.show();
+        QApplication::processEvents();
+        QScrollBar* bar = line.lineLayout()->scrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        ASSERT_EQ(bar->value(), 0);
+
+        c.ask(groups[2], late);
+        delete groups[2];
+        QApplication::processEvents();
+        EXPECT_EQ(line.lineLayout()->count(), 2);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(groups[0]->y(), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------
