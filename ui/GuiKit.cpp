@@ -210,6 +210,23 @@ QVector<QLine> dockSeparatorLines(const QList<QLayoutItem*>& top, const QList<QL
     return lines;
 }
 
+namespace Detail {
+
+bool endsPress(const QWidget& widget, const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::Hide:
+    case QEvent::FocusOut:
+        return true;
+    case QEvent::EnabledChange:
+        return !widget.isEnabled();
+    default:
+        return false;
+    }
+}
+
+} // namespace Detail
+
 TrueSpinBox::TrueSpinBox(QWidget* parent) : QSpinBox(parent)
 {
     connect(this, QOverload<int>::of(&QSpinBox::valueChanged), this, &TrueSpinBox::onValueChanged);
@@ -223,6 +240,15 @@ void TrueSpinBox::onValueChanged(int v)
 
 // The hold starts before the base class steps the value for a pressed
 // arrow, and ends once every button is up.
+// The base class stops an arrow's auto-repeat on these events first, so the
+// value is final when the lost press is reported.
+bool TrueSpinBox::event(QEvent* event)
+{
+    const bool handled = QSpinBox::event(event);
+    Detail::endLostPress(*this, m_hold, *event);
+    return handled;
+}
+
 void TrueSpinBox::mousePressEvent(QMouseEvent* event)
 {
     m_hold.press(value());
@@ -246,6 +272,13 @@ void TrueSpinBoxDbl::onValueChanged(double v)
 {
     if (!m_hold.held())
         emit ButtonReleased(v);
+}
+
+bool TrueSpinBoxDbl::event(QEvent* event)
+{
+    const bool handled = QDoubleSpinBox::event(event);
+    Detail::endLostPress(*this, m_hold, *event);
+    return handled;
 }
 
 void TrueSpinBoxDbl::mousePressEvent(QMouseEvent* event)

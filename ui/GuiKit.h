@@ -80,12 +80,17 @@ QVector<QLine> dockSeparatorLines(const QList<QLayoutItem*>& top, const QList<QL
 namespace Detail {
 // The held state of a spin box: set by code or by a mouse press, and when
 // set by a press, cleared by the release, which then tells whether the value
-// moved meanwhile.
+// moved meanwhile. A press whose release can no longer arrive (the box
+// disabled or hidden, its focus or mouse grab taken away) ends the same way.
 template <typename T>
 class SpinHold {
 public:
     bool held() const { return m_held; }
-    void set(bool held) { m_held = held; }
+    void set(bool held)
+    {
+        m_held = held;
+        m_pressed = false;
+    }
     void press(T value)
     {
         if (m_held)
@@ -112,6 +117,20 @@ private:
     bool m_pressed = false;
     T m_valueAtPress{};
 };
+
+// Whether the event takes away the release of a press on the widget: the
+// widget is disabled or hidden, or loses its focus (to another widget, a
+// popup that grabs the mouse, or another window).
+bool endsPress(const QWidget& widget, const QEvent& event);
+
+// Ends box's press when event takes its release away; reports the value
+// once if it moved while held.
+template <typename Box, typename T>
+void endLostPress(Box& box, SpinHold<T>& hold, const QEvent& event)
+{
+    if (endsPress(box, event) && hold.release(box.value()))
+        emit box.ButtonReleased(box.value());
+}
 } // namespace Detail
 
 // A spin box that repeats every value change as ButtonReleased, except while
@@ -130,6 +149,7 @@ signals:
     void ButtonReleased(int value);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -153,6 +173,7 @@ signals:
     void ButtonReleased(double value);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

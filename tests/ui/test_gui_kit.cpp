@@ -6,16 +6,19 @@
 
 #include <QGradient>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QStyleOptionSpinBox>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -311,6 +314,112 @@ TYPED_TEST(TrueSpinBoxes, AHoldSetByCodeOutlastsTheMouse)
     EXPECT_EQ(box.value(), 1);
     EXPECT_TRUE(box.isHeld());
     EXPECT_EQ(released.size(), 0);
+}
+
+// A press whose release never reaches the box: whatever takes the release
+// away ends the hold, reports once a value that moved meanwhile, and leaves
+// the box reporting every later change.
+template <typename Box>
+struct LostRelease {
+    const char* how;
+    std::function<void(QWidget& window, OpenBox<Box>& box, QWidget& other)> lose;
+    bool comesBack; // the box can take a press again afterwards
+};
+
+template <typename Box>
+std::vector<LostRelease<Box>> lostReleases()
+{
+    return {
+        {"disabled", [](QWidget&, OpenBox<Box>& box, QWidget&) { box.setEnabled(false); }, false},
+        {"window disabled", [](QWidget& window, OpenBox<Box>&, QWidget&) { window.setEnabled(false); }, false},
+        {"hidden", [](QWidget&, OpenBox<Box>& box, QWidget&) { box.hide(); }, false},
+        {"window hidden", [](QWidget& window, OpenBox<Box>&, QWidget&) { window.hide(); }, false},
+        {"focus taken", [](QWidget&, OpenBox<Box>&, QWidget& other) { other.setFocus(Qt::OtherFocusReason); }, true},
+        {"popup grabs the mouse",
+         [](QWidget& window, OpenBox<Box>&, QWidget&) {
+             auto* popup = new QWidget(&window, Qt::Popup);
+             popup->setAttribute(Qt::WA_DeleteOnClose);
+             popup->resize(40, 40);
+             popup->show();
+             QApplication::processEvents();
+             popup->close();
+         },
+         true},
+    };
+}
+
+TYPED_TEST(TrueSpinBoxes, APressWhoseReleaseIsLostEndsTheHold)
+{
+    for (const auto& c : lostReleases<TypeParam>()) [&] {
+        SCOPED_TRACE(c.how);
+        QWidget window;
+        window.resize(200, 80);
+        auto* box = new OpenBox<TypeParam>;
+        box->setParent(&window);
+        box->setRange(0, 10);
+        box->setGeometry(10, 10, 120, 30);
+        auto* other = new QLineEdit(&window);
+        other->setGeometry(10, 45, 120, 25);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(box->hasFocus());
+        QSignalSpy released(box, &TypeParam::ButtonReleased);
+        const QPoint up = upArrowCentre<TypeParam>(*box);
+
+        click(*box, up, QEvent::MouseButtonPress);
+        ASSERT_TRUE(box->isHeld());
+        ASSERT_EQ(box->value(), 1);
+        EXPECT_EQ(released.size(), 0);
+
+        c.lose(window, *box, *other);
+        QApplication::processEvents();
+        EXPECT_FALSE(box->isHeld());
+        ASSERT_EQ(released.size(), 1);
+        EXPECT_EQ(released.at(0).at(0).toDouble(), 1.0);
+
+        // Later changes are reported again, and a release that turns up
+        // late reports nothing more.
+        box->setValue(4);
+        ASSERT_EQ(released.size(), 2);
+        EXPECT_EQ(released.at(1).at(0).toDouble(), 4.0);
+        click(*box, up, QEvent::MouseButtonRelease);
+        EXPECT_EQ(released.size(), 2);
+
+        if (c.comesBack) {
+            // The next press holds and reports as usual.
+            click(*box, up, QEvent::MouseButtonPress);
+            EXPECT_TRUE(box->isHeld());
+            click(*box, up, QEvent::MouseButtonRelease);
+            EXPECT_FALSE(box->isHeld());
+            ASSERT_EQ(released.size(), 3);
+            EXPECT_EQ(released.at(2).at(0).toDouble(), 5.0);
+        }
+    }();
+}
+
+TYPED_TEST(TrueSpinBoxes, ALostPressThatMovedNothingReportsNothing)
+{
+    OpenBox<TypeParam> box;
+    box.setRange(0, 10);
+    box.setValue(10);
+    box.resize(120, 30);
+    box.show();
+    QSignalSpy released(&box, &TypeParam::ButtonReleased);
+    click(box, upArrowCentre<TypeParam>(box), QEvent::MouseButtonPress);
+    ASSERT_TRUE(box.isHeld());
+    box.setEnabled(false);
+    EXPECT_FALSE(box.isHeld());
+    EXPECT_EQ(released.size(), 0);
+    // A hold that code set, even during a press, is code's to end.
+    box.setEnabled(true);
+    click(box, upArrowCentre<TypeParam>(box), QEvent::MouseButtonPress);
+    box.setHeld(true);
+    box.hide();
+    EXPECT_TRUE(box.isHeld());
+    click(box, upArrowCentre<TypeParam>(box), QEvent::MouseButtonRelease);
+    EXPECT_TRUE(box.isHeld());
 }
 
 TEST(TrueSpinBoxDbl, ReportsTheDoubleValue)
