@@ -72,7 +72,8 @@ protected:
 void fillFrame(World &w, int seed)
 {
     w.fill([seed](int x, int y) {
-        const unsigned h = static_cast<unsigned>((x * 73856093) ^ (y * 19349663) ^ (seed * 83492791));
+        const unsigned h = (static_cast<unsigned>(x) * 73856093u) ^ (static_cast<unsigned>(y) * 19349663u) ^
+                           (static_cast<unsigned>(seed) * 83492791u);
         return PF_Pixel8{255, static_cast<A_u_char>(x * 255 / std::max(1, 37)),
                          static_cast<A_u_char>(((x / 6 + y / 6) % 2) ? 210 : 30), static_cast<A_u_char>(h >> 24)};
     });
