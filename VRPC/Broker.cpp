@@ -418,7 +418,7 @@ bool BrokerBase::take_slot(std::int32_t type, std::chrono::milliseconds bound, b
             return false;
         Clock::time_point step = deadline;
         if (master_)
-            step = std::min(deadline, Clock::now() + times.syncPoll);
+            step = std::min(deadline, Clock::now() + std::min(times.syncPoll, times.childCheck));
         const SlotWait w = writer_.waitEmpty(step);
         if (w == SlotWait::Taken) {
             if (!writer_.shutdownRequested() && running())
@@ -585,7 +585,8 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
             lk.lock();
             break;
         }
-        const Clock::time_point wake = now + times.syncPoll;
+        // A master looks at its child more often than it wakes otherwise.
+        const Clock::time_point wake = now + (master_ ? std::min(times.syncPoll, times.childCheck) : times.syncPoll);
         rec->cv.wait_until(lk, bounded ? std::min(deadline, wake) : wake);
         if (peer_check())
             break;

@@ -26,6 +26,7 @@ const TimeKey kKeys[] = {
     {"child_exit", &LinkTimes::childExit},
     {"reply", &LinkTimes::replyWait},
     {"quit", &LinkTimes::quitWait},
+    {"child_check", &LinkTimes::childCheck},
 };
 
 std::mutex& timesMutex()

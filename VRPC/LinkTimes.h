@@ -5,7 +5,7 @@
 // they start) may shorten them, either by calling setLinkTimes() before the
 // link is built or, for a child process, through the environment variable
 // SELVO_RPC_TIMES ("slot=200,reader=200,poll=50,watchdog=100,eraser=500,
-// eraser_retry=20,child_exit=500,reply=2000,quit=300", every value in
+// eraser_retry=20,child_exit=500,reply=2000,quit=300,child_check=50", every value in
 // milliseconds, any subset).
 // The environment is read once, on the first call of linkTimes().
 
@@ -23,6 +23,10 @@ struct LinkTimes
     std::chrono::milliseconds readerWait{60000};
     // Wake-up period of a synchronous sender that has no time-out.
     std::chrono::milliseconds syncPoll{5000};
+    // How often a master that waits on its child (for a reply, or for the
+    // slot) looks whether the child still runs: a child ended by a signal
+    // (a Ctrl-C given to the whole job) releases its host this soon.
+    std::chrono::milliseconds childCheck{200};
     // Period of the slave's check that its host still runs.
     std::chrono::milliseconds watchdog{3000};
     // How long the eraser thread keeps trying to remove a mailbox file.
