@@ -9,8 +9,15 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 
+#include <fcntl.h>
+#include <spawn.h>
+
+#include <functional>
 #include <regex>
+
+extern char **environ;
 
 using namespace VelmoraOfxTest;
 
@@ -54,6 +61,60 @@ protected:
         r.out = readFile(outFile);
         r.err = readFile(errFile);
         return r;
+    }
+
+    // Starts the render program without waiting for it; its standard output
+    // and error go to files of the sandbox.
+    pid_t startRender(const std::vector<std::string> &args)
+    {
+        std::vector<std::string> all = {VELMORA_OFX_RENDER};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, (box.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        return pid;
+    }
+
+    // Waits (bounded) for a started program; its exit status, or -1 when it
+    // had to be killed or died of a signal.
+    RunResult finish(pid_t pid, std::chrono::seconds bound = std::chrono::seconds(30))
+    {
+        RunResult r;
+        int status = 0;
+        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
+                                      std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end within " << bound.count() << " s";
+        }
+        r.exit = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = readFile(box.dir + "/stdout");
+        r.err = readFile(box.dir + "/stderr");
+        return r;
+    }
+
+    // A frame of noise: large frames take a while to write.
+    std::string writeNoiseFrame(const std::string &name, int w, int h)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        unsigned seed = 12345;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                img.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255));
+            }
+        const std::string path = box.dir + "/" + name;
+        EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG", 0));
+        return path;
     }
 
     // A frame whose pixels follow a pattern; with alpha the pattern runs
@@ -150,14 +211,29 @@ TEST_F(RenderProgram, AFailedFrameGivesItsReasonAndTheLogsTailAndTheOthersGoOn)
     const std::vector<std::string> err = linesOf(r.err);
     ASSERT_FALSE(err.empty());
     EXPECT_EQ(err[0], "velmora_ofx_render: " + a + ": the plug-in failed the frame (status 1)");
-    EXPECT_EQ(err[1], "  last lines of " + out + "/render.log:");
-    EXPECT_NE(r.err.find("  | AppLog: "), std::string::npos) << "the log's tail follows the reason: " << r.err;
     EXPECT_NE(r.err.find("velmora_ofx_render: " + b + ": the plug-in failed"), std::string::npos) << r.err;
+    // The link's notice of its log files stays in the log, which here says
+    // nothing else, and out of the tail.
+    EXPECT_NE(readFile(out + "/render.log").find("\n* * *\nThunk log: "), std::string::npos);
+    for (const char *notice : {"* * *", "Thunk log: ", "AppLog: "})
+        EXPECT_EQ(r.err.find(notice), std::string::npos) << r.err;
     const std::vector<std::string> lines = linesOf(r.out);
     ASSERT_EQ(lines.size(), 4u) << r.out;
     EXPECT_EQ(lines[1].rfind("frame 1 of 2: " + a + " FAILED; elapsed ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[3].rfind("0 frames painted, 2 failed, ", 0), 0u) << lines[3];
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out + "/a.png")));
+
+    // A filter application that ends at its first frame: the tail shows
+    // the link's own account of it.
+    setenv("VELMORA_FAKE_MODE", "otherpid", 1);
+    const RunResult ended = render({"--bundle", bundle, "--out", out, a});
+    EXPECT_EQ(ended.exit, 1);
+    const std::vector<std::string> endedErr = linesOf(ended.err);
+    ASSERT_GE(endedErr.size(), 3u) << ended.err;
+    EXPECT_EQ(endedErr[1], "  last lines of " + out + "/render.log:");
+    EXPECT_NE(ended.err.find("has ended"), std::string::npos) << ended.err;
+    for (const char *notice : {"* * *", "Thunk log: ", "AppLog: "})
+        EXPECT_EQ(ended.err.find(notice), std::string::npos) << ended.err;
 }
 
 TEST_F(RenderProgram, WhatThePluginTellsTheHostEndsTheFramesReason)
@@ -213,6 +289,10 @@ TEST_F(RenderProgram, UnusableFramesAreRefusedWithOneLineBeforeAnythingStarts)
     writeFile(empty, "");
     const std::string truncatedHeader = box.dir + "/cut.png";
     writeFile(truncatedHeader, readFile(good).substr(0, 12));
+    // Whole header, pixel data cut off halfway.
+    const std::string cutOff = box.dir + "/cut-off.png";
+    const std::string noisy = readFile(writeFrame("noisy.png", 64, 48, true));
+    writeFile(cutOff, noisy.substr(0, noisy.size() / 2));
     const std::string folder = box.dir + "/folder.png";
     mkdir(folder.c_str(), 0700);
     const std::string missing = box.dir + "/missing.png";
@@ -231,6 +311,7 @@ TEST_F(RenderProgram, UnusableFramesAreRefusedWithOneLineBeforeAnythingStarts)
         {{text}, text + ": not a PNG image"},
         {{empty}, empty + ": not a PNG image"},
         {{truncatedHeader}, truncatedHeader + ": not a readable PNG image"},
+        {{good, cutOff}, cutOff + ": not a readable PNG image"},
         {{folder}, folder + ": is a folder, not a PNG image"},
         {{good, twin + "/good.png"}, good + " and " + twin + "/good.png would both be written to " + out + "/good.png"},
     };
@@ -349,6 +430,192 @@ TEST_F(RenderProgram, PaintScriptShowsWhyItsBuildFailed)
                                                                                                 << err;
         EXPECT_EQ(readFile(box.dir + "/stdout"), "") << mode;
     }
+}
+
+// Whether the program has a file of `dir` open for writing other than its
+// log: a painting being written (its temporary file has no name yet).
+bool writingInto(pid_t pid, const std::string &dir)
+{
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string &fd : filesIn(fdDir)) {
+        char target[4096];
+        const ssize_t n = readlink((fdDir + "/" + fd).c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        const std::string t(target, static_cast<size_t>(n));
+        if (t.rfind(dir + "/", 0) == 0 && t.find("render.log") == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool decodesCompletely(const std::string &path)
+{
+    QImageReader reader(QString::fromStdString(path));
+    return !reader.read().isNull();
+}
+
+// The process number the stand-in filter application wrote to its journal.
+pid_t fakeAppPid(const std::string &journal)
+{
+    const std::string text = readFile(journal);
+    const auto at = text.find("start pid=");
+    return at == std::string::npos ? 0 : static_cast<pid_t>(std::stoi(text.substr(at + 10)));
+}
+
+TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
+{
+    const std::string bundle = box.makeBundle("fake", VELMORA_FAKE_APP);
+    const std::string params = box.dir + "/params.txt";
+    writeFile(params, "param\n{\n    id 2\n    name \"Amount\"\n    type slider\n    def 25\n}\n");
+    setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
+    const std::string journal = box.dir + "/journal";
+    setenv("VELMORA_FAKE_JOURNAL", journal.c_str(), 1);
+    const std::string small = writeFrame("small.png", 16, 12, false);
+    const std::string other = writeFrame("other.png", 12, 10, true);
+    const std::string large = writeNoiseFrame("large.png", 2400, 1800);
+    const std::string out = box.dir + "/painted";
+
+    struct Case {
+        const char *moment;
+        int signal;
+        const char *mode;   // VELMORA_FAKE_MODE
+        const char *delay;  // VELMORA_FAKE_RENDER_MS
+        std::vector<std::string> frames;
+        std::function<bool(pid_t)> marker; // when to send the signal
+        std::vector<std::string> painted;  // complete pictures expected afterwards
+        int paintedCount;
+    };
+    const std::vector<Case> cases = {
+        {"before the first frame", SIGTERM, "ok", "60000", {small, other},
+         [&](pid_t) { return !filesIn(box.rpcDir).empty(); }, {}, 0},
+        {"in the middle of a frame that never ends", SIGINT, "silent", "0", {small, other},
+         [&](pid_t) { return readFile(journal).find("render unanswered") != std::string::npos; }, {}, 0},
+        {"while a picture is written", SIGHUP, "ok", "0", {large},
+         [&](pid_t pid) { return writingInto(pid, out); }, {}, 0},
+        {"after a frame, with the next one under way", SIGINT, "ok", "0", {small, large},
+         [&](pid_t) { return readFile(box.dir + "/stdout").find("frame 1 of 2") != std::string::npos; },
+         {"small.png"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.moment);
+        removeTree(out);
+        mkdir(out.c_str(), 0700);
+        // A picture from an earlier run that an interrupted write must not
+        // destroy.
+        const std::string earlier = readFile(small);
+        writeFile(out + "/large.png", earlier);
+        unlink(journal.c_str());
+        setenv("VELMORA_FAKE_MODE", c.mode, 1);
+        setenv("VELMORA_FAKE_RENDER_MS", c.delay, 1);
+        std::vector<std::string> args = {"--bundle", bundle, "--out", out};
+        args.insert(args.end(), c.frames.begin(), c.frames.end());
+        const pid_t pid = startRender(args);
+        ASSERT_TRUE(eventually([&] { return c.marker(pid); }, std::chrono::milliseconds(30000)));
+        const pid_t app = fakeAppPid(journal);
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        const RunResult r = finish(pid);
+
+        EXPECT_EQ(r.exit, 128 + c.signal) << r.err;
+        const std::string name = c.signal == SIGINT ? "SIGINT" : c.signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+        const std::vector<std::string> err = linesOf(r.err);
+        ASSERT_FALSE(err.empty());
+        EXPECT_EQ(err.back(), "velmora_ofx_render: stopped by " + name + "; " + std::to_string(c.paintedCount) +
+                                  " of " + std::to_string(c.frames.size()) + " frames painted");
+        EXPECT_EQ(r.out.find(" frames painted, "), std::string::npos) << "no summary after a stop: " << r.out;
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+        EXPECT_TRUE(app == 0 || eventually([&] { return kill(app, 0) != 0; }, std::chrono::milliseconds(3000)))
+            << "the filter application still runs";
+        EXPECT_EQ(readFile(out + "/large.png"), earlier) << "the earlier picture was replaced";
+        std::vector<std::string> pictures;
+        for (const std::string &f : filesIn(out)) {
+            if (f == "render.log" || f == "large.png")
+                continue;
+            pictures.push_back(f);
+            EXPECT_TRUE(decodesCompletely(out + "/" + f)) << f << " is not a complete picture";
+        }
+        EXPECT_EQ(pictures, c.painted);
+    }
+    unsetenv("VELMORA_FAKE_JOURNAL");
+    unsetenv("VELMORA_FAKE_RENDER_MS");
+}
+
+// Test effects that take only RGBA images, or only float images, and fail
+// a render handed anything else: the host converts the frame to what they
+// take and the painting back.
+TEST_F(RenderProgram, EachPlugInGetsOnlyImagesItDeclared)
+{
+    const std::string opaque = writeFrame("opaque.png", 14, 9, false);
+    const std::string seeThrough = writeFrame("see-through.png", 11, 7, true);
+    const std::string out = box.dir + "/painted";
+    struct Case {
+        const char *bundle;
+        std::vector<std::string> options;
+        std::string frame;
+    };
+    const std::vector<Case> cases = {
+        {TEST_PICKY_RGBA_BUNDLE, {}, opaque},
+        {TEST_PICKY_RGBA_BUNDLE, {"--depth", "short"}, opaque},
+        {TEST_PICKY_RGBA_BUNDLE, {}, seeThrough},
+        {TEST_PICKY_FLOAT_BUNDLE, {}, opaque},
+        {TEST_PICKY_FLOAT_BUNDLE, {"--depth", "short"}, seeThrough},
+        {TEST_PICKY_FLOAT_BUNDLE, {"--depth", "float"}, opaque},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.bundle) + " " + c.frame + (c.options.empty() ? "" : " " + c.options[1]));
+        std::vector<std::string> args = {"--bundle", c.bundle, "--out", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.frame);
+        const RunResult r = render(args);
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const QImage in(QString::fromStdString(c.frame));
+        const QImage painted(QString::fromStdString(out + "/" + c.frame.substr(box.dir.size() + 1)));
+        ASSERT_EQ(painted.size(), in.size());
+        EXPECT_EQ(painted.hasAlphaChannel(), in.hasAlphaChannel());
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x) {
+                const QRgb a = in.pixel(x, y), b = painted.pixel(x, y);
+                ASSERT_EQ(qRed(b), 255 - qRed(a)) << x << "," << y;
+                ASSERT_EQ(qGreen(b), 255 - qGreen(a)) << x << "," << y;
+                ASSERT_EQ(qBlue(b), 255 - qBlue(a)) << x << "," << y;
+                ASSERT_EQ(qAlpha(b), qAlpha(a)) << x << "," << y;
+            }
+    }
+
+    // Clips that take only alpha images: no colour frame can become one.
+    setenv("TEST_PICKY_ALPHA_ONLY", "1", 1);
+    const RunResult r = render({"--bundle", TEST_PICKY_RGBA_BUNDLE, "--out", out, opaque});
+    unsetenv("TEST_PICKY_ALPHA_ONLY");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(linesOf(r.err).at(0), "velmora_ofx_render: " + opaque +
+                                        ": the plug-in's Source clip takes only OfxImageComponentAlpha images");
+}
+
+// The estimate of the time left comes from the frames' own painting times:
+// after a large slow frame a tiny one is not expected to take as long.
+TEST_F(RenderProgram, TheTimeLeftFollowsTheFramesSizes)
+{
+    const std::string bundle = box.makeBundle("fake", VELMORA_FAKE_APP);
+    const std::string params = box.dir + "/params.txt";
+    writeFile(params, "param\n{\n    id 2\n    name \"Amount\"\n    type slider\n    def 25\n}\n");
+    setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
+    setenv("VELMORA_FAKE_RENDER_MS", "800", 1);
+    const std::string large = writeFrame("large.png", 400, 300, false);
+    const std::string tiny = writeFrame("tiny.png", 4, 3, false);
+
+    const RunResult r = render({"--bundle", bundle, "--out", box.dir + "/painted", large, tiny});
+    unsetenv("VELMORA_FAKE_RENDER_MS");
+
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lines[1], m, std::regex("\\(400x300, ([0-9.]+) s\\).*about ([0-9.]+) s left")))
+        << lines[1];
+    EXPECT_GE(std::stod(m[1]), 0.8);
+    // 12 of 120012 pixels are left.
+    EXPECT_LT(std::stod(m[2]), 0.1) << lines[1];
 }
 
 } // namespace

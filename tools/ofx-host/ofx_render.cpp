@@ -16,7 +16,9 @@
 // Errors are one line each on standard error; the exit status is 0 when
 // every frame was painted, 1 when one failed or the plug-in did not start,
 // 2 for wrong arguments or frames that cannot be painted at all.
+#include "FrameFiles.h"
 #include "OfxHarness.h"
+#include "StopSignals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,9 +26,13 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -37,9 +43,11 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Selvo::OFX::Harness;
+using Selvo::Tools::stopSignal;
 
 namespace {
 
@@ -117,56 +125,6 @@ std::string seconds(double s)
     return text;
 }
 
-// While it lives, standard error goes nowhere: the PNG library prints its
-// own complaints there when it reads a broken file.
-class QuietStderr {
-public:
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
-    }
-    ~QuietStderr()
-    {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr &) = delete;
-    QuietStderr &operator=(const QuietStderr &) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-// Why a frame cannot be painted at all, or empty when it looks like a PNG
-// image that can be read.
-std::string frameProblem(const std::string &path)
-{
-    const QuietStderr quiet;
-    const QFileInfo info(QString::fromStdString(path));
-    if (!info.exists())
-        return "no such file";
-    if (info.isDir())
-        return "is a folder, not a PNG image";
-    if (!info.isReadable())
-        return "cannot be read (permission denied)";
-    QImageReader reader(info.filePath());
-    reader.setDecideFormatFromContent(true);
-    if (reader.format() != "png")
-        return "not a PNG image";
-    if (!reader.size().isValid() || reader.size().isEmpty())
-        return "not a readable PNG image";
-    return std::string();
-}
-
 // Standard error of this process (and so of the filter application it
 // starts) goes into a log file from here on; the terminal's standard error
 // stays reachable through userErr.
@@ -196,7 +154,9 @@ public:
 
     const std::string &path() const { return path_; }
 
-    // The last lines of the log, each indented, for the terminal.
+    // The last lines of the log that say something, each indented, for the
+    // terminal. The link's notice of its log files, which it prints on
+    // every call of the plug-in, stays in the log but not in the tail.
     void printTail(FILE *to) const
     {
         std::fflush(stderr);
@@ -204,7 +164,7 @@ public:
         std::deque<std::string> lines;
         std::string line;
         while (std::getline(in, line)) {
-            if (line.empty())
+            if (line.empty() || isLinkNotice(line))
                 continue;
             lines.push_back(line);
             if (lines.size() > kTailLines)
@@ -219,13 +179,25 @@ public:
     }
 
 private:
+    static bool isLinkNotice(const std::string &line)
+    {
+        return line == "* * *" || line.rfind("Thunk log: ", 0) == 0 || line.rfind("AppLog: ", 0) == 0;
+    }
+
     std::string path_;
 };
 
-// Frame n of N with the elapsed and the estimated remaining time.
+// Frame n of N with the elapsed and the estimated remaining time. The
+// estimate comes from the frames' own painting times: the seconds per pixel
+// of the frames painted so far, times the pixels of the frames still to
+// come (a large frame says little about a small one, and the time before
+// the first frame nothing at all).
 class Progress {
 public:
-    explicit Progress(size_t total) : total_(total), start_(std::chrono::steady_clock::now()) {}
+    explicit Progress(std::vector<double> pixels)
+        : pixels_(std::move(pixels)), start_(std::chrono::steady_clock::now())
+    {
+    }
 
     void frameDone(size_t index, bool painted, double frameSeconds, const std::string &text)
     {
@@ -233,16 +205,22 @@ public:
         if (painted) {
             ++painted_;
             paintSeconds_ += frameSeconds;
+            paintedPixels_ += pixels_[index];
         }
-        const double elapsed = elapsedSeconds();
-        std::string line = "frame " + std::to_string(index + 1) + " of " + std::to_string(total_) + ": " + text +
-                           "; elapsed " + seconds(elapsed);
-        if (done_ < total_)
-            line += ", about " + seconds(elapsed / done_ * (total_ - done_)) + " left";
+        const size_t total = pixels_.size();
+        std::string line = "frame " + std::to_string(index + 1) + " of " + std::to_string(total) + ": " + text +
+                           "; elapsed " + seconds(elapsedSeconds());
+        if (done_ < total && paintedPixels_ > 0) {
+            double left = 0;
+            for (size_t i = index + 1; i < total; ++i)
+                left += pixels_[i];
+            line += ", about " + seconds(paintSeconds_ / paintedPixels_ * left) + " left";
+        }
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
 
+    size_t total() const { return pixels_.size(); }
     size_t painted() const { return painted_; }
     size_t failed() const { return done_ - painted_; }
     double meanSeconds() const { return painted_ ? paintSeconds_ / painted_ : 0.0; }
@@ -253,10 +231,11 @@ private:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
 
-    size_t total_;
+    std::vector<double> pixels_;
     size_t done_ = 0;
     size_t painted_ = 0;
     double paintSeconds_ = 0;
+    double paintedPixels_ = 0;
     std::chrono::steady_clock::time_point start_;
 };
 
@@ -337,33 +316,14 @@ QString outputPathOf(const Options &o, const std::string &frame)
         .absoluteFilePath(QFileInfo(QString::fromStdString(frame)).completeBaseName() + QStringLiteral(".png"));
 }
 
-// Every frame must be a readable PNG image, no two frames may be written to
-// the same output file, and no painting may replace a frame it was made
-// from (a frame inside the output folder).
 int checkFrames(const Options &o)
 {
-    std::map<QString, std::string> targets;
-    for (const std::string &frame : o.frames) {
-        const std::string problem = frameProblem(frame);
-        if (!problem.empty()) {
-            fail("%s: %s", frame.c_str(), problem.c_str());
-            return 2;
-        }
-        const QString target = outputPathOf(o, frame);
-        const QFileInfo existing(target);
-        if (existing.exists() &&
-            existing.canonicalFilePath() == QFileInfo(QString::fromStdString(frame)).canonicalFilePath()) {
-            fail("%s would be overwritten by its own painting; choose another output folder", frame.c_str());
-            return 2;
-        }
-        const auto seen = targets.emplace(target, frame);
-        if (!seen.second) {
-            fail("%s and %s would both be written to %s", seen.first->second.c_str(), frame.c_str(),
-                 target.toUtf8().constData());
-            return 2;
-        }
-    }
-    return 0;
+    const std::string problem =
+        Selvo::Tools::checkFrames(o.frames, [&](const std::string &frame) { return outputPathOf(o, frame); });
+    if (problem.empty())
+        return 0;
+    fail("%s", problem.c_str());
+    return 2;
 }
 
 // The messages the plug-in posted through the host's message suite since
@@ -386,26 +346,200 @@ std::string postedSince(Host &host, size_t from)
     return text;
 }
 
+// The images handed to the plug-in for one frame: a depth and, per clip,
+// components that the plug-in declared it takes.
+struct Layout {
+    Depth depth = Depth::Byte;
+    Components source = Components::RGBA;
+    Components output = Components::RGBA;
+};
+
+std::string joined(const std::vector<std::string> &words)
+{
+    std::string text;
+    for (const std::string &w : words)
+        text += (text.empty() ? "" : ", ") + w;
+    return text.empty() ? "nothing" : text;
+}
+
+// Components for a clip that declared `supported`: the frame's own when the
+// clip takes them, else RGBA for an opaque frame (alpha added, all opaque),
+// else RGB for a frame whose alpha is opaque throughout. False when neither
+// works; `reason` says why.
+bool chooseComponents(const std::string &clip, const std::vector<std::string> &supported, bool alpha, bool opaque,
+                      Components &out, std::string &reason)
+{
+    auto takes = [&](Components c) {
+        return std::find(supported.begin(), supported.end(), componentsName(c)) != supported.end();
+    };
+    const Components own = alpha ? Components::RGBA : Components::RGB;
+    const Components other = alpha ? Components::RGB : Components::RGBA;
+    if (takes(own)) {
+        out = own;
+        return true;
+    }
+    // Alpha can always be added; it can only be dropped where it says
+    // nothing.
+    if (takes(other) && (!alpha || opaque)) {
+        out = other;
+        return true;
+    }
+    reason = "the plug-in's " + clip + " clip takes only " + joined(supported) + " images";
+    if (takes(other))
+        reason += ", and this frame has see-through pixels";
+    return false;
+}
+
+// What the plug-in declared decides the images it gets: the depth asked for
+// when it takes it, else the first of byte, short and float it takes (an
+// 8-bit frame loses nothing at any of them), and components per clip.
+bool chooseLayout(Plugin &plugin, Instance &inst, Depth wanted, bool alpha, bool opaque, Layout &out,
+                  std::string &reason)
+{
+    const std::vector<std::string> depths = plugin.descriptor().props().strings(kOfxImageEffectPropSupportedPixelDepths);
+    auto takes = [&](Depth d) { return std::find(depths.begin(), depths.end(), depthName(d)) != depths.end(); };
+    if (takes(wanted)) {
+        out.depth = wanted;
+    } else {
+        bool found = false;
+        for (Depth d : {Depth::Byte, Depth::Short, Depth::Float})
+            if (!found && takes(d)) {
+                out.depth = d;
+                found = true;
+            }
+        if (!found) {
+            reason = "the plug-in takes images of no pixel depth this host has (it declared " + joined(depths) + ")";
+            return false;
+        }
+    }
+    const std::string source = kOfxImageEffectSimpleSourceClipName, output = kOfxImageEffectOutputClipName;
+    return chooseComponents(source, inst.clip(source).props().strings(kOfxImageEffectPropSupportedComponents), alpha,
+                            opaque, out.source, reason) &&
+           chooseComponents(output, inst.clip(output).props().strings(kOfxImageEffectPropSupportedComponents), alpha,
+                            opaque, out.output, reason);
+}
+
+bool everyPixelOpaque(const QImage &rgba)
+{
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar *line = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            if (line[x * 4 + 3] != 255)
+                return false;
+    }
+    return true;
+}
+
+// Hands the plug-in's render to a thread of its own and waits for it or for
+// a stop signal, whichever comes first. After a stop the render is still
+// running; finishRender() waits for it.
+class FrameRender {
+public:
+    // Starts rendering `time` over `window`.
+    FrameRender(Instance &inst, double time, const OfxRectI &window) : state_(std::make_shared<State>())
+    {
+        std::shared_ptr<State> state = state_;
+        std::thread([state, &inst, time, window] {
+            const OfxStatus st = inst.renderFrame(time, window);
+            state->status = st;
+            state->done = true;
+            Selvo::Tools::wakeWaiter();
+        }).detach();
+    }
+
+    // True with the render's status when it ended; false when a stop signal
+    // came first.
+    bool wait(OfxStatus &status)
+    {
+        if (!Selvo::Tools::waitUntil([this] { return state_->done.load(); }))
+            return false;
+        status = state_->status;
+        return true;
+    }
+
+    // After a stop: the plug-in must leave its render before its instance
+    // goes. Its filter application (or whatever else this process started)
+    // gets the signal too, as a terminal gives it to the whole job, so that a
+    // render waiting on it returns; the host's abort answers yes as well.
+    // True when the render has returned within `bound`.
+    bool finishAfterStop(Host &host, std::chrono::milliseconds bound)
+    {
+        host.abortFlag = 1;
+        passSignalToChildren(stopSignal());
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!state_->done.load()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    struct State {
+        std::atomic<bool> done{false};
+        std::atomic<OfxStatus> status{kOfxStatOK};
+    };
+
+    static void passSignalToChildren(int sig)
+    {
+        const pid_t self = ::getpid();
+        DIR *proc = ::opendir("/proc");
+        if (!proc)
+            return;
+        while (dirent *e = ::readdir(proc)) {
+            const std::string name = e->d_name;
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::ifstream in("/proc/" + name + "/stat");
+            std::string stat;
+            std::getline(in, stat);
+            const auto close = stat.rfind(')');
+            char state = 0;
+            int ppid = 0;
+            if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+                ppid == self && state != 'Z')
+                ::kill(static_cast<pid_t>(std::stoi(name)), sig);
+        }
+        ::closedir(proc);
+    }
+
+    std::shared_ptr<State> state_;
+};
+
+// How long a render may take to return after a stop before the program
+// leaves without it.
+constexpr std::chrono::seconds kRenderStopBound{10};
+
+enum class FrameResult { Painted, Failed, Stopped };
+
 // Paints one frame; on failure `reason` says why in one line.
-bool paintFrame(Instance &inst, const Options &o, size_t index, QString &outPath, QSize &size, std::string &reason)
+FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, size_t index, QString &outPath, QSize &size,
+                       std::string &reason)
 {
     QImage in(QString::fromStdString(o.frames[index]), "PNG");
     if (in.isNull()) {
         reason = "cannot read the PNG image";
-        return false;
+        return FrameResult::Failed;
     }
     const bool alpha = in.hasAlphaChannel();
     in = in.convertToFormat(QImage::Format_RGBA8888);
     const int w = in.width(), h = in.height();
     size = QSize(w, h);
-    ImageDesc desc;
-    desc.depth = o.depth;
-    desc.components = alpha ? Components::RGBA : Components::RGB;
-    desc.bounds = OfxRectI{0, 0, w, h};
-    auto src = makeImage(desc);
-    auto dst = makeImage(desc);
-    // Host rows run upward, image rows downward.
-    src->fill([&](int x, int y, int c) { return toHost(o.depth, in.constScanLine(h - 1 - y)[x * 4 + c]); });
+    Layout layout;
+    if (!chooseLayout(plugin, inst, o.depth, alpha, alpha && everyPixelOpaque(in), layout, reason))
+        return FrameResult::Failed;
+    ImageDesc srcDesc;
+    srcDesc.depth = layout.depth;
+    srcDesc.components = layout.source;
+    srcDesc.bounds = OfxRectI{0, 0, w, h};
+    ImageDesc dstDesc = srcDesc;
+    dstDesc.components = layout.output;
+    auto src = makeImage(srcDesc);
+    auto dst = makeImage(dstDesc);
+    // Host rows run upward, image rows downward; an RGBA image of an opaque
+    // frame gets the frame's opaque alpha.
+    src->fill([&](int x, int y, int c) { return toHost(layout.depth, in.constScanLine(h - 1 - y)[x * 4 + c]); });
     inst.clip("Source").setImage(src);
     inst.clip("Output").setImage(dst);
 
@@ -413,29 +547,48 @@ bool paintFrame(Instance &inst, const Options &o, size_t index, QString &outPath
     const size_t posted = host.messages().size();
     // Everything a host sends around a frame: clip preferences, sequence
     // bracket, region of definition, regions of interest, is-identity.
-    const OfxStatus rs = inst.renderFrame(static_cast<double>(index), desc.bounds);
+    FrameRender render(inst, static_cast<double>(index), srcDesc.bounds);
+    OfxStatus rs = kOfxStatFailed;
+    if (!render.wait(rs)) {
+        if (!render.finishAfterStop(host, kRenderStopBound)) {
+            fail("stopped by %s; the plug-in did not return from its render within %lld s, so the program ends "
+                 "without it",
+                 Selvo::Tools::signalName(stopSignal()).c_str(), static_cast<long long>(kRenderStopBound.count()));
+            // Ending the process still unloads the plug-in.
+            std::exit(Selvo::Tools::stopStatus(stopSignal()));
+        }
+        return FrameResult::Stopped;
+    }
+    if (stopSignal())
+        return FrameResult::Stopped;
     if (rs != kOfxStatOK) {
         const std::string message = postedSince(host, posted);
         reason = "the plug-in failed the frame (status " + std::to_string(rs) + ")";
         if (!message.empty())
             reason += ": " + message;
-        return false;
+        return FrameResult::Failed;
     }
     // An opaque frame stays an opaque picture.
     const int n = alpha ? 4 : 3;
+    const int from = layout.output == Components::RGBA ? 4 : 3;
     QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     for (int y = 0; y < h; ++y) {
         uchar *line = out.scanLine(h - 1 - y);
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < n; ++c)
-                line[x * n + c] = static_cast<uchar>(toByte(o.depth, dst->get(x, y, c)));
+                line[x * n + c] =
+                    static_cast<uchar>(c < from ? toByte(layout.depth, dst->get(x, y, c)) : 255);
     }
     outPath = outputPathOf(o, o.frames[index]);
-    if (!out.save(outPath, "PNG")) {
-        reason = "cannot write " + outPath.toStdString();
-        return false;
+    switch (Selvo::Tools::savePng(out, outPath, [] { return stopSignal() == 0; }, &reason)) {
+    case Selvo::Tools::SaveResult::Written:
+        return FrameResult::Painted;
+    case Selvo::Tools::SaveResult::Stopped:
+        return FrameResult::Stopped;
+    case Selvo::Tools::SaveResult::Failed:
+        break;
     }
-    return true;
+    return FrameResult::Failed;
 }
 
 // Chooses the preset and the --set values through the plug-in's round trip.
@@ -470,72 +623,119 @@ int applySettings(Instance &inst, const Options &o, const std::vector<std::strin
     return 0;
 }
 
+// The pixels of each frame, from its header (the frames were checked).
+std::vector<double> framePixels(const Options &o)
+{
+    std::vector<double> pixels;
+    for (const std::string &frame : o.frames) {
+        const QSize size = QImageReader(QString::fromStdString(frame)).size();
+        pixels.push_back(static_cast<double>(size.width()) * size.height());
+    }
+    return pixels;
+}
+
+// Paints every frame until the last one or a stop signal; the exit status
+// (a stop is counted by the caller).
+int paintFrames(Plugin &plugin, Instance &inst, const Options &o, ChatterLog &log, size_t &painted)
+{
+    int status = 0;
+    Progress progress(framePixels(o));
+    for (size_t f = 0; f < o.frames.size() && !stopSignal(); ++f) {
+        QString outPath;
+        QSize size;
+        std::string reason;
+        const auto t0 = std::chrono::steady_clock::now();
+        const FrameResult result = paintFrame(plugin, inst, o, f, outPath, size, reason);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (result == FrameResult::Stopped)
+            return status;
+        if (result == FrameResult::Painted) {
+            char done[64];
+            std::snprintf(done, sizeof done, " (%dx%d, %.2f s)", size.width(), size.height(), s);
+            progress.frameDone(f, true, s, o.frames[f] + " -> " + outPath.toStdString() + done);
+        } else {
+            progress.frameDone(f, false, s, o.frames[f] + " FAILED");
+            fail("%s: %s", o.frames[f].c_str(), reason.c_str());
+            log.printTail(userErr);
+            status = 1;
+        }
+        painted = progress.painted();
+    }
+    if (stopSignal())
+        return status;
+    std::printf("%zu frame%s painted, %zu failed, %.2f s per frame on average; images in %s\n", progress.painted(),
+                progress.painted() == 1 ? "" : "s", progress.failed(), progress.meanSeconds(),
+                QDir(QString::fromStdString(o.outDir)).absolutePath().toUtf8().constData());
+    std::fflush(stdout);
+    return status;
+}
+
+// Everything from loading the plug-in to its last frame. The caller
+// destroys the instance and unloads the plug-in on every way out.
+int drive(Plugin &plugin, const Options &o, ChatterLog &log, bool &loaded, size_t &painted)
+{
+    loaded = actionSucceeded(kOfxActionLoad, plugin.load());
+    if (!loaded || !actionSucceeded(kOfxActionDescribe, plugin.describe()) ||
+        !actionSucceeded(kOfxImageEffectActionDescribeInContext,
+                         plugin.describeInContext(kOfxImageEffectContextFilter))) {
+        if (stopSignal())
+            return 0;
+        fail("the plug-in in %s did not start; see %s", o.bundle.c_str(), log.path().c_str());
+        log.printTail(userErr);
+        return 1;
+    }
+    OfxStatus st = kOfxStatFailed;
+    Instance &inst = plugin.createInstance(kOfxImageEffectContextFilter, &st);
+    if (!actionSucceeded(kOfxActionCreateInstance, st)) {
+        if (stopSignal())
+            return 0;
+        fail("the plug-in made no effect instance (status %d); see %s", st, log.path().c_str());
+        log.printTail(userErr);
+        return 1;
+    }
+    Param *presets = inst.findParam("P_27");
+    const std::vector<std::string> names =
+        presets ? presets->props().strings(kOfxParamPropChoiceOption) : std::vector<std::string>();
+    if (o.list) {
+        for (size_t i = 1; i < names.size(); ++i)
+            std::printf("%s\n", names[i].c_str());
+        return 0;
+    }
+    if (const int bad = applySettings(inst, o, names))
+        return stopSignal() ? 0 : bad;
+    if (stopSignal())
+        return 0;
+    // Said once the plug-in runs with the chosen settings, so that a
+    // mistyped preset is not announced as a painting.
+    std::printf("painting %zu frame%s; messages of the plug-in go to %s\n", o.frames.size(),
+                o.frames.size() == 1 ? "" : "s", log.path().c_str());
+    std::fflush(stdout);
+    return paintFrames(plugin, inst, o, log, painted);
+}
+
 int run(const Options &o, ChatterLog &log)
 {
     Library lib(o.bundle);
     int status = 0;
+    size_t painted = 0;
     {
         Host host;
         Plugin plugin(host, lib.plugin(0));
-        if (!actionSucceeded(kOfxActionLoad, plugin.load()) ||
-            !actionSucceeded(kOfxActionDescribe, plugin.describe()) ||
-            !actionSucceeded(kOfxImageEffectActionDescribeInContext,
-                             plugin.describeInContext(kOfxImageEffectContextFilter))) {
-            fail("the plug-in in %s did not start; see %s", o.bundle.c_str(), log.path().c_str());
-            log.printTail(userErr);
-            return 1;
-        }
-        OfxStatus st = kOfxStatFailed;
-        Instance &inst = plugin.createInstance(kOfxImageEffectContextFilter, &st);
-        if (!actionSucceeded(kOfxActionCreateInstance, st)) {
-            fail("the plug-in made no effect instance (status %d); see %s", st, log.path().c_str());
-            log.printTail(userErr);
-            return 1;
-        }
-        Param *presets = inst.findParam("P_27");
-        const std::vector<std::string> names =
-            presets ? presets->props().strings(kOfxParamPropChoiceOption) : std::vector<std::string>();
-        if (o.list) {
-            for (size_t i = 1; i < names.size(); ++i)
-                std::printf("%s\n", names[i].c_str());
-            return 0;
-        }
-        if (const int bad = applySettings(inst, o, names))
-            return bad;
-        // Said once the plug-in runs with the chosen settings, so that a
-        // mistyped preset is not announced as a painting.
-        std::printf("painting %zu frame%s; messages of the plug-in go to %s\n", o.frames.size(),
-                    o.frames.size() == 1 ? "" : "s", log.path().c_str());
-        std::fflush(stdout);
-
-        Progress progress(o.frames.size());
-        for (size_t f = 0; f < o.frames.size(); ++f) {
-            QString outPath;
-            QSize size;
-            std::string reason;
-            const auto t0 = std::chrono::steady_clock::now();
-            const bool painted = paintFrame(inst, o, f, outPath, size, reason);
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            if (painted) {
-                char done[64];
-                std::snprintf(done, sizeof done, " (%dx%d, %.2f s)", size.width(), size.height(), s);
-                progress.frameDone(f, true, s, o.frames[f] + " -> " + outPath.toStdString() + done);
-            } else {
-                progress.frameDone(f, false, s, o.frames[f] + " FAILED");
-                fail("%s: %s", o.frames[f].c_str(), reason.c_str());
-                log.printTail(userErr);
-                status = 1;
-            }
-        }
-        std::printf("%zu frame%s painted, %zu failed, %.2f s per frame on average; images in %s\n",
-                    progress.painted(), progress.painted() == 1 ? "" : "s", progress.failed(), progress.meanSeconds(),
-                    QDir(QString::fromStdString(o.outDir)).absolutePath().toUtf8().constData());
-        std::fflush(stdout);
-        plugin.destroyInstance(inst);
-        plugin.unload();
+        bool loaded = false;
+        status = drive(plugin, o, log, loaded, painted);
+        while (!plugin.instances().empty())
+            plugin.destroyInstance(*plugin.instances().back());
+        if (loaded)
+            plugin.unload();
     }
-    // Unloading the binary ends the filter application.
+    // Unloading the binary ends the filter application and removes the
+    // link's files.
     lib.unload();
+    if (const int sig = stopSignal()) {
+        fail("stopped by %s; %zu of %zu frames painted", Selvo::Tools::signalName(sig).c_str(), painted,
+             o.frames.size());
+        return Selvo::Tools::stopStatus(sig);
+    }
     return status;
 }
 
@@ -552,8 +752,12 @@ int main(int argc, char **argv)
         return bad;
     if (helped)
         return 0;
+    // From here on a stop signal ends the run cleanly instead of killing it.
+    Selvo::Tools::installStopSignals();
     if (const int bad = checkFrames(o))
         return bad;
+    if (const int sig = stopSignal())
+        return Selvo::Tools::stopStatus(sig);
 
     // The log lives in the output folder; a listing writes no images and
     // keeps its log only when something went wrong.

@@ -18,6 +18,8 @@
 //                         the handshake on), "folder" (a folder put where a
 //                         mailbox file was), "hold" (the handshake's handler
 //                         keeps the request slot for ever)
+//   VELMORA_FAKE_RENDER_MS  each render is answered that many ms after it
+//                         came, from a thread of its own
 //   VELMORA_FAKE_PARAMS   file whose text answers M2S_ParamsSetup
 //   VELMORA_FAKE_CHANGES  file whose text answers M2S_ParamChanged
 #include "VRPC/Broker.h"
@@ -154,6 +156,17 @@ void onRender(const Message& m)
         return;
     } else if (mode == "badtoken") {
         reply(S2M_Image, m.reply_slot + 1000, out.data(), out.size());
+        return;
+    }
+    const int delay = std::atoi(env("VELMORA_FAKE_RENDER_MS").c_str());
+    if (delay > 0) {
+        // The slot is freed at once, as the real application's render
+        // thread frees it.
+        const std::int64_t slot = m.reply_slot;
+        std::thread([slot, delay, out] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            reply(S2M_Image, slot, out.data(), out.size());
+        }).detach();
         return;
     }
     reply(S2M_Image, m.reply_slot, out.data(), out.size());

@@ -1,0 +1,117 @@
+#include "StopSignals.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace Selvo {
+namespace Tools {
+
+namespace {
+
+volatile std::sig_atomic_t gSignal = 0;
+int gWakeRead = -1;
+std::atomic<int> gWakeWrite{-1};
+
+extern "C" void onStopSignal(int sig)
+{
+    if (gSignal == 0)
+        gSignal = sig;
+    const int saved = errno;
+    const int fd = gWakeWrite.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const char c = 's';
+        // A full pipe already holds a wake-up.
+        if (::write(fd, &c, 1) < 0) {
+        }
+    }
+    errno = saved;
+}
+
+} // namespace
+
+bool installStopSignals()
+{
+    if (gWakeRead >= 0)
+        return true;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    gWakeRead = fds[0];
+    gWakeWrite = fds[1];
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_handler = onStopSignal;
+        sigemptyset(&sa.sa_mask);
+        // Interrupted system calls of the other threads carry on.
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(sig, &sa, nullptr);
+    }
+    return true;
+}
+
+int stopSignal()
+{
+    return gSignal;
+}
+
+int stopStatus(int signal)
+{
+    return 128 + signal;
+}
+
+std::string signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
+
+void wakeWaiter()
+{
+    const int fd = gWakeWrite.load();
+    if (fd >= 0) {
+        const char c = 'w';
+        if (::write(fd, &c, 1) < 0) {
+        }
+    }
+}
+
+bool waitUntil(const std::function<bool()> &done)
+{
+    for (;;) {
+        if (done())
+            return true;
+        if (stopSignal() != 0)
+            return false;
+        if (gWakeRead < 0) {
+            // No pipe: look again now and then.
+            ::usleep(20000);
+            continue;
+        }
+        pollfd p{gWakeRead, POLLIN, 0};
+        if (::poll(&p, 1, -1) > 0) {
+            char buf[64];
+            while (::read(gWakeRead, buf, sizeof buf) > 0) {
+            }
+        }
+    }
+}
+
+} // namespace Tools
+} // namespace Selvo

@@ -1,0 +1,40 @@
+// Ending a painting tool cleanly when it is told to stop (Ctrl-C in the
+// terminal, SIGTERM, a closed terminal's SIGHUP).
+//
+// The handler only notes the first signal and writes a byte to a pipe; all
+// waiting and every clean-up happen on the thread that calls waitUntil().
+// Long work (a frame being painted) runs on a thread of its own, so that
+// the caller can leave the wait as soon as a signal comes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace Selvo {
+namespace Tools {
+
+// Installs the handlers for SIGINT, SIGTERM and SIGHUP. A signal that was
+// ignored when the program started (a run in the background with nohup,
+// say) stays ignored. False when the wake-up pipe cannot be made.
+bool installStopSignals();
+
+// The first stop signal received, or 0.
+int stopSignal();
+
+// The exit status of a program ended by `signal` (128 + its number: 130 for
+// SIGINT, 143 for SIGTERM, 129 for SIGHUP).
+int stopStatus(int signal);
+
+// "SIGINT", "SIGTERM", "SIGHUP" (or "signal <n>").
+std::string signalName(int signal);
+
+// Wakes a thread waiting in waitUntil() to look at its condition again;
+// callable from any thread.
+void wakeWaiter();
+
+// Blocks until `done()` holds (checked on every wake-up) or a stop signal
+// has come; true when `done()` holds.
+bool waitUntil(const std::function<bool()> &done);
+
+} // namespace Tools
+} // namespace Selvo
