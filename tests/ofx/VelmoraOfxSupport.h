@@ -5,6 +5,7 @@
 #pragma once
 
 #include "OfxHarness.h"
+#include "ParamWriteLog.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,33 @@ public:
         return bundle;
     }
 
+    // The link logs of the plug-in and its child.
+    std::string linkLog() const
+    {
+        std::string all;
+        const std::string logs = stateDir + "/SELVO/Logs";
+        for (const std::string &f : filesIn(logs))
+            if (f.rfind("SelvoRPC_", 0) == 0)
+                all += readFile(logs + "/" + f);
+        return all;
+    }
+
+    // The requests of one type that the plug-in sent, `how` being "sync" or
+    // "async"; the link writes these lines only while SELVO_RPC_LOG was set
+    // when the plug-in was loaded.
+    int requestsSent(const char *how, int type) const
+    {
+        const std::string mark =
+            std::string("send_message_") + how + "() : type = " + std::to_string(type) + " (";
+        std::istringstream in(linkLog());
+        std::string l;
+        int n = 0;
+        while (std::getline(in, l))
+            if (l.rfind("[M]", 0) == 0 && l.find(mark) != std::string::npos)
+                ++n;
+        return n;
+    }
+
     std::string dir, rpcDir, stateDir;
 };
 
@@ -176,11 +204,16 @@ protected:
         }
     }
 
+    // The host tells the plug-in of every value it writes as hosts built on
+    // the standard's support library do: from inside the write, in a begin,
+    // instance-changed and end of its own with the reason "plug-in edited".
     void openPlugin(const std::string &bundle)
     {
         clearRejectedPropertyCalls();
         lib = std::make_unique<Library>(bundle);
         host = std::make_unique<Host>();
+        host->editNotification = PluginEditNotification::Synchronous;
+        writes = std::make_unique<ParamWriteLog>(*host);
         plugin = std::make_unique<Plugin>(*host, lib->plugin(0));
     }
 
@@ -189,6 +222,7 @@ protected:
     void closePlugin()
     {
         plugin.reset();
+        writes.reset();
         host.reset();
         if (lib) {
             EXPECT_TRUE(lib->unload()) << "the plug-in binary stayed in memory";
@@ -216,6 +250,7 @@ protected:
     Sandbox box;
     std::unique_ptr<Library> lib;
     std::unique_ptr<Host> host;
+    std::unique_ptr<ParamWriteLog> writes; // what the plug-in wrote into its parameters
     std::unique_ptr<Plugin> plugin;
 };
 

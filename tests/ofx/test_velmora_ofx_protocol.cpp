@@ -180,21 +180,7 @@ protected:
     }
 
     // M2S_Quit requests the plug-in wrote, from its link log.
-    int quitsSent() const
-    {
-        int n = 0;
-        const std::string logs = box.stateDir + "/SELVO/Logs";
-        for (const std::string &f : filesIn(logs)) {
-            if (f.rfind("SelvoRPC_", 0) != 0)
-                continue;
-            std::istringstream in(readFile(logs + "/" + f));
-            std::string l;
-            while (std::getline(in, l))
-                if (l.rfind("[M]", 0) == 0 && l.find("send_message_async() : type = 2 (") != std::string::npos)
-                    ++n;
-        }
-        return n;
-    }
+    int quitsSent() const { return box.requestsSent("async", 2); }
 
     std::string journalPath, paramsPath, changesPath, bundle;
 };
@@ -610,15 +596,7 @@ protected:
         return inst.render(0, b);
     }
 
-    std::string linkLog() const
-    {
-        std::string all;
-        const std::string logs = box.stateDir + "/SELVO/Logs";
-        for (const std::string &f : filesIn(logs))
-            if (f.rfind("SelvoRPC_", 0) == 0)
-                all += readFile(logs + "/" + f);
-        return all;
-    }
+    std::string linkLog() const { return box.linkLog(); }
 };
 
 // A render that the application never answers, or answers with a reply that
