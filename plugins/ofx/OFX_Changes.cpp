@@ -1,8 +1,16 @@
 // VelmoraVideoOFX: the parameter change round trip. A user edit of a
-// supervised parameter (or the end of a bulk change) sends the changed id and
-// every current value to the filter application; the entries of its answer
-// (values, forced values, hidden and disabled states) are written back into
-// the host parameters. The "about" button opens the About dialog.
+// supervised parameter (or the end of the user's bulk change) sends the
+// changed id and every current value to the filter application; the entries
+// of its answer (values, forced values, hidden and disabled states) are
+// written back into the host parameters. The "about" button opens the About
+// dialog.
+//
+// Hosts tell the plug-in of every value it writes back, each in a begin,
+// instance-changed and end of its own with the reason "plug-in edited", and
+// they move the time in brackets of their own too. Only the user's brackets
+// lead to a round trip: one started from such a notice would see the answer
+// half written, answer it again ("Custom" for a preset half applied) and
+// start more of itself with every value it writes.
 #include "OFX_Thunk.h"
 
 #include "VRPC/Messages.h"
@@ -41,6 +49,15 @@ bool read_string(OfxPropertySetHandle props, const char* name, std::string& out)
         return false;
     out = text;
     return true;
+}
+
+// Whether a begin or end of instance changes brackets the user's own edits.
+// A host that gives no reason cannot be told apart from one that brackets
+// the user's edits, so its brackets count as the user's.
+bool users_bracket(OfxPropertySetHandle inArgs)
+{
+    std::string reason;
+    return !read_string(inArgs, kOfxPropChangeReason, reason) || reason == kOfxChangeUserEdited;
 }
 
 template <typename T>
@@ -171,18 +188,22 @@ OfxStatus instance_changed(OfxImageEffectHandle effect, OfxPropertySetHandle inA
     return send_changes(id, effect);
 }
 
+// Brackets of another reason (the notices of the plug-in's own writes, time
+// changes) leave the user's bracket, which may be open around them, alone.
 OfxStatus begin_instance_changed(OfxImageEffectHandle /*effect*/, OfxPropertySetHandle inArgs)
 {
-    std::string reason;
-    read_string(inArgs, kOfxPropChangeReason, reason);
+    if (!users_bracket(inArgs))
+        return kOfxStatOK;
     std::lock_guard<std::mutex> lock(bulk_mtx);
     BulkChangesFlag = true;
     bulk_list.clear();
     return kOfxStatOK;
 }
 
-OfxStatus end_instance_changed(OfxImageEffectHandle effect, OfxPropertySetHandle /*inArgs*/)
+OfxStatus end_instance_changed(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
 {
+    if (!users_bracket(inArgs))
+        return kOfxStatOK;
     int id = -1;
     {
         std::lock_guard<std::mutex> lock(bulk_mtx);

@@ -27,6 +27,9 @@ const std::string kChildExe =
 
 class VelmoraOfx : public PluginTest {};
 
+// The link's code of a parameter change request.
+constexpr int kParamChangedRequest = 6;
+
 // ---- Frames and the engine's own answer ---------------------------------------
 
 // The 8-bit value of component c at (x, y) in every test frame.
@@ -721,6 +724,56 @@ TEST_F(VelmoraOfx, ChoosingAPresetFillsTheSlidersAndRendersWithThem)
     EXPECT_EQ(inst.userEdit("P_27", {double(flat + 1)}), kOfxStatOK);
     EXPECT_EQ(inst.param("P_24").props().getInt(kOfxParamPropEnabled), 0);
     EXPECT_EQ(inst.param("P_25").props().getInt(kOfxParamPropEnabled), 0);
+}
+
+// The host tells the plug-in of each value it writes back, as real hosts
+// do; those notices must not start round trips of their own, which would
+// see the preset half written and answer "Custom" for it.
+TEST_F(VelmoraOfx, PickingAPresetIsOneRoundTripWrittenInOneEditBlock)
+{
+    setenv("SELVO_RPC_LOG", "1", 1); // the plug-in's debug lines show what it sends
+    start(kBundle);
+    unsetenv("SELVO_RPC_LOG");
+    Instance &inst = instance();
+    const std::vector<Selvo::Preset> &presets = Selvo::builtinPresets();
+    const auto preset = std::find_if(presets.begin(), presets.end(),
+                                     [](const Selvo::Preset &p) { return p.name == "SELVO Heavy Strokes"; });
+    ASSERT_NE(preset, presets.end());
+    ASSERT_NE(settingsOf(inst), preset->values) << "the pick must change the sliders";
+    const double choice = double(preset - presets.begin() + 1); // the host counts "Custom" as 0
+
+    host->clearRecords();
+    writes->clear();
+    const int requestsBefore = box.requestsSent("sync", kParamChangedRequest);
+    ASSERT_EQ(inst.userEdit("P_27", {choice}), kOfxStatOK);
+
+    EXPECT_EQ(box.requestsSent("sync", kParamChangedRequest) - requestsBefore, 1);
+    EXPECT_EQ(inst.editLog, (std::vector<std::string>{"begin:callback", "end"}));
+    EXPECT_EQ(inst.editDepth, 0);
+    const std::vector<ParamWrite> written = writes->writes();
+    EXPECT_GE(written.size(), size_t(Selvo::kValueItemCount)) << "every value of the preset is forced";
+    for (const ParamWrite &w : written)
+        EXPECT_EQ(w.editDepth, 1) << w.name << " not written in the one edit block";
+    size_t notices = 0;
+    for (const ActionRecord &a : host->actions())
+        if (a.action == kOfxActionInstanceChanged && a.reason == kOfxChangePluginEdited)
+            ++notices;
+    EXPECT_EQ(notices, written.size()) << "the host told the plug-in of each of its writes";
+    for (const std::vector<double> &v : writes->valuesOf("P_27"))
+        EXPECT_EQ(v, std::vector<double>{choice}) << "the preset choice passed through another value";
+
+    EXPECT_EQ(inst.param("P_27").value()[0], choice);
+    EXPECT_EQ(settingsOf(inst), preset->values);
+    const int deformed = preset->values[Selvo::Velmora_paramsUI::DeformationAmount] != 0 ? 1 : 0;
+    EXPECT_EQ(inst.param("P_24").props().getInt(kOfxParamPropEnabled), deformed);
+    EXPECT_EQ(inst.param("P_25").props().getInt(kOfxParamPropEnabled), deformed);
+
+    const OfxRectI b{0, 0, 48, 36};
+    inst.clip("Source").setImage(patternImage(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
+    auto out = blankImage(Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0);
+    inst.clip("Output").setImage(out);
+    ASSERT_EQ(inst.render(0, b), kOfxStatOK);
+    expectWindow(*out, b, engine(patternArgb(b, true), 48, 36, preset->values));
 }
 
 TEST_F(VelmoraOfx, TheDeformationAmountSwitchesItsCompanions)

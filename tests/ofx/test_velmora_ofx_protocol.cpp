@@ -414,7 +414,6 @@ TEST_F(VelmoraOfxProtocol, OnlySupervisedEditsAndBulkEndsAreSent)
 {
     start(bundle);
     Instance &inst = instance();
-    host->editNotification = PluginEditNotification::None;
 
     EXPECT_EQ(inst.userEdit("P_3", {9}), kOfxStatOK);
     EXPECT_TRUE(changedIds().empty()) << "P_3 is not supervised";
@@ -467,11 +466,73 @@ TEST_F(VelmoraOfxProtocol, OnlySupervisedEditsAndBulkEndsAreSent)
     EXPECT_EQ(journalOf("dialog").size(), 1u);
 }
 
+// Every answer moves the unsupervised slider and the preset choice.
+const char *kMovingAnswer = R"(param
+{
+    id 3
+    value 8
+}
+param
+{
+    id 27
+    value 2
+}
+)";
+
+// The host tells the plug-in of each value it writes back; only the user's
+// brackets end in a round trip, also when a bracket of another reason comes
+// inside one.
+TEST_F(VelmoraOfxProtocol, OnlyTheUsersBracketsEndInARoundTrip)
+{
+    start(bundle);
+    Instance &inst = instance();
+    writeFile(changesPath, kMovingAnswer);
+    host->clearRecords();
+
+    EXPECT_EQ(inst.userEdit("P_2", {30}), kOfxStatOK);
+    EXPECT_EQ(changedIds(), std::vector<int>{2});
+    EXPECT_EQ(inst.param("P_3").value()[0], 8.0);
+    EXPECT_EQ(inst.param("P_27").value()[0], 1.0);
+    EXPECT_EQ(writes->writes().size(), 2u);
+    size_t notices = 0;
+    for (const ActionRecord &a : host->actions())
+        if (a.action == kOfxActionEndInstanceChanged && a.reason == kOfxChangePluginEdited)
+            ++notices;
+    EXPECT_EQ(notices, 2u) << "the host told the plug-in of both writes";
+
+    for (const char *reason : {kOfxChangePluginEdited, kOfxChangeTime}) {
+        SCOPED_TRACE(reason);
+        const size_t before = changedIds().size();
+        EXPECT_EQ(inst.beginInstanceChanged(reason), kOfxStatOK);
+        EXPECT_EQ(inst.instanceChanged(kOfxTypeParameter, "P_2", reason, 0), kOfxStatOK);
+        EXPECT_EQ(inst.endInstanceChanged(reason), kOfxStatOK);
+        EXPECT_EQ(changedIds().size(), before) << "a bracket of its own";
+
+        EXPECT_EQ(inst.beginInstanceChanged(kOfxChangeUserEdited), kOfxStatOK);
+        EXPECT_EQ(inst.instanceChanged(kOfxTypeParameter, "P_27", kOfxChangeUserEdited, 0), kOfxStatOK);
+        EXPECT_EQ(inst.beginInstanceChanged(reason), kOfxStatOK);
+        EXPECT_EQ(inst.instanceChanged(kOfxTypeParameter, "P_2", reason, 0), kOfxStatOK);
+        EXPECT_EQ(inst.endInstanceChanged(reason), kOfxStatOK);
+        EXPECT_EQ(changedIds().size(), before) << "inside the user's bracket";
+        EXPECT_EQ(inst.endInstanceChanged(kOfxChangeUserEdited), kOfxStatOK);
+        ASSERT_EQ(changedIds().size(), before + 1);
+        EXPECT_EQ(changedIds().back(), 27) << "the user's one edit";
+    }
+
+    // A host that gives no reason: its ends cannot be told from the user's
+    // and end as they do.
+    PropertySet noReason("no reason");
+    const size_t before = changedIds().size();
+    EXPECT_EQ(plugin->action(kOfxActionBeginInstanceChanged, inst.handle(), &noReason, nullptr), kOfxStatOK);
+    EXPECT_EQ(plugin->action(kOfxActionEndInstanceChanged, inst.handle(), &noReason, nullptr), kOfxStatOK);
+    ASSERT_EQ(changedIds().size(), before + 1);
+    EXPECT_EQ(changedIds().back(), -1);
+}
+
 TEST_F(VelmoraOfxProtocol, TheReplysEntriesAreWrittenBackAsTheyAsk)
 {
     start(bundle);
     Instance &inst = instance();
-    host->editNotification = PluginEditNotification::None;
     writeFile(changesPath, R"(param
 {
     id 2
@@ -545,7 +606,6 @@ param
 TEST_F(VelmoraOfxProtocol, BulkStateIsSharedSafelyByInstancesOnManyThreads)
 {
     start(bundle);
-    host->editNotification = PluginEditNotification::None;
     std::vector<Instance *> insts;
     for (int i = 0; i < 4; ++i)
         insts.push_back(&instance());
