@@ -51,11 +51,27 @@ bool read_string(OfxPropertySetHandle props, const char* name, std::string& out)
     return true;
 }
 
+// Write-backs in progress on this thread. Hosts tell the plug-in of its own
+// writes from inside them; whatever reason such a host gives, those notices
+// must neither start a round trip inside the one that is writing nor touch
+// the user's bracket. Other threads (other instances, the user's next edit)
+// are not held up by it.
+thread_local int writing_back = 0;
+
+struct WritingBack {
+    WritingBack() { ++writing_back; }
+    ~WritingBack() { --writing_back; }
+    WritingBack(const WritingBack&) = delete;
+    WritingBack& operator=(const WritingBack&) = delete;
+};
+
 // Whether a begin or end of instance changes brackets the user's own edits.
 // A host that gives no reason cannot be told apart from one that brackets
 // the user's edits, so its brackets count as the user's.
 bool users_bracket(OfxPropertySetHandle inArgs)
 {
+    if (writing_back > 0)
+        return false;
     std::string reason;
     return !read_string(inArgs, kOfxPropChangeReason, reason) || reason == kOfxChangeUserEdited;
 }
@@ -161,6 +177,8 @@ bool id_from_name(const std::string& name, int& id)
 OfxStatus instance_changed(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
 {
     std::string reason, type, name;
+    if (writing_back > 0)
+        return kOfxStatOK;
     if (!read_string(inArgs, kOfxPropChangeReason, reason) || reason != kOfxChangeUserEdited)
         return kOfxStatOK;
     if (!read_string(inArgs, kOfxPropType, type) || type != kOfxTypeParameter)
@@ -248,6 +266,7 @@ OfxStatus send_changes(int id, OfxImageEffectHandle effect)
         return st;
     }
 
+    WritingBack guard; // up to the end of the edit block, where some hosts send their notices
     for (const auto& child : changes) {
         const VRPC::ptree& entry = child.second;
         const int changedId = get_or<int>(entry, PS::sId, -1);

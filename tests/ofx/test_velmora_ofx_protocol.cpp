@@ -529,6 +529,31 @@ TEST_F(VelmoraOfxProtocol, OnlyTheUsersBracketsEndInARoundTrip)
     EXPECT_EQ(changedIds().back(), -1);
 }
 
+// A host that reports the plug-in's own writes as the user's, from inside
+// each write: the plug-in starts no round trip from inside its own.
+TEST_F(VelmoraOfxProtocol, WritesReportedAsTheUsersStartNoRoundTrip)
+{
+    start(bundle);
+    Instance &inst = instance();
+    host->editNotification = PluginEditNotification::None;
+    writes->afterWrite = [&inst](Param &p) {
+        inst.beginInstanceChanged(kOfxChangeUserEdited);
+        inst.instanceChanged(kOfxTypeParameter, p.name(), kOfxChangeUserEdited, inst.time);
+        inst.endInstanceChanged(kOfxChangeUserEdited);
+    };
+    writeFile(changesPath, kMovingAnswer);
+
+    EXPECT_EQ(inst.userEdit("P_2", {30}), kOfxStatOK);
+    EXPECT_EQ(changedIds(), std::vector<int>{2});
+    EXPECT_EQ(writes->writes().size(), 2u);
+    EXPECT_EQ(inst.editLog, (std::vector<std::string>{"begin:callback", "end"}));
+
+    // The user's next edit is sent as ever.
+    EXPECT_EQ(inst.userEdit("P_27", {0}), kOfxStatOK);
+    EXPECT_EQ(changedIds(), (std::vector<int>{2, 27}));
+    EXPECT_EQ(inst.param("P_27").value()[0], 1.0);
+}
+
 TEST_F(VelmoraOfxProtocol, TheReplysEntriesAreWrittenBackAsTheyAsk)
 {
     start(bundle);
