@@ -366,7 +366,7 @@ void drawDockTitleBar(const DockTitleOption& title, QPainter* painter)
         QFont font = painter->font();
         font.setWeight(DockTitle_Weight);
         painter->setFont(font);
-        painter->setPen(title.palette.color(QPalette::WindowText));
+        painter->setPen(windowTextOn(title, fill));
         painter->drawText(QRect(QPoint(DockTitle_TextLeft, 0), QPoint(w - DockTitle_TextRight, t - DockTitle_TextBottom)),
                           Qt::AlignLeft | Qt::AlignVCenter, title.title);
     }

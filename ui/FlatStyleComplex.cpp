@@ -358,8 +358,7 @@ void drawToolButton(const ModernStyle& style, const QStyleOptionToolButton& butt
 
 bool standsOutOnToolBody(const ModernStyle& style, const QColor& colour, const QColor& other)
 {
-    const int body = extended(style, Skin::ToolButtonHighlight).lightness();
-    return std::abs(colour.lightness() - body) >= std::abs(other.lightness() - body);
+    return clearerOn(extended(style, Skin::ToolButtonHighlight), colour, other) == colour;
 }
 
 QImage flatTextGlow(const ModernStyle& style, const QStyleOptionToolButton& button, const QWidget* widget,

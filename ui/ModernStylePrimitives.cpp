@@ -17,7 +17,6 @@
 #include <qdrawutil.h>
 #include <QPainterPath>
 #include <QStyleOption>
-#include <QToolButton>
 
 namespace Selvo {
 namespace Style {
@@ -149,21 +148,6 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* ca
         if (!option || !painter)
             return;
         break;
-    case PE_IndicatorArrowDown:
-    case PE_IndicatorArrowUp:
-    case PE_IndicatorArrowLeft:
-    case PE_IndicatorArrowRight:
-        // A tool button's arrow keeps the colour that stands out from its
-        // hovered body.
-        if (option && qobject_cast<const QToolButton*>(widget) && (option->state & (State_MouseOver | State_Selected)) &&
-            !standsOutOnToolBody(*this, extended(IndicatorArrowHidhlight), extended(IndicatorArrowBase))) {
-            QStyleOption calm(*option);
-            calm.state &= ~(State_MouseOver | State_Selected);
-            SelvoStyle::drawPrimitive(element, &calm, painter, widget);
-            return;
-        }
-        SelvoStyle::drawPrimitive(element, option, painter, widget);
-        return;
     default:
         // The kit's own primitives have a flat look of their own; they make
         // their own enabled copy, from the caller's option.

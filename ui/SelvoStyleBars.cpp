@@ -54,13 +54,23 @@ bool isBusy(const QStyleOptionProgressBar& bar)
     return bar.minimum == 0 && bar.maximum == 0;
 }
 
+QColor chunkFill()
+{
+    return Skin::getColor(Skin::ProgressBarItem, QColor(Qt::gray));
+}
+
+QColor grooveFill(const QStyleOptionProgressBar& bar)
+{
+    return Skin::getColor(Skin::ProgressBarBackground, bar.palette.color(QPalette::Active, QPalette::Button));
+}
+
 void drawProgressGroove(const QStyleOptionProgressBar& bar, QPainter* painter)
 {
     const QPalette& palette = bar.palette;
     PainterIsolation isolation(painter, false);
     painter->setPen(mergedColors(palette.color(QPalette::Active, QPalette::Midlight),
                                  palette.color(QPalette::Active, QPalette::Window), Draw::Progress_GroovePercent));
-    painter->setBrush(Skin::getColor(Skin::ProgressBarBackground, palette.color(QPalette::Active, QPalette::Button)));
+    painter->setBrush(grooveFill(bar));
     painter->drawRect(bar.rect.adjusted(0, 0, -1, -1));
 }
 
@@ -97,7 +107,7 @@ void drawProgressContents(const QStyleOptionProgressBar& bar, QPainter* painter,
     if (fillWidth <= 0)
         return;
     painter->setPen(Qt::NoPen);
-    painter->setBrush(Skin::getColor(Skin::ProgressBarItem, Qt::gray));
+    painter->setBrush(chunkFill());
     // The busy block slides in and out of the groove: it never shows beyond it.
     const QRect strip = QRect(x0, y0, fillWidth, chunk).intersected(inside);
     painter->setClipRect(strip, Qt::ReplaceClip);
@@ -116,8 +126,12 @@ void drawProgressLabel(const QStyleOptionProgressBar& bar, QPainter* painter)
     QFont font;
     font.setWeight(QFont::Bold);
     painter->setFont(font);
-    const QColor textColor = bar.palette.color(QPalette::Text);
-    const QColor bright = bar.palette.color(QPalette::BrightText);
+    // Normal text on the groove, bright text on the chunks, unless the
+    // other of the two shows better on that fill.
+    const QColor text = bar.palette.color(QPalette::Text);
+    const QColor light = bar.palette.color(QPalette::BrightText);
+    const QColor textColor = clearerOn(grooveFill(bar), text, light);
+    const QColor bright = clearerOn(chunkFill(), light, text);
     painter->setPen(textColor);
     const bool vertical = bar.orientation == Qt::Vertical;
     QRect work(QPoint(0, 0), bar.rect.size());

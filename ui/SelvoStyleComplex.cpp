@@ -420,8 +420,17 @@ void drawSkinnedToolButton(const SelvoStyle& style, const QStyleOptionToolButton
                                 : int(Qt::AlignCenter);
             if (raised && prefersWrapping(widget))
                 alignment = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
-            style.drawItemText(painter, textRect(button.rect, s, raised), alignment, button.palette, enabled,
-                               button.text, QPalette::ButtonText);
+            // A hovered "ToolType" button stands on the tool highlight: its
+            // text takes whichever of the two text colours shows there.
+            QPalette palette = button.palette;
+            if (shape == QLatin1String(selvoShapeTool) && enabled && hover && !on)
+                palette.setColor(palette.currentColorGroup(), QPalette::ButtonText,
+                                 clearerOn(style.extendedPalette()->getColor(Skin::ToolButtonHighlight,
+                                                                             palette.color(QPalette::Dark)),
+                                           palette.color(QPalette::ButtonText),
+                                           palette.color(QPalette::HighlightedText)));
+            style.drawItemText(painter, textRect(button.rect, s, raised), alignment, palette, enabled, button.text,
+                               QPalette::ButtonText);
         }
     }
 

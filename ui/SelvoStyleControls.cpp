@@ -133,6 +133,22 @@ void drawTab(const SelvoStyle& style, const QStyleOptionTab& tab, QPainter* pain
     drawTabHalves(style, tab, painter, widget, isTriangular(tab.shape) && (tab.state & QStyle::State_Selected));
 }
 
+// A tab's fill: the selected tab's own colour (the widget's "ActiveTabColor",
+// else the window), the others the skin's tab colour.
+QColor tabFill(const SelvoStyle& style, const QStyleOptionTab& tab, const QWidget* widget)
+{
+    const QPalette& palette = tab.palette;
+    if (!(tab.state & QStyle::State_Selected))
+        return style.extendedPalette()->getColor(Skin::TabShadow, palette.color(QPalette::Mid));
+    QColor active = palette.color(QPalette::Window);
+    if (widget) {
+        const QVariant property = widget->property(Draw::Tab_ActiveColorProperty);
+        if (property.isValid())
+            active = property.canConvert<QColor>() ? property.value<QColor>() : QColor();
+    }
+    return active;
+}
+
 void drawTabShape(const SelvoStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget)
 {
     // Rounded tabs have no shape in this style.
@@ -147,13 +163,6 @@ void drawTabShape(const SelvoStyle& style, const QStyleOptionTab& tab, QPainter*
     const ExtendedPalette* extended = style.extendedPalette();
     const QColor lineLight = extended->getColor(Skin::TabLineHighlight, palette.color(QPalette::Dark));
     const QColor lineShadow = extended->getColor(Skin::TabLineShadow, palette.color(QPalette::Light));
-    const QColor fill = extended->getColor(Skin::TabShadow, palette.color(QPalette::Mid));
-    QColor active = palette.color(QPalette::Window);
-    if (widget) {
-        const QVariant property = widget->property(Draw::Tab_ActiveColorProperty);
-        if (property.isValid())
-            active = property.canConvert<QColor>() ? property.value<QColor>() : QColor();
-    }
 
     QRect rect = tab.rect;
     const QTabWidget* tabWidget = qobject_cast<const QTabWidget*>(widget);
@@ -183,7 +192,7 @@ void drawTabShape(const SelvoStyle& style, const QStyleOptionTab& tab, QPainter*
         }
     }
     painter->setPen(selected ? lineLight : lineShadow);
-    painter->setBrush(QBrush(selected ? active : fill));
+    painter->setBrush(QBrush(tabFill(style, tab, widget)));
     painter->drawRect(r);
     if (selected)
         return;
@@ -222,6 +231,10 @@ void drawTabLabel(const SelvoStyle& style, const QStyleOptionTab& tab, QPainter*
                                                 (tab.state & QStyle::State_Selected) ? QIcon::On : QIcon::Off);
         painter->drawPixmap(iconRect.topLeft(), pixmap);
     }
+    // Disabled text is dimmed on the tab's fill, not lost in it.
+    if (!isEnabled)
+        copy.palette.setColor(copy.palette.currentColorGroup(), QPalette::WindowText,
+                              windowTextOn(tab, tabFill(style, tab, widget)));
     style.proxy()->drawItemText(painter, textRect, alignment, copy.palette, isEnabled, copy.text, QPalette::WindowText);
 }
 

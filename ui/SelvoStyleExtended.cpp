@@ -13,6 +13,7 @@
 #include "Palette.h"
 #include "SelvoStyleComplex.h"
 #include "StyleManager.h"
+#include "StylePainting.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -321,7 +322,8 @@ void drawDockTitleBar(const SelvoStyle& style, const DockTitleOption& title, QPa
     painter->setPen(midlight);
     painter->drawLine(0, 0, w, 0);
     const QRect titleRect(QPoint(0, 1), QPoint(title.rect.right() - title.rect.left(), t - 2));
-    painter->fillRect(titleRect, title.ownColor ? title.titleColor : activeColor(title, QPalette::Window));
+    const QColor fill = title.ownColor ? title.titleColor : activeColor(title, QPalette::Window);
+    painter->fillRect(titleRect, fill);
     painter->setPen(style.extendedPalette()->getColor(Skin::TabLineHighlight, title.palette.color(QPalette::Dark)));
     painter->drawLine(0, t - 2, w, t - 2);
     painter->setPen(midlight);
@@ -331,7 +333,7 @@ void drawDockTitleBar(const SelvoStyle& style, const DockTitleOption& title, QPa
         QFont font = painter->font();
         font.setWeight(DockTitle_Weight);
         painter->setFont(font);
-        painter->setPen(title.palette.color(QPalette::WindowText));
+        painter->setPen(windowTextOn(title, fill));
         painter->drawText(QRect(QPoint(DockTitle_TextLeft, 0), QPoint(titleRect.right() - DockTitle_TextRight,
                                                                        titleRect.bottom())),
                           Qt::AlignLeft | Qt::AlignVCenter, title.title);

@@ -13,10 +13,13 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPolygon>
+#include <QPushButton>
 #include <QStyleOption>
+#include <QToolButton>
 #include <QWidget>
 #include <qdrawutil.h>
 
@@ -67,6 +70,53 @@ void outline(QPainter* painter, const QRect& r, const QColor& pen, const QBrush&
 QColor extended(const SelvoStyle& style, Skin::ColorId id, const QColor& fallback)
 {
     return style.extendedPalette()->getColor(id, fallback);
+}
+
+// The body of a push button: the button colour, lighter when hovered.
+QColor commandButtonFill(const QStyleOption& option)
+{
+    QColor fill = option.palette.color(QPalette::Button);
+    if (enabled(option) && (option.state & QStyle::State_MouseOver))
+        fill = fill.lighter((option.state & (QStyle::State_Sunken | QStyle::State_On)) ? Draw::Press_LightFactor
+                                                                                       : Draw::Hover_LightFactor);
+    return fill;
+}
+
+// The colour a widget paints under its arrow or mark in this state, where
+// the widget is one whose body is known; invalid otherwise. Menus show
+// their highlight under a selected item; push and tool buttons their own
+// body (the flat family's bodies come from its extended colours).
+QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QWidget* widget)
+{
+    const bool flat = style.GetStyleFamily() == Family::Flat;
+    const QPalette& palette = option.palette;
+    const bool on = enabled(option);
+    const bool hot = on && (option.state & (QStyle::State_MouseOver | QStyle::State_Selected));
+    if (qobject_cast<const QMenu*>(widget)) {
+        if (hot)
+            return extended(style, Skin::MenuItemHighlight, palette.color(QPalette::Dark));
+        return palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);
+    }
+    if (qobject_cast<const QPushButton*>(widget)) {
+        if (!flat)
+            return commandButtonFill(option);
+        const QColor black(Qt::black);
+        if (!on)
+            return extended(style, Skin::ButtonNormalColor, black);
+        if (option.state & QStyle::State_MouseOver)
+            return extended(style, Skin::ButtonHoveredColor, black);
+        if (option.state & QStyle::State_On)
+            return extended(style, Skin::ButtonCheckedColor, black);
+        if (option.state & QStyle::State_Sunken)
+            return extended(style, Skin::ButtonClickedColor, black);
+        return extended(style, Skin::ButtonNormalColor, black);
+    }
+    if (qobject_cast<const QToolButton*>(widget)) {
+        if (hot || (option.state & QStyle::State_On))
+            return extended(style, Skin::ToolButtonHighlight, palette.color(QPalette::Dark));
+        return palette.color(QPalette::Window);
+    }
+    return QColor();
 }
 
 // Check-box picture for the option's state; radio buttons skip the partial
@@ -123,10 +173,14 @@ void drawArrow(const SelvoStyle& style, QStyle::PrimitiveElement element, const 
     const int size = std::min(r.width(), r.height());
     const QString shape = widgetShape(widget);
     const bool tool = isShape(shape, selvoShapeToolBtn) || isShape(shape, selvoShapeTool);
-    const QString key = QString::asprintf("%s-%s-%d-%d-%d-%lld%d", Draw::Arrow_CacheTag,
+    // The ground under the arrow depends on the widget, not on the option
+    // alone, so it is part of the key.
+    const QColor ground = glyphGround(style, option, widget);
+    const QString key = QString::asprintf("%s-%s-%d-%d-%d-%lld%d-%08x", Draw::Arrow_CacheTag,
                                           style.metaObject()->className(), static_cast<int>(option.state),
                                           static_cast<int>(element), size,
-                                          static_cast<long long>(option.palette.cacheKey()), tool ? 1 : 0);
+                                          static_cast<long long>(option.palette.cacheKey()), tool ? 1 : 0,
+                                          ground.isValid() ? ground.rgba() : 0u);
     QPixmap pixmap;
     if (!QPixmapCache::find(key, &pixmap)) {
         const int h = size / 2;
@@ -153,6 +207,16 @@ void drawArrow(const SelvoStyle& style, QStyle::PrimitiveElement element, const 
             color = extended(style, Skin::IndicatorArrowHidhlight, palette.color(QPalette::HighlightedText));
         else
             color = extended(style, Skin::IndicatorArrowBase, palette.color(QPalette::Dark));
+        // A body the widget paints under the arrow may take the hot or the
+        // disabled colour away; the arrow then takes its base colour, or
+        // the base colour dimmed.
+        if (ground.isValid()) {
+            const QColor base = extended(style, Skin::IndicatorArrowBase, palette.color(QPalette::Dark));
+            if (!enabled(option))
+                color = dimmedOn(ground, base, color);
+            else if (hot)
+                color = clearerOn(ground, color, base);
+        }
 
         QImage image(h * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -202,25 +266,44 @@ void drawBranch(const QStyleOption& option, QPainter* painter, const Derived& co
     }
 }
 
-void drawMenuCheckMark(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget, double scale)
+// A menu mark's colour: the role the state asks for, unless the item's
+// background (the highlight when hovered, the menu's own colour otherwise)
+// swallows it and the other of the two mark colours shows better; a
+// disabled mark dimmed, not lost.
+QColor markColour(const SelvoStyle& style, const QStyleOptionMenuItem& item, QPalette::ColorRole role)
+{
+    const bool hot = item.state & (QStyle::State_MouseOver | QStyle::State_Selected);
+    const QPalette& palette = item.palette;
+    const QColor ground = hot ? extended(style, Skin::MenuItemHighlight, palette.color(QPalette::Dark))
+                              : palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);
+    const QPalette::ColorRole other = role == QPalette::HighlightedText
+                                          ? (item.checkType == QStyleOptionMenuItem::Exclusive ? QPalette::ButtonText
+                                                                                              : QPalette::Text)
+                                          : QPalette::HighlightedText;
+    if (!enabled(item))
+        return dimmedOn(ground, palette.color(QPalette::Active, role), palette.color(role));
+    return clearerOn(ground, palette.color(role), palette.color(other));
+}
+
+void drawMenuCheckMark(const SelvoStyle& style, const QStyleOptionMenuItem& item, QPainter* painter,
+                       const QWidget* widget, double scale)
 {
     if (!item.checked)
         return;
     const QRect& r = item.rect;
-    const QPalette& palette = item.palette;
     if (qobject_cast<const QComboBox*>(widget) || item.checkType == QStyleOptionMenuItem::Exclusive) {
         PainterIsolation isolation(painter, true);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(palette.color((item.state & QStyle::State_MouseOver) ? QPalette::HighlightedText
-                                                                               : QPalette::ButtonText));
+        painter->setBrush(markColour(style, item, (item.state & QStyle::State_MouseOver) ? QPalette::HighlightedText
+                                                                                          : QPalette::ButtonText));
         const int radius = static_cast<int>(Draw::CheckMark_DotRadius * scale);
         const QPoint c = r.center();
         painter->drawEllipse(QRect(QPoint(c.x() - radius + 1, c.y() - radius + 1), QPoint(c.x() + radius, c.y() + radius)));
         return;
     }
     PainterIsolation isolation(painter, false);
-    painter->setPen(palette.color((item.state & QStyle::State_On) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(markColour(style, item, (item.state & QStyle::State_On) ? QPalette::HighlightedText : QPalette::Text));
     const int t = static_cast<int>(Draw::CheckMark_Stroke * scale);
     const int n = std::min(static_cast<int>(Draw::CheckMark_Side * scale), r.width());
     const int x0 = r.left() + (r.width() - n) / 2 + 1;
@@ -483,12 +566,9 @@ void SelvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* cal
         return;
     case PE_PanelButtonCommand:
         if (qstyleoption_cast<const QStyleOptionButton*>(option)) {
-            QColor fill = palette.color(QPalette::Button);
-            if (enabled(*option) && (option->state & State_MouseOver))
-                fill = fill.lighter((option->state & (State_Sunken | State_On)) ? Draw::Press_LightFactor
-                                                                                 : Draw::Hover_LightFactor);
             PainterIsolation isolation(painter, false);
-            outline(painter, lessOne(rect), palette.color(QPalette::Active, QPalette::Midlight), fill);
+            outline(painter, lessOne(rect), palette.color(QPalette::Active, QPalette::Midlight),
+                    commandButtonFill(*option));
         }
         return;
     case PE_PanelButtonTool:
@@ -532,7 +612,7 @@ void SelvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* cal
     }
     case PE_IndicatorMenuCheckMark:
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
-            drawMenuCheckMark(*item, painter, widget, scale);
+            drawMenuCheckMark(*this, *item, painter, widget, scale);
         else
             QCommonStyle::drawPrimitive(element, option, painter, widget);
         return;

@@ -81,6 +81,16 @@ constexpr int HighlightIndex = 2;
 constexpr int LightIndex = 3;
 } // namespace Handle
 
+// How far a glyph or text must stand out from the colour under it, as a
+// WCAG 2 contrast ratio (1 to 21).
+namespace Contrast {
+constexpr double Readable = 3.0; // enabled glyphs and text
+constexpr double Dimmed = 1.5;   // disabled text: dimmed, yet visible
+// Disabled text that would vanish is faded from the enabled colour towards
+// the fill in steps of this many percent, no further than Dimmed allows.
+constexpr int FadeStep = 5;
+} // namespace Contrast
+
 // Icons.
 namespace Icon {
 // Opacity of a disabled picture that an SVG family does not draw itself.

@@ -15,6 +15,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Selvo {
 namespace Style {
 
@@ -177,6 +180,54 @@ QColor mergedColors(const QColor& a, const QColor& b, int factor)
     return merged;
 }
 
+namespace {
+
+double relativeLuminance(const QColor& colour)
+{
+    const auto linear = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * linear(rgb.red()) + 0.7152 * linear(rgb.green()) + 0.0722 * linear(rgb.blue());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor clearerOn(const QColor& fill, const QColor& preferred, const QColor& other)
+{
+    return contrastRatio(other, fill) > contrastRatio(preferred, fill) ? other : preferred;
+}
+
+QColor dimmedOn(const QColor& fill, const QColor& enabled, const QColor& disabled)
+{
+    if (contrastRatio(disabled, fill) >= Contrast::Dimmed)
+        return disabled;
+    // The enabled colour's share grows until the mix shows; at 100 % it is
+    // the enabled colour, the clearest the element has.
+    for (int share = Contrast::FadeStep; share < 100; share += Contrast::FadeStep) {
+        const QColor faded = mergedColors(enabled, fill, share);
+        if (contrastRatio(faded, fill) >= Contrast::Dimmed)
+            return faded;
+    }
+    return enabled;
+}
+
+QColor windowTextOn(const QStyleOption& option, const QColor& fill)
+{
+    const QColor text = option.palette.color(QPalette::WindowText);
+    if (option.state & QStyle::State_Enabled)
+        return text;
+    return dimmedOn(fill, option.palette.color(QPalette::Active, QPalette::WindowText), text);
+}
+
 QString uniqueName(const QString& key, const QStyleOption* option, const QSize& size)
 {
     int complexControls = 0;
@@ -273,13 +324,26 @@ void drawViewItemUntinted(const QCommonStyle& style, const QStyleOption* option,
                           const QWidget* widget)
 {
     const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
-    if (!item || item->icon.isNull()) {
+    if (!item) {
         style.QCommonStyle::drawControl(QStyle::CE_ItemViewItem, option, painter, widget);
         return;
     }
     QStyleOptionViewItem copy = *item;
     for (const QSize& size : item->icon.availableSizes(QIcon::Normal, QIcon::Off))
         copy.icon.addPixmap(item->icon.pixmap(size, QIcon::Normal, QIcon::Off), QIcon::Selected, QIcon::Off);
+    // The common style writes selected rows in HighlightedText on Highlight
+    // and disabled rows in the disabled Text on the view's Base, whatever
+    // the palette makes of them: a light highlight takes the normal text
+    // where that shows better, and disabled text is dimmed, not lost.
+    QPalette& palette = copy.palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::HighlightedText,
+                         clearerOn(palette.color(group, QPalette::Highlight),
+                                   palette.color(group, QPalette::HighlightedText), palette.color(group, QPalette::Text)));
+    palette.setColor(QPalette::Disabled, QPalette::Text,
+                     dimmedOn(palette.color(QPalette::Disabled, QPalette::Base),
+                              palette.color(QPalette::Active, QPalette::Text),
+                              palette.color(QPalette::Disabled, QPalette::Text)));
     style.QCommonStyle::drawControl(QStyle::CE_ItemViewItem, &copy, painter, widget);
 }
 

@@ -71,6 +71,25 @@ private:
 // truncated; alpha and colour spec stay those of a.
 QColor mergedColors(const QColor& a, const QColor& b, int factor = 50);
 
+// WCAG 2 contrast ratio of two colours (alpha ignored): 1 for equal
+// luminance up to 21 for black on white.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// Of two colours a glyph or text may take, the one that stands out more from
+// the fill it is drawn on; preferred when both do equally well. Styles pick
+// their glyph colours by the state alone (white when hovered, say); this
+// keeps them from vanishing into fills the palette made light.
+QColor clearerOn(const QColor& fill, const QColor& preferred, const QColor& other);
+
+// Text of a disabled element on fill: the disabled colour where it stands
+// out at least Contrast::Dimmed, otherwise the enabled colour faded towards
+// the fill only as far as it still does (dimmed, never invisible).
+QColor dimmedOn(const QColor& fill, const QColor& enabled, const QColor& disabled);
+
+// The text colour of an element's option (WindowText, the current group)
+// on fill, dimmed by dimmedOn when the option is disabled.
+QColor windowTextOn(const QStyleOption& option, const QColor& fill);
+
 // A pixmap-cache key for a picture drawn for this option at this size.
 QString uniqueName(const QString& key, const QStyleOption* option, const QSize& size);
 
@@ -90,7 +109,8 @@ void clearSkinImages();
 
 // An item-view item drawn by the common style, a view item's selected
 // rows showing its icon untinted (the Normal pixmaps stand in for the
-// Selected ones). Pass a null widget to have the option's state alone
+// Selected ones), their text in whichever of HighlightedText and Text
+// stands out from the highlight, and disabled text dimmed on the base. Pass a null widget to have the option's state alone
 // count.
 void drawViewItemUntinted(const QCommonStyle& style, const QStyleOption* option, QPainter* painter,
                           const QWidget* widget);

@@ -9,6 +9,7 @@
 #include "SelvoStyleDrawing.h"
 #include "StyleManager.h"
 #include "StylePainting.h"
+#include "SkinStyleFixture.h"
 #include "StyleDrawingTest.h"
 #include "UiTestSupport.h"
 
@@ -190,6 +191,9 @@ TEST_F(UiControls, BusyBlockFollowsTheAnimationStepAndStaysInsideTheGroove)
 
 TEST_F(UiControls, ProgressLabelIsBrightOverTheFillAndNormalOverTheRest)
 {
+    // The chunks take the installed skin's colour, and so does the choice
+    // of the label's colours on them.
+    const UiTest::InstalledSkin installed(1.0);
     const QPalette palette = style->standardPalette();
     const QColor text = palette.color(QPalette::Text);
     const QColor bright = palette.color(QPalette::BrightText);
@@ -223,6 +227,22 @@ TEST_F(UiControls, ProgressLabelIsBrightOverTheFillAndNormalOverTheRest)
                  Drawn::Text);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].penColor(), text);
+}
+
+TEST_F(UiControls, ProgressLabelTakesTheOtherColourWhereItsOwnVanishes)
+{
+    // A skin whose chunks are nearly white and whose groove is nearly
+    // black: bright text would vanish on the chunks, normal text on the
+    // groove; each part takes the other colour instead.
+    const UiTest::InstalledSkin installed(1.0);
+    installed->extendedPalette()->setColor(Skin::ProgressBarItem, QColor(235, 235, 235));
+    installed->extendedPalette()->setColor(Skin::ProgressBarBackground, QColor(20, 20, 20));
+    const QPalette palette = style->standardPalette();
+    const auto texts = only(draw(QStyle::CE_ProgressBarLabel, progressOption(palette, QRect(0, 0, 120, 20), 0, 100, 50)),
+                            Drawn::Text);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].penColor(), palette.color(QPalette::BrightText)); // groove part
+    EXPECT_EQ(texts[1].penColor(), palette.color(QPalette::Text));       // chunk part
 }
 
 // --- scroll-bar parts -----------------------------------------------------

@@ -152,6 +152,55 @@ TEST_F(UiPainterGuard, WithSaveRestoreEverythingComesBack)
     EXPECT_DOUBLE_EQ(painter.opacity(), 1.0);
 }
 
+// Known WCAG 2 ratios: the extremes, a colour against itself, and the
+// grey on white that sits at about 4.5:1 (#767676).
+TEST(UiContrastRatio, MatchesKnownRatios)
+{
+    struct Case {
+        QColor a, b;
+        double ratio;
+    };
+    const Case cases[] = {
+        {Qt::black, Qt::white, 21.0},
+        {Qt::white, Qt::black, 21.0},
+        {QColor(120, 40, 200), QColor(120, 40, 200), 1.0},
+        {QColor(0x76, 0x76, 0x76), Qt::white, 4.54},
+        {QColor(255, 0, 0), Qt::white, 4.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " " << c.b.name().toStdString();
+}
+
+TEST(UiContrastRatio, ClearerOnTakesTheColourThatStandsOut)
+{
+    const QColor white(Qt::white), black(Qt::black);
+    EXPECT_EQ(clearerOn(QColor(174, 174, 174), white, black), black);
+    EXPECT_EQ(clearerOn(QColor(81, 81, 91), white, black), white);
+}
+
+TEST(UiContrastRatio, DimmedTextKeepsAVisibleDisabledColourAndOtherwiseFadesNoFurtherThanVisible)
+{
+    // Disabled grey 128 on a mid blue stands out too little; the enabled
+    // near-black is faded towards the blue until it shows.
+    const QColor fill(70, 110, 150), enabled(10, 10, 10), disabled(128, 128, 128);
+    ASSERT_LT(contrastRatio(disabled, fill), Contrast::Dimmed);
+    const QColor dimmed = dimmedOn(fill, enabled, disabled);
+    EXPECT_GE(contrastRatio(dimmed, fill), Contrast::Dimmed);
+    EXPECT_LT(contrastRatio(dimmed, fill), contrastRatio(enabled, fill));
+    // It is faded as far as it can be: one step further towards the fill
+    // would no longer show.
+    int share = 0;
+    for (int step = Contrast::FadeStep; step < 100 && share == 0; step += Contrast::FadeStep)
+        if (mergedColors(enabled, fill, step) == dimmed)
+            share = step;
+    ASSERT_GT(share, 0);
+    EXPECT_LT(contrastRatio(mergedColors(enabled, fill, share - Contrast::FadeStep), fill), Contrast::Dimmed);
+    // A disabled colour that shows is kept as it is.
+    EXPECT_EQ(dimmedOn(QColor(246, 246, 246), enabled, disabled), disabled);
+    // An enabled colour that itself hardly shows is the most it can be.
+    EXPECT_EQ(dimmedOn(QColor(12, 12, 12), enabled, QColor(11, 11, 11)), enabled);
+}
+
 TEST(UiUniqueName, FormatsOptionAndSize)
 {
     UiTest::app();

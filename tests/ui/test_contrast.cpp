@@ -1,0 +1,461 @@
+// Glyphs and text against what lies under them, measured on the pixels each
+// style draws: every element is drawn twice into an image, once with its
+// glyph (text, arrow, mark or icon) and once without it, through the real
+// style at scales 1.0 and 1.5. The pixels that differ are the glyph; the
+// image without it gives the colour under each of them. The contrast is the
+// WCAG 2 ratio of the glyph's clearest pixel to the colour under it, taken
+// for every colour the glyph lies on (a progress label lies on the chunks
+// and on the groove), and the element scores the lowest of those.
+//
+// An enabled glyph must reach 3:1; a disabled one is dimmed but must stay
+// visible, at 1.5:1.
+
+#include "BaseStyle.h"
+#include "ExtendedElements.h"
+#include "ExtendedOptions.h"
+#include "ModernStyle.h"
+#include "SkinStyleFixture.h"
+#include "UiTestSupport.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyleOption>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Selvo::Style;
+
+namespace {
+
+constexpr double kEnabledMinimum = 3.0;
+constexpr double kDisabledMinimum = 1.5;
+
+// WCAG 2: relative luminance of an sRGB colour, and the contrast ratio.
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QRgb rgb)
+{
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double ratio(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The glyph's contrast: differing pixels grouped by the colour under them;
+// per group the clearest glyph pixel counts (anti-aliased edges lie between
+// glyph and fill); the element scores its worst group. Groups of a few
+// pixels (where a glyph grazes a frame line) do not count. -1: no glyph.
+double glyphContrast(const QImage& with, const QImage& without, int* glyphPixels)
+{
+    struct Group {
+        int count = 0;
+        double best = 1.0;
+    };
+    std::map<QRgb, Group> groups;
+    int total = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+        for (int x = 0; x < with.width(); ++x) {
+            if (a[x] == b[x])
+                continue;
+            Group& g = groups[b[x]];
+            ++g.count;
+            ++total;
+            g.best = std::max(g.best, ratio(a[x], b[x]));
+        }
+    }
+    *glyphPixels = total;
+    if (total == 0)
+        return -1.0;
+    const int least = std::max(4, total / 20);
+    double worst = 22.0;
+    for (const auto& entry : groups)
+        if (entry.second.count >= least)
+            worst = std::min(worst, entry.second.best);
+    return worst > 21.5 ? -1.0 : worst;
+}
+
+// A style that can leave out one primitive, so that an element is drawn
+// without its arrow or mark and otherwise unchanged.
+struct GlyphHiding {
+    mutable int hidden = -1;
+};
+
+template <class Base>
+class Hiding : public Base, public GlyphHiding {
+public:
+    void drawPrimitive(QStyle::PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override
+    {
+        if (element == hidden)
+            return;
+        Base::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+struct MadeStyle {
+    SelvoStyle* style;
+    GlyphHiding* hiding;
+};
+
+template <class T>
+MadeStyle make()
+{
+    auto* s = new Hiding<T>;
+    return {s, s};
+}
+
+MadeStyle makeStyle(const std::string& name)
+{
+    if (name == "DarkStyle")
+        return make<DarkStyle>();
+    if (name == "MidStyle")
+        return make<MidStyle>();
+    if (name == "ModernStyle")
+        return make<ModernStyle>();
+    if (name == "DaraviZizo")
+        return make<DaraviZizo>();
+    return make<SelvoStyle>();
+}
+
+enum State { Normal, Hovered, Pressed, On, Disabled };
+const char* stateName(State s)
+{
+    switch (s) {
+    case Normal: return "normal";
+    case Hovered: return "hovered";
+    case Pressed: return "pressed";
+    case On: return "on";
+    case Disabled: return "disabled";
+    }
+    return "?";
+}
+
+struct Env {
+    SelvoStyle* style;
+    GlyphHiding* hiding;
+    double scale;
+    int px(int n) const { return int(n * scale); }
+};
+
+// Draws the element with (glyph true) or without its glyph into painter,
+// whose image is the element's size, filled with the window colour.
+using Drawing = std::function<void(const Env&, State, bool glyph, QPainter*)>;
+
+struct Element {
+    const char* name;
+    std::vector<State> states;
+    Drawing draw;
+    // What the element stands on: the window, or a view's base.
+    QPalette::ColorRole ground = QPalette::Window;
+};
+
+// Option state bits and colour group of a state.
+void applyState(QStyleOption& o, State s)
+{
+    o.state |= QStyle::State_Enabled | QStyle::State_Active;
+    switch (s) {
+    case Normal: break;
+    // An auto-raised tool button under the mouse is raised as well.
+    case Hovered: o.state |= QStyle::State_MouseOver | QStyle::State_Raised; break;
+    case Pressed: o.state |= QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_Sunken; break;
+    case On: o.state |= QStyle::State_On; break;
+    case Disabled:
+        o.state &= ~QStyle::State_Enabled;
+        o.palette.setCurrentColorGroup(QPalette::Disabled);
+        break;
+    }
+}
+
+class OptionToolButton : public QToolButton {
+public:
+    using QToolButton::initStyleOption;
+};
+class OptionPushButton : public QPushButton {
+public:
+    using QPushButton::initStyleOption;
+};
+
+// The dock's menu button: an auto-raised tool button showing a down arrow.
+void arrowToolButton(const Env& env, State s, bool glyph, QPainter* p)
+{
+    OptionToolButton button;
+    button.setAutoRaise(true);
+    button.setArrowType(Qt::DownArrow);
+    QStyleOptionToolButton o;
+    button.initStyleOption(&o);
+    o.rect = QRect(0, 0, env.px(20), env.px(20));
+    o.palette = env.style->standardPalette();
+    o.state = QStyle::State_AutoRaise;
+    applyState(o, s);
+    env.hiding->hidden = glyph ? -1 : QStyle::PE_IndicatorArrowDown;
+    env.style->drawComplexControl(QStyle::CC_ToolButton, &o, p, &button);
+    env.hiding->hidden = -1;
+}
+
+// A push button with a menu: the drop-down arrow on the button's body.
+void menuPushButton(const Env& env, State s, bool glyph, QPainter* p)
+{
+    OptionPushButton button;
+    QMenu menu;
+    button.setMenu(&menu);
+    QStyleOptionButton o;
+    button.initStyleOption(&o);
+    o.text.clear();
+    o.rect = QRect(0, 0, env.px(80), env.px(26));
+    o.palette = env.style->standardPalette();
+    o.state = QStyle::State_None;
+    applyState(o, s);
+    env.hiding->hidden = glyph ? -1 : QStyle::PE_IndicatorArrowDown;
+    env.style->drawControl(QStyle::CE_PushButton, &o, p, &button);
+    env.hiding->hidden = -1;
+}
+
+// A push button's label.
+void pushButtonText(const Env& env, State s, bool glyph, QPainter* p)
+{
+    OptionPushButton button;
+    button.setCheckable(s == On);
+    QStyleOptionButton o;
+    button.initStyleOption(&o);
+    o.text = glyph ? QStringLiteral("Apply") : QString();
+    o.rect = QRect(0, 0, env.px(80), env.px(26));
+    o.palette = env.style->standardPalette();
+    o.state = QStyle::State_Raised;
+    applyState(o, s);
+    env.style->drawControl(QStyle::CE_PushButton, &o, p, &button);
+}
+
+// A menu item; the selected item stands on the menu highlight.
+QStyleOptionMenuItem menuItem(const Env& env, State s)
+{
+    QStyleOptionMenuItem o;
+    o.rect = QRect(0, 0, env.px(140), env.px(22));
+    o.palette = env.style->standardPalette();
+    o.menuItemType = QStyleOptionMenuItem::Normal;
+    o.text = QStringLiteral("Item");
+    o.maxIconWidth = env.px(20);
+    o.state = QStyle::State_None;
+    applyState(o, s == Hovered ? Normal : s);
+    if (s == Hovered)
+        o.state |= QStyle::State_Selected;
+    return o;
+}
+
+Drawing menuMark(QStyleOptionMenuItem::CheckType type)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        QMenu menu;
+        QStyleOptionMenuItem o = menuItem(env, s);
+        o.checkType = type;
+        o.checked = true;
+        env.hiding->hidden = glyph ? -1 : QStyle::PE_IndicatorMenuCheckMark;
+        env.style->drawControl(QStyle::CE_MenuItem, &o, p, &menu);
+        env.hiding->hidden = -1;
+    };
+}
+
+void subMenuArrow(const Env& env, State s, bool glyph, QPainter* p)
+{
+    QMenu menu;
+    QStyleOptionMenuItem o = menuItem(env, s);
+    o.menuItemType = QStyleOptionMenuItem::SubMenu;
+    env.hiding->hidden = glyph ? -1 : QStyle::PE_IndicatorArrowRight;
+    env.style->drawControl(QStyle::CE_MenuItem, &o, p, &menu);
+    env.hiding->hidden = -1;
+}
+
+void menuText(const Env& env, State s, bool glyph, QPainter* p)
+{
+    QMenu menu;
+    QStyleOptionMenuItem o = menuItem(env, s);
+    if (!glyph)
+        o.text.clear();
+    env.style->drawControl(QStyle::CE_MenuItem, &o, p, &menu);
+}
+
+// A progress bar at 60 %: the label lies on the chunks and on the groove.
+void progressLabel(const Env& env, State s, bool glyph, QPainter* p)
+{
+    QProgressBar bar;
+    QStyleOptionProgressBar o;
+    o.initFrom(&bar);
+    o.rect = QRect(0, 0, env.px(120), env.px(20));
+    o.palette = env.style->standardPalette();
+    o.minimum = 0;
+    o.maximum = 100;
+    o.progress = 60;
+    o.textVisible = true;
+    o.text = glyph ? QStringLiteral("60%") : QString();
+    o.textAlignment = Qt::AlignCenter;
+    o.orientation = Qt::Horizontal;
+    o.state = QStyle::State_Horizontal;
+    applyState(o, s);
+    env.style->drawControl(QStyle::CE_ProgressBar, &o, p, nullptr);
+}
+
+// A triangular tab (the tab shape the skinned styles draw); the selected
+// tab is "on".
+void tabText(const Env& env, State s, bool glyph, QPainter* p)
+{
+    QStyleOptionTab o;
+    o.rect = QRect(0, 0, env.px(90), env.px(24));
+    o.palette = env.style->standardPalette();
+    o.shape = QTabBar::TriangularNorth;
+    o.position = QStyleOptionTab::Middle;
+    o.text = glyph ? QStringLiteral("Layers") : QString();
+    o.state = QStyle::State_None;
+    applyState(o, s == On ? Normal : s);
+    if (s == On)
+        o.state |= QStyle::State_Selected;
+    env.style->drawControl(QStyle::CE_TabBarTab, &o, p, nullptr);
+}
+
+// The dock's title bar with its own colour and chamfered corners.
+void dockTitle(const Env& env, State s, bool glyph, QPainter* p)
+{
+    DockTitleOption o;
+    o.rect = QRect(0, 0, env.px(120), env.px(30));
+    o.palette = env.style->standardPalette();
+    o.titleHeight = env.px(22);
+    o.showTitle = glyph ? 1 : 0;
+    o.title = QStringLiteral("Navigator");
+    o.ownColor = true;
+    o.titleColor = QColor(70, 110, 150);
+    o.chamfered = true;
+    o.noBottomLine = true;
+    o.state = QStyle::State_None;
+    applyState(o, s);
+    env.style->drawComplexControl(QStyle::ComplexControl(CC_DockTitleBar), &o, p, nullptr);
+}
+
+// An item-view row; the selected row is "on".
+void viewItemText(const Env& env, State s, bool glyph, QPainter* p)
+{
+    QStyleOptionViewItem o;
+    o.rect = QRect(0, 0, env.px(120), env.px(20));
+    o.palette = env.style->standardPalette();
+    o.text = glyph ? QStringLiteral("Layer 2") : QString();
+    o.features = QStyleOptionViewItem::HasDisplay;
+    o.showDecorationSelected = true;
+    o.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    o.state = QStyle::State_None;
+    applyState(o, s == On ? Normal : s);
+    if (s == On)
+        o.state |= QStyle::State_Selected;
+    env.style->drawControl(QStyle::CE_ItemViewItem, &o, p, nullptr);
+}
+
+// A tool button with its text under its icon, of a given shape.
+Drawing textUnderIcon(const char* shape)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        OptionToolButton button;
+        button.setProperty(selvoShapeProperty, QString::fromLatin1(shape));
+        button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button.setAutoRaise(true);
+        QStyleOptionToolButton o;
+        button.initStyleOption(&o);
+        o.rect = QRect(0, 0, env.px(64), env.px(56));
+        o.palette = env.style->standardPalette();
+        o.text = glyph ? QStringLiteral("Brush") : QString();
+        o.icon = env.style->standardIcon(QStyle::SP_FileDialogNewFolder);
+        o.iconSize = QSize(env.px(16), env.px(16));
+        o.toolButtonStyle = Qt::ToolButtonTextUnderIcon;
+        o.state = QStyle::State_AutoRaise;
+        applyState(o, s);
+        env.style->drawComplexControl(QStyle::CC_ToolButton, &o, p, &button);
+    };
+}
+
+const std::vector<Element>& elements()
+{
+    static const std::vector<Element> table = {
+        {"tool button arrow", {Normal, Hovered, Pressed, Disabled}, arrowToolButton},
+        {"push button menu arrow", {Normal, Hovered, Pressed, Disabled}, menuPushButton},
+        {"push button text", {Normal, Hovered, Pressed, On, Disabled}, pushButtonText},
+        {"menu check mark", {Normal, Hovered, Disabled}, menuMark(QStyleOptionMenuItem::NonExclusive)},
+        {"menu radio mark", {Normal, Hovered, Disabled}, menuMark(QStyleOptionMenuItem::Exclusive)},
+        {"sub-menu arrow", {Normal, Hovered}, subMenuArrow},
+        {"menu text", {Normal, Hovered, Disabled}, menuText},
+        {"progress label", {Normal, Disabled}, progressLabel},
+        {"tab text", {Normal, Hovered, On, Disabled}, tabText},
+        {"dock title text", {Normal, Disabled}, dockTitle},
+        {"view item text", {Normal, On, Disabled}, viewItemText, QPalette::Base},
+        {"tool text under icon", {Normal, Hovered, Pressed, On, Disabled}, textUnderIcon("")},
+        {"tool text under icon, ToolType", {Normal, Hovered, Pressed, On, Disabled}, textUnderIcon(selvoShapeTool)},
+    };
+    return table;
+}
+
+QImage render(const Env& env, const Element& element, State s, bool glyph)
+{
+    const int side = env.px(160);
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(env.style->standardPalette().color(s == Disabled ? QPalette::Disabled : QPalette::Active, element.ground));
+    QPainter painter(&image);
+    element.draw(env, s, glyph, &painter);
+    painter.end();
+    return image;
+}
+
+class UiContrast : public ::testing::TestWithParam<std::string>, public UiTest::WithApplication {};
+
+TEST_P(UiContrast, GlyphsStandOutFromWhatIsUnderThem)
+{
+    std::ostringstream table;
+    for (double scale : {1.0, 1.5}) {
+        const MadeStyle made = makeStyle(GetParam());
+        UiTest::InstalledSkin installed(scale, made.style);
+        const Env env{made.style, made.hiding, scale};
+        for (const Element& element : elements()) {
+            for (State s : element.states) {
+                const QImage with = render(env, element, s, true);
+                const QImage without = render(env, element, s, false);
+                int pixels = 0;
+                const double r = glyphContrast(with, without, &pixels);
+                const double minimum = s == Disabled ? kDisabledMinimum : kEnabledMinimum;
+                char line[160];
+                std::snprintf(line, sizeof line, "%-12s %.1f  %-32s %-9s %6.2f:1%s\n", GetParam().c_str(), scale,
+                              element.name, stateName(s), r, r < minimum ? "  <--" : "");
+                table << line;
+                EXPECT_GT(pixels, 0) << element.name << " " << stateName(s) << " at " << scale
+                                     << ": nothing drawn";
+                EXPECT_GE(r, minimum) << GetParam() << " " << element.name << ", " << stateName(s) << ", scale "
+                                      << scale;
+            }
+        }
+    }
+    if (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("VELMORA_CONTRAST_TABLE"))
+        std::printf("%s", table.str().c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, UiContrast,
+                         ::testing::Values("SelvoStyle", "DarkStyle", "MidStyle", "ModernStyle", "DaraviZizo"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+} // namespace
