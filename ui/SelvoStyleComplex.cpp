@@ -183,21 +183,50 @@ std::vector<SliderTick> sliderTicks(const QStyleOptionSlider& slider, int availa
     if (maximum < minimum || interval < 1)
         return ticks;
     const qint64 range = maximum - minimum;
-    // More ticks than pixels to put them on only overdraw each other: the
-    // step grows to a multiple of the interval that leaves about one tick
-    // per pixel, so that a huge range cannot stall the painting.
-    qint64 step = interval;
-    const qint64 pixels = std::max(available, 0) + 1;
-    if (range / step + 1 > pixels)
-        step *= (range / step + pixels) / pixels;
-    const qint64 last = step == 1 ? maximum : maximum + 1;
-    for (qint64 v = minimum; v <= last; v += step) {
-        const int w = int(std::min(v, maximum));
+    // Tick k stands at the value minimum + k * interval; one interval past
+    // the maximum still ticks the maximum, except when every value ticks.
+    const qint64 last = interval == 1 ? maximum : maximum + 1;
+    const qint64 count = (last - minimum) / interval + 1;
+    auto valueOf = [&](qint64 k) { return int(std::min(minimum + k * interval, maximum)); };
+    auto positionOf = [&](qint64 k) {
+        if (range <= INT_MAX)
+            return QStyle::sliderPositionFromValue(slider.minimum, slider.maximum, valueOf(k), available);
+        // Qt's mapping wraps beyond INT_MAX values; its own rule for long
+        // ranges, in 64 bits, keeps the positions in order.
+        return available > 0 ? int(double(valueOf(k) - minimum) / (double(range) / available)) : 0;
+    };
+    auto add = [&](qint64 k) {
+        const int w = valueOf(k);
         SliderTick tick;
-        tick.position = QStyle::sliderPositionFromValue(slider.minimum, slider.maximum, w, available);
+        tick.position = positionOf(k);
         // A slider of one value has one tick: the dot of the minimum.
         tick.extra = range == 0 ? wedge : double(maximum - w) * wedge / double(range);
         ticks.push_back(tick);
+    };
+
+    const qint64 pixels = std::max(available, 0) + 1;
+    if (count <= pixels) {
+        for (qint64 k = 0; k < count; ++k)
+            add(k);
+        return ticks;
+    }
+    // More ticks than pixels: less than a pixel apart, they cover every
+    // column from the first tick's to the last one's. Each column gets one
+    // tick, the first that falls in it (so the minimum keeps its dot), found
+    // by bisection, so that a huge range costs no more than its columns.
+    const int lastColumn = positionOf(count - 1);
+    qint64 k = 0;
+    for (int column = positionOf(0); column <= lastColumn; ++column) {
+        qint64 hi = count - 1; // the first tick at or after column lies in [k, hi]
+        while (k < hi) {
+            const qint64 mid = k + (hi - k) / 2;
+            if (positionOf(mid) < column)
+                k = mid + 1;
+            else
+                hi = mid;
+        }
+        if (positionOf(k) == column)
+            add(k);
     }
     return ticks;
 }

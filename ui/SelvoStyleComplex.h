@@ -39,6 +39,8 @@ struct SliderTick {
 // The ticks from the minimum to the maximum (64-bit arithmetic, so the top
 // of the int range neither overflows nor loops forever). wedge is the
 // length of the tick at the maximum; a slider of one value gets one dot.
+// Ticks denser than the pixels of available give one tick to every column
+// from the first tick's to the last one's: the first tick in that column.
 std::vector<SliderTick> sliderTicks(const QStyleOptionSlider& slider, int available, int interval, double wedge);
 
 // Where a tool button's menu arrow goes when the menu part is not a

@@ -22,6 +22,7 @@
 
 #include <climits>
 #include <cmath>
+#include <map>
 
 using namespace Selvo::Style;
 using UiTest::Drawn;
@@ -295,6 +296,66 @@ TEST_F(UiComplex, SliderTicksFormAWedgeFromADotAtTheMinimum)
         // A dot at the minimum, the full length at the maximum.
         EXPECT_LE(ticks.front().y2() - ticks.front().y1(), 1);
         EXPECT_EQ(ticks.back().y2(), groove.bottom() + offset);
+    }
+}
+
+// Ticks denser than pixels fill every column from the minimum's to the last
+// tick's, one tick a column, the wedge still growing; sparser ones stand
+// where the interval puts them.
+TEST_F(UiComplex, SliderTickRowsHaveNoGaps)
+{
+    struct Case {
+        int minimum, maximum, interval;
+        int available;
+        bool dense;
+    };
+    const Case cases[] = {
+        {0, 100, 1, 94, true},      {0, 150, 1, 94, true},   {-50, 950, 3, 120, true},
+        {0, 100, 1, 100, false},    {0, 100, 10, 94, false}, {0, 1000, 7, 94, true},
+        {0, 1000000, 1, 94, true},
+    };
+    const QColor tickColour = Skin::getColor(Skin::NavigatorTicks, kTickColour);
+    for (double s : {1.0, 1.5, 2.0}) {
+        style->setStyleScale(s);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "scale " << s << ", " << c.minimum << ".." << c.maximum << " by "
+                                            << c.interval << " over " << c.available);
+            auto slider = sliderOption(style->standardPalette(), Qt::Horizontal, c.minimum, c.maximum);
+            slider.tickPosition = QSlider::TicksBothSides;
+            slider.tickInterval = c.interval;
+            const int length = style->pixelMetric(QStyle::PM_SliderLength, &slider);
+            slider.rect.setWidth(c.available + length);
+            ASSERT_EQ(style->pixelMetric(QStyle::PM_SliderSpaceAvailable, &slider), c.available);
+            const QRect groove = style->subControlRect(QStyle::CC_Slider, &slider, QStyle::SC_SliderGroove);
+            const int origin = groove.left() + length / 2;
+
+            // Columns of the ticks below the groove (those above mirror them).
+            std::map<int, int> lengthAt;
+            for (const QLine& tick : linesIn(drawComplex(QStyle::CC_Slider, slider), tickColour)) {
+                ASSERT_EQ(tick.x1(), tick.x2());
+                if (tick.y1() > groove.bottom()) {
+                    EXPECT_EQ(lengthAt.count(tick.x1()), 0u) << "two ticks in column " << tick.x1();
+                    lengthAt[tick.x1()] = tick.y2() - tick.y1();
+                }
+            }
+            std::vector<int> expected;
+            if (c.dense) {
+                for (int x = origin; x <= origin + c.available; ++x)
+                    expected.push_back(x);
+            } else {
+                for (qint64 v = c.minimum; v <= c.maximum; v += c.interval)
+                    expected.push_back(origin + QStyle::sliderPositionFromValue(c.minimum, c.maximum, int(v),
+                                                                                c.available));
+            }
+            std::vector<int> columns;
+            int lastLength = -1;
+            for (const auto& [x, tickLength] : lengthAt) {
+                columns.push_back(x);
+                EXPECT_GE(tickLength, lastLength) << "column " << x;
+                lastLength = tickLength;
+            }
+            EXPECT_EQ(columns, expected);
+        }
     }
 }
 

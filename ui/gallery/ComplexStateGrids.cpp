@@ -205,6 +205,15 @@ Page complexControls()
                                 slider(c, c.centred(100, 44), Qt::Horizontal, QSlider::TicksBothSides));
                     },
                     nullptr, 56});
+    rows.push_back({"slider, a tick every value", nullptr,
+                    [](const Cell& c) {
+                        // 0..100 in less than 100 pixels: more ticks than columns.
+                        auto o = slider(c, c.centred(100, 44), Qt::Horizontal, QSlider::TicksBothSides);
+                        o.maximum = 100;
+                        o.sliderPosition = o.sliderValue = 60;
+                        complex(c, S::CC_Slider, o);
+                    },
+                    nullptr, 56});
     rows.push_back({"upright slider, ticks left", nullptr,
                     [](const Cell& c) {
                         complex(c, S::CC_Slider, slider(c, c.centred(30, 100), Qt::Vertical, QSlider::TicksLeft));
