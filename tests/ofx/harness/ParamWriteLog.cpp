@@ -60,50 +60,48 @@ OfxStatus forward(Setter set, ParamKind kind, const Args &a, Lead... lead)
     }
 }
 
-// Logs the write before the harness takes it (it may call back into the
-// plug-in, whose own writes then follow this one), then its answer.
+// Reads the value arguments by the parameter's kind and logs the write
+// before the harness takes it (it may call back into the plug-in, whose own
+// writes then follow this one), then its answer.
 template <typename Setter, typename... Lead>
-OfxStatus loggedWrite(ParamWriteLog &log, Param &p, const Args &a, const double *time, Setter set, Lead... lead)
+OfxStatus loggedWrite(OfxParamHandle h, const double *time, va_list ap, Setter set, Lead... lead)
 {
+    ParamWriteLog *log = gLog.load();
+    Param *p = log ? log->find(h) : nullptr;
+    if (!p)
+        return kOfxStatErrBadHandle;
+    const Args a = readArgs(p->kind(), ap);
     ParamWrite w;
-    w.owner = &p.owner();
-    w.name = p.name();
+    w.owner = &p->owner();
+    w.name = p->name();
     w.value = a.numbers;
     w.atTime = time != nullptr;
     w.time = time ? *time : 0;
-    w.editDepth = p.owner().editDepth;
-    const size_t index = log.begin(w);
-    const OfxStatus st = forward(set, p.kind(), a, lead...);
-    log.end(index, st);
-    if (st == kOfxStatOK && log.afterWrite)
-        log.afterWrite(p);
+    w.editDepth = p->owner().editDepth;
+    const size_t index = log->begin(w);
+    const OfxStatus st = forward(set, p->kind(), a, lead...);
+    log->end(index, st);
+    if (st == kOfxStatOK && log->afterWrite)
+        log->afterWrite(*p);
     return st;
 }
 
 OfxStatus setValue(OfxParamHandle h, ...)
 {
-    ParamWriteLog *log = gLog.load();
-    Param *p = log ? log->find(h) : nullptr;
-    if (!p)
-        return kOfxStatErrBadHandle;
     va_list ap;
     va_start(ap, h);
-    const Args a = readArgs(p->kind(), ap);
+    const OfxStatus st = loggedWrite(h, nullptr, ap, gHarnessSuite->paramSetValue, h);
     va_end(ap);
-    return loggedWrite(*log, *p, a, nullptr, gHarnessSuite->paramSetValue, h);
+    return st;
 }
 
 OfxStatus setValueAtTime(OfxParamHandle h, OfxTime time, ...)
 {
-    ParamWriteLog *log = gLog.load();
-    Param *p = log ? log->find(h) : nullptr;
-    if (!p)
-        return kOfxStatErrBadHandle;
     va_list ap;
     va_start(ap, time);
-    const Args a = readArgs(p->kind(), ap);
+    const OfxStatus st = loggedWrite(h, &time, ap, gHarnessSuite->paramSetValueAtTime, h, time);
     va_end(ap);
-    return loggedWrite(*log, *p, a, &time, gHarnessSuite->paramSetValueAtTime, h, time);
+    return st;
 }
 
 } // namespace
