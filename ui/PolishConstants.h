@@ -68,6 +68,12 @@ constexpr Entry Table[] = {
     {QStyle::SP_FileDialogListView, "std/view_list"},
     {QStyle::SP_ArrowBack, "std/arrow_back"},
     {QStyle::SP_ArrowForward, "std/arrow_forward"},
+    // The title-bar buttons of panels: every style has its own, in inks
+    // that stand out on its window and on its tool highlight (Qt's
+    // built-in pictures are dark and vanish on the dark skins).
+    {QStyle::SP_TitleBarCloseButton, "std/titlebar_close"},
+    {QStyle::SP_TitleBarShadeButton, "std/titlebar_shade"},
+    {QStyle::SP_TitleBarNormalButton, "std/titlebar_float"},
 };
 } // namespace StandardIcons
 

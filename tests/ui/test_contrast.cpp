@@ -200,6 +200,27 @@ public:
     using QPushButton::initStyleOption;
 };
 
+// A dock header button as the dock kit makes it: auto-raised, with the
+// style's title-bar picture.
+Drawing headerButton(QStyle::StandardPixmap picture, bool checkable)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        OptionToolButton button;
+        button.setAutoRaise(true);
+        button.setCheckable(checkable);
+        button.setIcon(env.style->standardIcon(picture, nullptr, &button));
+        QStyleOptionToolButton o;
+        button.initStyleOption(&o);
+        o.rect = QRect(0, 0, env.px(20), env.px(20));
+        o.palette = env.style->standardPalette();
+        o.state = QStyle::State_AutoRaise;
+        applyState(o, s);
+        if (!glyph)
+            o.icon = QIcon();
+        env.style->drawComplexControl(QStyle::CC_ToolButton, &o, p, &button);
+    };
+}
+
 // The dock's menu button: an auto-raised tool button showing a down arrow.
 void arrowToolButton(const Env& env, State s, bool glyph, QPainter* p)
 {
@@ -395,6 +416,9 @@ Drawing textUnderIcon(const char* shape)
 const std::vector<Element>& elements()
 {
     static const std::vector<Element> table = {
+        {"dock close icon", {Normal, Hovered, Pressed, Disabled}, headerButton(QStyle::SP_TitleBarCloseButton, false)},
+        {"dock shade icon", {Normal, Hovered, Pressed, On, Disabled}, headerButton(QStyle::SP_TitleBarShadeButton, true)},
+        {"dock float icon", {Normal, Hovered, Pressed, Disabled}, headerButton(QStyle::SP_TitleBarNormalButton, false)},
         {"tool button arrow", {Normal, Hovered, Pressed, Disabled}, arrowToolButton},
         {"push button menu arrow", {Normal, Hovered, Pressed, Disabled}, menuPushButton},
         {"push button text", {Normal, Hovered, Pressed, On, Disabled}, pushButtonText},

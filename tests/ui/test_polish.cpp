@@ -592,7 +592,7 @@ TEST_F(UiPolish, OtherStandardIconsAreTheCommonStyles)
     SelvoStyle style;
     QCommonStyle common;
     QPushButton button;
-    for (const auto sp : {QStyle::SP_TitleBarCloseButton, QStyle::SP_DialogOkButton, QStyle::SP_DirIcon}) {
+    for (const auto sp : {QStyle::SP_TitleBarMinButton, QStyle::SP_DialogOkButton, QStyle::SP_DirIcon}) {
         const QIcon icon = style.standardIcon(sp, nullptr, &button);
         EXPECT_EQ(icon.pixmap(16, 16).toImage(), common.standardIcon(sp).pixmap(16, 16).toImage()) << sp;
     }
@@ -610,6 +610,10 @@ TEST_F(UiPolish, DarkStylesDrawLineIconsInLightInk)
     const QIcon warning = dark.standardIcon(QStyle::SP_MessageBoxWarning);
     EXPECT_EQ(iconImage(warning),
               renderArtwork(QStringLiteral(":/Styles/SelvoStyle/std/MessageBoxWarning-normal.svg")));
+    // So are the panels' title-bar buttons, not Qt's dark built-in ones.
+    const QIcon close = dark.standardIcon(QStyle::SP_TitleBarCloseButton);
+    EXPECT_EQ(iconImage(close), renderArtwork(QStringLiteral(":/Styles/DarkStyle/std/titlebar_close-normal.svg")));
+    EXPECT_NE(iconImage(close), renderArtwork(QStringLiteral(":/Styles/SelvoStyle/std/titlebar_close-normal.svg")));
     StyleManager::applyStyle(new SelvoStyle, 1.0);
 }
 
