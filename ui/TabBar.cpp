@@ -1,6 +1,7 @@
 #include "TabBar.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -177,15 +178,19 @@ QWidget* DockPanelItem::widget()
 
 namespace {
 
-QToolButton* headerButton(QWidget* parent, const QString& tip, bool checkable)
+QToolButton* headerButton(QWidget* parent, bool checkable)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setCheckable(checkable);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
+}
+
+void setTip(QToolButton* button, const QString& tip)
+{
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
 }
 
 } // namespace
@@ -195,11 +200,12 @@ DockPanelGroupLayout::DockPanelGroupLayout(DockPanelGroup* group)
       m_group(group),
       m_tabBar(new TabBar(group)),
       m_title(new QLabel(group)),
-      m_pinButton(headerButton(group, tr("Pin"), true)),
-      m_menuButton(headerButton(group, tr("Menu"), false)),
-      m_checkButton(headerButton(group, tr("Minimize"), true)),
-      m_closeButton(headerButton(group, tr("Close"), false))
+      m_pinButton(headerButton(group, true)),
+      m_menuButton(headerButton(group, false)),
+      m_checkButton(headerButton(group, true)),
+      m_closeButton(headerButton(group, false))
 {
+    retranslate();
     setContentsMargins(0, 0, 0, 0);
     m_tabBar->hide();
     m_title->hide();
@@ -217,6 +223,14 @@ DockPanelGroupLayout::DockPanelGroupLayout(DockPanelGroup* group)
     connect(m_checkButton, &QToolButton::clicked, this, &DockPanelGroupLayout::buttonMinimizeClick);
     connect(m_menuButton, &QToolButton::clicked, this, &DockPanelGroupLayout::buttonMenuClick);
     connect(m_pinButton, &QToolButton::clicked, this, &DockPanelGroupLayout::buttonPinnedClick);
+}
+
+void DockPanelGroupLayout::retranslate()
+{
+    setTip(m_pinButton, tr("Pin"));
+    setTip(m_menuButton, tr("Menu"));
+    setTip(m_checkButton, tr("Minimize"));
+    setTip(m_closeButton, tr("Close"));
 }
 
 DockPanelGroupLayout::~DockPanelGroupLayout()
@@ -652,6 +666,14 @@ void DockPanelGroup::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     painter.fillRect(QRect(0, 0, width(), m_layout->headerSize().height()), m_blickColor);
+}
+
+// A language loaded while the group lives reaches its header's tooltips.
+void DockPanelGroup::changeEvent(QEvent* event)
+{
+    BaseDock::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_layout->retranslate();
 }
 
 std::shared_ptr<PDockOptions> DockPanelGroup::dropOptions(const QPoint& cursor, fDockArea areas,

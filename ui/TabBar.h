@@ -132,6 +132,8 @@ public:
     QToolButton* menuButton() const { return m_menuButton; }
     QToolButton* pinButton() const { return m_pinButton; }
     QLabel* titleLabel() const { return m_title; }
+    // Gives the header buttons their tooltips in the current language.
+    void retranslate();
 
     void showTab(DockPanel* panel);
     void hideTab(DockPanel* panel);
@@ -221,6 +223,7 @@ private slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     DockPanelGroupLayout* m_layout;

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -560,6 +561,48 @@ TEST(DockPanels, ShowingAPanelShowsItsLineAndHideAllKeepsTheGroupHidden)
     EXPECT_FALSE(f.group.isHidden());
     line->lineLayout()->removeWidget(&f.group);
     f.group.setParent(nullptr);
+}
+
+// The header buttons' tooltips in the language loaded from the library's
+// own translations, for a group built before the language came and for one
+// built after; the source texts again once the language is gone.
+TEST(DockTabs, HeaderTooltipsFollowTheLoadedLanguage)
+{
+    UiTest::app();
+    auto tips = [](const DockPanelGroup& group) {
+        const DockPanelGroupLayout* layout = group.groupLayout();
+        return QStringList{layout->pinButton()->toolTip(), layout->menuButton()->toolTip(),
+                           layout->checkButton()->toolTip(), layout->closeButton()->toolTip()};
+    };
+    const QStringList english{"Pin", "Menu", "Minimize", "Close"};
+    const struct {
+        const char* code;
+        QStringList tips;
+    } cases[] = {
+        {"de", {"Anheften", "Menü", "Minimieren", "Schließen"}},
+        {"fr", {"Épingler", "Menu", "Réduire", "Fermer"}},
+        {"ru", {"Закрепить", "Меню", "Свернуть", "Закрыть"}},
+        {"jp", {"固定", "メニュー", "最小化", "閉じる"}},
+        {"cn", {"固定", "菜单", "最小化", "关闭"}},
+        {"en", english},
+    };
+    DockPanelGroup before;
+    ASSERT_EQ(tips(before), english);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        QTranslator translator;
+        ASSERT_TRUE(translator.load(QStringLiteral(":/translate/Translations/selvolib_%1.qm")
+                                        .arg(QLatin1String(c.code))));
+        ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+        QApplication::processEvents();
+        EXPECT_EQ(tips(before), c.tips);
+        EXPECT_EQ(before.groupLayout()->closeButton()->accessibleName(), c.tips.last());
+        DockPanelGroup after;
+        EXPECT_EQ(tips(after), c.tips);
+        QCoreApplication::removeTranslator(&translator);
+        QApplication::processEvents();
+        EXPECT_EQ(tips(before), english);
+    }
 }
 
 TEST(DockPanels, PinnedMinimisedAndMenu)
