@@ -1,6 +1,6 @@
 #pragma once
 
-// Frames for the painting tools: PNG files read and written through QImage,
+// Frames for the painting tools: PNG files read through QImage,
 // and procedural test frames. Frames are packed 8-bit A,R,G,B rows.
 
 #include <QImage>
@@ -21,9 +21,8 @@ struct ArgbFrame {
     std::vector<unsigned char> bytes;  // A, R, G, B per pixel
 };
 
-inline bool loadFrame(const QString& path, ArgbFrame& frame)
+inline bool frameFromImage(QImage image, ArgbFrame& frame)
 {
-    QImage image(path);
     if (image.isNull())
         return false;
     image = image.convertToFormat(QImage::Format_ARGB32);
@@ -43,16 +42,9 @@ inline bool loadFrame(const QString& path, ArgbFrame& frame)
     return true;
 }
 
-inline bool saveFrame(const QString& path, const ArgbFrame& frame)
+inline bool loadFrame(const QString& path, ArgbFrame& frame)
 {
-    QImage image(frame.width, frame.height, QImage::Format_ARGB32);
-    for (int y = 0; y < frame.height; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const unsigned char* in = frame.bytes.data() + 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
-        for (int x = 0; x < frame.width; ++x)
-            row[x] = qRgba(in[4 * x + 1], in[4 * x + 2], in[4 * x + 3], in[4 * x]);
-    }
-    return image.save(path, "PNG");
+    return frameFromImage(QImage(path), frame);
 }
 
 // An opaque procedural frame with the kinds of content a painting meets:

@@ -4,26 +4,56 @@
 //
 // Without frames it paints the project's sample frames. NAME is a preset's
 // name as the preset list shows it ("SELVO Abstract"), with or without the
-// "SELVO " prefix, in any letter case; the default is "Default".
+// "SELVO " prefix, in any letter case; the default is "Default". N is the
+// engine's worker threads (0, the default: one per core).
+//
+// The frames follow the rules of the render program (the plug-in road of
+// scripts/paint.sh): every frame must be a PNG image that decodes
+// completely and no two may be written to the same file, else nothing
+// starts (exit 2); an opaque frame comes out as an opaque (RGB) picture; a
+// picture is written complete or not at all; a stop signal (Ctrl-C,
+// SIGTERM, SIGHUP) ends the run at once with 128 + the signal's number.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "FrameFiles.h"
 #include "FrameSource.h"
 #include "Filter.h"
 #include "ParallelRows.h"
 #include "Presets.h"
+#include "StopSignals.h"
 
 using namespace Selvo;
 
 namespace {
+
+constexpr int kMaxThreads = 1024;
+
+void fail(const char* format, ...)
+{
+    std::fputs("velmora_paint: ", stderr);
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
 
 const Preset* findPreset(const QString& wanted)
 {
@@ -51,6 +81,65 @@ int usage()
     return 2;
 }
 
+// A whole number of threads from 0 to kMaxThreads, or -1.
+int threadCount(const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    return ok && !text.startsWith(QLatin1Char('+')) && n >= 0 && n <= kMaxThreads ? n : -1;
+}
+
+// Paints one frame on a thread of its own, so that a stop signal is not
+// kept waiting by a long frame. False when a stop came first.
+bool paintAwaitingStop(const Tools::ArgbFrame& in, Tools::ArgbFrame& out, const Velmora_paramsCalc& calc, bool& ok)
+{
+    struct State {
+        std::atomic<bool> done{false};
+        bool ok = false;
+    };
+    auto state = std::make_shared<State>();
+    std::thread([state, &in, &out, &calc] {
+        state->ok = Filter({in.width, in.height}, in.bytes.data(), 4 * in.width, out.bytes.data(), 4 * in.width, 0,
+                           calc);
+        state->done = true;
+        Tools::wakeWaiter();
+    }).detach();
+    if (!Tools::waitUntil([&] { return state->done.load(); }))
+        return false;
+    ok = state->ok;
+    return true;
+}
+
+// The painting as a picture: opaque frames stay opaque pictures.
+QImage pictureOf(const Tools::ArgbFrame& f, bool alpha)
+{
+    QImage image(f.width, f.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    for (int y = 0; y < f.height; ++y) {
+        const unsigned char* in = f.bytes.data() + 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width);
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < f.width; ++x) {
+            if (alpha) {
+                reinterpret_cast<QRgb*>(line)[x] = qRgba(in[4 * x + 1], in[4 * x + 2], in[4 * x + 3], in[4 * x]);
+            } else {
+                line[3 * x] = in[4 * x + 1];
+                line[3 * x + 1] = in[4 * x + 2];
+                line[3 * x + 2] = in[4 * x + 3];
+            }
+        }
+    }
+    return image;
+}
+
+[[noreturn]] void stopped(std::size_t painted, std::size_t total)
+{
+    const int sig = Tools::stopSignal();
+    std::fflush(stdout);
+    fail("stopped by %s; %zu of %zu frames painted", Tools::signalName(sig).c_str(), painted, total);
+    // The engine may still be painting on its threads; nothing is left to
+    // tidy (a picture being written is only put in place when complete).
+    std::_Exit(Tools::stopStatus(sig));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,7 +147,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString presetName = QStringLiteral("Default");
     QString outDir = QStringLiteral("painted");
-    QStringList frames;
+    std::vector<std::string> frames;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -66,37 +155,59 @@ int main(int argc, char** argv)
             for (const Preset& p : builtinPresets())
                 std::printf("%s\n", p.name.c_str());
             return 0;
-        } else if ((a == QLatin1String("--preset") || a == QLatin1String("--out") || a == QLatin1String("--threads")) &&
-                   i + 1 < args.size()) {
+        } else if (a == QLatin1String("--preset") || a == QLatin1String("--out") || a == QLatin1String("--threads")) {
+            if (i + 1 >= args.size()) {
+                fail("%s wants a value", qPrintable(a));
+                return 2;
+            }
             const QString v = args[++i];
-            if (a == QLatin1String("--preset"))
+            if (a == QLatin1String("--preset")) {
                 presetName = v;
-            else if (a == QLatin1String("--out"))
+            } else if (a == QLatin1String("--out")) {
                 outDir = v;
-            else
-                Detail::setParallelThreads(v.toInt());
+            } else {
+                const int n = threadCount(v);
+                if (n < 0) {
+                    fail("--threads wants a whole number from 0 (one per core) to %d, not '%s'", kMaxThreads,
+                         qPrintable(v));
+                    return 2;
+                }
+                Detail::setParallelThreads(n);
+            }
         } else if (a.startsWith(QLatin1String("--"))) {
             return usage();
         } else {
-            frames << a;
+            frames.push_back(a.toStdString());
         }
     }
-    if (frames.isEmpty()) {
+    if (frames.empty()) {
         const QDir dir(QStringLiteral(VELMORA_SAMPLE_FRAMES_DIR));
         for (const QString& f : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
-            frames << dir.filePath(f);
+            frames.push_back(dir.filePath(f).toStdString());
     }
-    if (frames.isEmpty()) {
-        std::fprintf(stderr, "velmora_paint: no frames to paint\n");
+    if (frames.empty()) {
+        fail("no frames to paint");
         return 1;
     }
     const Preset* preset = findPreset(presetName);
     if (!preset) {
-        std::fprintf(stderr, "velmora_paint: unknown preset \"%s\" (--list shows them)\n", qPrintable(presetName));
+        fail("no preset '%s'; --list shows them", qPrintable(presetName));
         return 2;
     }
+    auto targetOf = [&](const std::string& frame) {
+        return QDir(outDir).filePath(QFileInfo(QString::fromStdString(frame)).completeBaseName() +
+                                             QLatin1Char('-') + slug(preset->name) + QStringLiteral(".png"));
+    };
+    Tools::installStopSignals();
+    const std::string problem = Tools::checkFrames(frames, targetOf);
+    if (!problem.empty()) {
+        fail("%s", problem.c_str());
+        return 2;
+    }
+    if (Tools::stopSignal())
+        stopped(0, frames.size());
     if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "velmora_paint: cannot create %s\n", qPrintable(outDir));
+        fail("cannot create the output folder %s", qPrintable(outDir));
         return 1;
     }
     // The engine's trace lines are for the server's log, not for this tool.
@@ -104,34 +215,45 @@ int main(int argc, char** argv)
 
     const Velmora_paramsCalc calc(preset->values);
     int failures = 0;
-    for (const QString& path : frames) {
+    std::size_t painted = 0;
+    for (const std::string& frame : frames) {
+        if (Tools::stopSignal())
+            stopped(painted, frames.size());
+        const QImage image(QString::fromStdString(frame));
+        const bool alpha = image.hasAlphaChannel();
         Tools::ArgbFrame in;
-        if (!Tools::loadFrame(path, in)) {
-            std::fprintf(stderr, "velmora_paint: cannot read %s\n", qPrintable(path));
+        if (!Tools::frameFromImage(image, in)) {
+            fail("%s: cannot read the PNG image", frame.c_str());
             ++failures;
             continue;
         }
         Tools::ArgbFrame out = in;
         const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = Filter({in.width, in.height}, in.bytes.data(), 4 * in.width, out.bytes.data(), 4 * in.width,
-                               0, calc);
+        bool ok = false;
+        if (!paintAwaitingStop(in, out, calc, ok))
+            stopped(painted, frames.size());
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (!ok) {
-            std::fprintf(stderr, "velmora_paint: %s (%d x %d) was not painted\n", qPrintable(path), in.width,
-                         in.height);
+            fail("%s (%d x %d) was not painted", frame.c_str(), in.width, in.height);
             ++failures;
             continue;
         }
-        const QString target =
-            QDir(outDir).filePath(QFileInfo(path).completeBaseName() + QLatin1Char('-') + slug(preset->name) +
-                                  QStringLiteral(".png"));
-        if (!Tools::saveFrame(target, out)) {
-            std::fprintf(stderr, "velmora_paint: cannot write %s\n", qPrintable(target));
+        const QString target = targetOf(frame);
+        std::string why;
+        switch (Tools::savePng(pictureOf(out, alpha), target, [] { return Tools::stopSignal() == 0; }, &why)) {
+        case Tools::SaveResult::Written:
+            ++painted;
+            std::printf("%s -> %s (%d x %d, %s, %.0f ms)\n", frame.c_str(), qPrintable(target), in.width, in.height,
+                        preset->name.c_str(), ms);
+            std::fflush(stdout);
+            break;
+        case Tools::SaveResult::Stopped:
+            stopped(painted, frames.size());
+        case Tools::SaveResult::Failed:
+            fail("%s", why.c_str());
             ++failures;
-            continue;
+            break;
         }
-        std::printf("%s -> %s (%d x %d, %s, %.0f ms)\n", qPrintable(path), qPrintable(target), in.width, in.height,
-                    preset->name.c_str(), ms);
     }
     return failures == 0 ? 0 : 1;
 }

@@ -17,18 +17,22 @@
 # (<frame>-<preset>.png with --engine); a frame that its painting would
 # replace (one inside OUTDIR) is refused. --depth sets the image depth the
 # host hands the plug-in: byte (8-bit, the default), short (16-bit) or
-# float (32-bit).
+# float (32-bit); -t only applies with --engine and --depth only without it.
 #
 # What you see (without --engine): a line while it builds, then the path of
 # OUTDIR/render.log, which collects everything the plug-in and the filter
 # application write to standard error (the link's notice of its log files
 # among it); one line per frame with "frame n of N", the elapsed and the
 # estimated remaining time; then one summary line (frames painted, failed,
-# mean time per frame, where the images are). A frame that is missing or
-# not a PNG image stops the run before anything is painted, with the reason
-# on one line; a frame that fails to paint gets its reason and the log's
-# last lines, the other frames go on. Exit status: 0 all painted, 1 a frame
-# failed or the plug-in did not start, 2 bad arguments or frames.
+# mean time per frame, where the images are). On both roads a frame that
+# is missing, not a PNG image or cut off, or two frames that would be
+# written to the same file, stop the run before anything is painted, with
+# the reason on one line; a frame that fails to paint gets its reason (and
+# the log's last lines), the other frames go on. Every picture is written
+# complete or not at all. Ctrl-C (or SIGTERM, SIGHUP) stops the run at
+# once and leaves nothing behind. Exit status: 0 all painted, 1 a frame
+# failed or the plug-in did not start, 2 bad arguments or frames, 128 + the
+# signal's number when stopped (130 for Ctrl-C).
 # Installs missing Debian packages and builds what is needed first (build
 # folder: $BUILD_DIR, default build); a build that fails shows the end of
 # its output (all of it in <build folder>/paint-build.log) and exits 1.
@@ -41,6 +45,8 @@ depth="byte"
 engine=0
 list=0
 frames=()
+threads_given=0
+depth_given=0
 value_of() {
   if [ $# -lt 2 ]; then echo "paint.sh: $1 wants a value; --help shows the usage" >&2; exit 2; fi
   printf '%s' "$2"
@@ -49,8 +55,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     -p|--preset) preset="$(value_of "$@")"; shift 2 ;;
     -o|--out) out="$(value_of "$@")"; shift 2 ;;
-    -t|--threads) threads="$(value_of "$@")"; shift 2 ;;
-    --depth) depth="$(value_of "$@")"; shift 2 ;;
+    -t|--threads) threads="$(value_of "$@")"; threads_given=1; shift 2 ;;
+    --depth) depth="$(value_of "$@")"; depth_given=1; shift 2 ;;
     --engine) engine=1; shift ;;
     --list) list=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | cut -c3-; exit 0 ;;
@@ -59,6 +65,39 @@ while [ $# -gt 0 ]; do
   esac
 done
 out="$(realpath -m "$out")"
+
+# Options of the other road are refused rather than ignored, and bad values
+# before anything is built.
+if [ "$engine" -eq 1 ] && [ "$depth_given" -eq 1 ]; then
+  echo "paint.sh: --depth sets the images handed to the plug-in; it does not apply with --engine" >&2; exit 2
+fi
+if [ "$engine" -eq 0 ] && [ "$threads_given" -eq 1 ]; then
+  echo "paint.sh: -t sets the engine's threads; it applies only with --engine" >&2; exit 2
+fi
+case "$depth" in
+  byte|short|float) ;;
+  *) echo "paint.sh: --depth is byte, short or float, not '$depth'" >&2; exit 2 ;;
+esac
+if ! [[ "$threads" =~ ^[0-9]+$ ]] || [ "${#threads}" -gt 4 ] || [ "$((10#$threads))" -gt 1024 ]; then
+  echo "paint.sh: -t wants a whole number from 0 (one per core) to 1024, not '$threads'" >&2; exit 2
+fi
+
+# A stop signal (Ctrl-C, SIGTERM, SIGHUP) while something is built ends the
+# build as well, also when only this script was signalled, and the script
+# with 128 + the signal's number, as the painting programs do. The painting
+# programs replace this script (exec) and take such signals themselves.
+building=""
+stop_build() {
+  trap - INT TERM HUP
+  if [ -n "$building" ]; then
+    kill -TERM -- "-$building" 2>/dev/null || kill -TERM "$building" 2>/dev/null || true
+    wait "$building" 2>/dev/null || true
+  fi
+  exit "$1"
+}
+trap 'stop_build 130' INT
+trap 'stop_build 143' TERM
+trap 'stop_build 129' HUP
 
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
@@ -74,7 +113,13 @@ build_target() {
   local log
   mkdir -p "$build"
   log="$(realpath -m "$build")/paint-build.log"
-  if ! cmake --build "$build" --target "$1" -j "$(nproc)" >"$log" 2>&1; then
+  # In a process group of its own, so that a stop reaches every compiler.
+  setsid cmake --build "$build" --target "$1" -j "$(nproc)" >"$log" 2>&1 &
+  building=$!
+  local status=0
+  wait "$building" || status=$?
+  building=""
+  if [ "$status" -ne 0 ]; then
     echo "paint.sh: building $1 failed; the end of its output (all of it in $log):" >&2
     tail -n 30 "$log" >&2
     exit 1

@@ -48,9 +48,11 @@ protected:
         unsetenv("VELMORA_FAKE_PARAMS");
     }
 
-    RunResult render(const std::vector<std::string> &args)
+    RunResult render(const std::vector<std::string> &args) { return run(VELMORA_OFX_RENDER, args); }
+
+    RunResult run(const std::string &program, const std::vector<std::string> &args)
     {
-        std::string cmd = "'" VELMORA_OFX_RENDER "'";
+        std::string cmd = "'" + program + "'";
         for (const std::string &a : args)
             cmd += " '" + a + "'";
         const std::string outFile = box.dir + "/stdout", errFile = box.dir + "/stderr";
@@ -69,6 +71,13 @@ protected:
     {
         std::vector<std::string> all = {VELMORA_OFX_RENDER};
         all.insert(all.end(), args.begin(), args.end());
+        return startProgram(all);
+    }
+
+    // Starts `all` (the program's path, then its arguments) as startRender
+    // does.
+    pid_t startProgram(std::vector<std::string> all)
+    {
         std::vector<char *> argv;
         for (std::string &a : all)
             argv.push_back(a.data());
@@ -617,5 +626,131 @@ TEST_F(RenderProgram, TheTimeLeftFollowsTheFramesSizes)
     // 12 of 120012 pixels are left.
     EXPECT_LT(std::stod(m[2]), 0.1) << lines[1];
 }
+
+// The main job's script: a cmake that records every call and fails every
+// build, so that a test sees whether anything was built.
+std::string fakeCmake(const std::string &dir, const std::string &onBuild)
+{
+    const std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0700);
+    writeFile(bin + "/cmake", "#!/bin/sh\n"
+                              "echo \"$*\" >>'" + dir + "/cmake-calls'\n"
+                              "case \" $* \" in *\" --build \"*) " + onBuild + " ;; esac\n"
+                              "exit 0\n");
+    chmod((bin + "/cmake").c_str(), 0755);
+    return bin;
+}
+
+TEST_F(RenderProgram, PaintScriptRefusesOptionsOfTheOtherRoadBeforeBuilding)
+{
+    const std::string bin = fakeCmake(box.dir, "exit 1");
+    const std::string frame = writeFrame("f.png", 4, 4, false);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"-t 2", "-t sets the engine's threads; it applies only with --engine"},
+        {"--engine --depth float", "--depth sets the images handed to the plug-in; it does not apply with --engine"},
+        {"--depth double", "--depth is byte, short or float, not 'double'"},
+        {"--engine -t abc", "-t wants a whole number from 0 (one per core) to 1024, not 'abc'"},
+        {"--engine -t -3", "-t wants a whole number from 0 (one per core) to 1024, not '-3'"},
+    };
+    for (const auto &c : cases) {
+        unlink((box.dir + "/cmake-calls").c_str());
+        const std::string cmd = "PATH='" + bin + "':\"$PATH\" BUILD_DIR='" + box.dir + "/build' bash '" +
+                                VELMORA_PAINT_SCRIPT + "' " + c.first + " -o '" + box.dir + "/painted' '" + frame +
+                                "' >'" + box.dir + "/stdout' 2>'" + box.dir + "/stderr'";
+        const int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << c.first << ": " << rc;
+        EXPECT_EQ(readFile(box.dir + "/stderr"), "paint.sh: " + c.second + "\n") << c.first;
+        EXPECT_EQ(readFile(box.dir + "/stdout"), "") << c.first;
+        EXPECT_EQ(readFile(box.dir + "/cmake-calls"), "") << c.first << ": something was configured or built";
+    }
+}
+
+TEST_F(RenderProgram, PaintScriptEndsItsBuildWhenStopped)
+{
+    // A build that runs until it is ended, noting its process number.
+    const std::string bin = fakeCmake(box.dir, "echo $$ >'" + box.dir + "/build-pid'; exec sleep 60");
+    const std::string frame = writeFrame("f.png", 4, 4, false);
+    const std::string script = box.dir + "/run.sh";
+    writeFile(script, "PATH='" + bin + "':\"$PATH\" BUILD_DIR='" + box.dir + "/build' exec bash '" +
+                          VELMORA_PAINT_SCRIPT + "' -o '" + box.dir + "/painted' '" + frame + "'\n");
+    const pid_t pid = startProgram({"/bin/sh", script});
+    ASSERT_TRUE(eventually([&] { return !readFile(box.dir + "/build-pid").empty(); }, std::chrono::milliseconds(60000)));
+    const pid_t build = static_cast<pid_t>(std::stoi(readFile(box.dir + "/build-pid")));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const RunResult r = finish(pid);
+    EXPECT_EQ(r.exit, 143) << r.err;
+    EXPECT_TRUE(eventually([&] { return kill(build, 0) != 0; }, std::chrono::milliseconds(5000)))
+        << "the build still runs";
+}
+
+#ifdef VELMORA_PAINT
+// The engine road (velmora_paint, behind paint.sh --engine) follows the
+// frame rules of the plug-in road.
+TEST_F(RenderProgram, TheEngineRoadRefusesTheSameFramesWithTheSameReasons)
+{
+    const std::string good = writeFrame("good.png", 16, 12, false);
+    const std::string missing = box.dir + "/missing.png";
+    const std::string jpeg = box.dir + "/photo.png";
+    ASSERT_TRUE(QImage(QString::fromStdString(good)).save(QString::fromStdString(jpeg), "JPG"));
+    const std::string cutOff = box.dir + "/cut-off.png";
+    const std::string noisy = readFile(writeFrame("noisy.png", 64, 48, true));
+    writeFile(cutOff, noisy.substr(0, noisy.size() / 2));
+    const std::string twin = box.dir + "/twin";
+    mkdir(twin.c_str(), 0700);
+    copyFile(good, twin + "/good.png", 0644);
+    const std::string out = box.dir + "/painted";
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{good, missing}, missing + ": no such file"},
+        {{jpeg}, jpeg + ": not a PNG image"},
+        {{good, cutOff}, cutOff + ": not a readable PNG image"},
+        {{good, twin + "/good.png"},
+         good + " and " + twin + "/good.png would both be written to " + out + "/good-default.png"},
+        {{"--threads", "abc", good}, "--threads wants a whole number from 0 (one per core) to 1024, not 'abc'"},
+        {{"--threads", "-3", good}, "--threads wants a whole number from 0 (one per core) to 1024, not '-3'"},
+        {{"--preset", "Pointillist Sunset", good}, "no preset 'Pointillist Sunset'; --list shows them"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"--out", out};
+        args.insert(args.end(), c.first.begin(), c.first.end());
+        const RunResult r = run(VELMORA_PAINT, args);
+        EXPECT_EQ(r.exit, 2) << c.second;
+        EXPECT_EQ(r.err, "velmora_paint: " + c.second + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out))) << "nothing was started for " << c.second;
+    }
+
+    // An opaque frame comes out as an opaque picture, a see-through one
+    // keeps its alpha.
+    const std::string seeThrough = writeFrame("see-through.png", 16, 12, true);
+    const RunResult r = run(VELMORA_PAINT, {"--out", out, good, seeThrough});
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const QImage opaquePainting(QString::fromStdString(out + "/good-default.png"));
+    const QImage seeThroughPainting(QString::fromStdString(out + "/see-through-default.png"));
+    ASSERT_FALSE(opaquePainting.isNull());
+    ASSERT_FALSE(seeThroughPainting.isNull());
+    EXPECT_FALSE(opaquePainting.hasAlphaChannel());
+    EXPECT_TRUE(seeThroughPainting.hasAlphaChannel());
+    const std::vector<Selvo::Preset> &presets = Selvo::builtinPresets();
+    const QImage in(QString::fromStdString(good));
+    EXPECT_TRUE(argbOf(opaquePainting) == engine(argbOf(in), in.width(), in.height(), presets[0].values));
+}
+
+TEST_F(RenderProgram, TheEngineRoadEndsAtOnceWhenStopped)
+{
+    const std::string frame = writeNoiseFrame("large.png", 1200, 900);
+    const std::string out = box.dir + "/painted";
+    const pid_t pid = startProgram({VELMORA_PAINT, "--out", out, frame});
+    // The output folder is made just before the painting starts.
+    ASSERT_TRUE(eventually([&] { return QFileInfo::exists(QString::fromStdString(out)); },
+                           std::chrono::milliseconds(30000)));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const RunResult r = finish(pid, std::chrono::seconds(10));
+    EXPECT_EQ(r.exit, 130);
+    EXPECT_EQ(r.err, "velmora_paint: stopped by SIGINT; 0 of 1 frames painted\n");
+    EXPECT_TRUE(filesIn(out).empty());
+}
+#endif
 
 } // namespace
