@@ -89,10 +89,32 @@ std::string checkFrames(const std::vector<std::string> &frames,
     return std::string();
 }
 
+namespace {
+
+// A save file whose writes fail as soon as `keep` says no, so that a long
+// PNG write stops within moments of a stop signal.
+class StoppableSaveFile : public QSaveFile {
+public:
+    StoppableSaveFile(const QString &path, const std::function<bool()> &keep) : QSaveFile(path), keep_(keep) {}
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (!keep_())
+            return -1;
+        return QSaveFile::writeData(data, len);
+    }
+
+private:
+    const std::function<bool()> &keep_;
+};
+
+} // namespace
+
 SaveResult savePng(const QImage &image, const QString &path, const std::function<bool()> &keep,
                    std::string *error)
 {
-    QSaveFile file(path);
+    StoppableSaveFile file(path, keep);
     auto failed = [&](const QString &why) {
         if (error)
             *error = "cannot write " + path.toStdString() + ": " + why.toStdString();
@@ -102,13 +124,14 @@ SaveResult savePng(const QImage &image, const QString &path, const std::function
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
     QImageWriter writer(&file, "png");
-    if (!writer.write(image))
-        return failed(writer.errorString());
+    const bool written = writer.write(image);
     if (!keep()) {
         // Not committed: the temporary file is removed with `file`.
         file.cancelWriting();
         return SaveResult::Stopped;
     }
+    if (!written)
+        return failed(writer.errorString());
     if (!file.commit())
         return failed(file.errorString());
     return SaveResult::Written;

@@ -36,6 +36,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,22 +93,33 @@ QString presetKey(const std::string &name)
     return key;
 }
 
-double toHost(Depth d, int b)
+// An 8-bit value as a component of a host image at depth `d`.
+void putComponent(unsigned char *p, Depth d, int b)
 {
-    if (d == Depth::Short)
-        return b * 257.0;
-    if (d == Depth::Float)
-        return static_cast<double>(static_cast<float>(b) / 255.0f);
-    return b;
+    if (d == Depth::Short) {
+        const auto v = static_cast<std::uint16_t>(b * 257);
+        std::memcpy(p, &v, 2);
+    } else if (d == Depth::Float) {
+        const float v = static_cast<float>(b) / 255.0f;
+        std::memcpy(p, &v, 4);
+    } else {
+        *p = static_cast<unsigned char>(b);
+    }
 }
 
-int toByte(Depth d, double v)
+// A component of a host image at depth `d` as an 8-bit value.
+int componentByte(const unsigned char *p, Depth d)
 {
-    double b = v;
-    if (d == Depth::Short)
+    double b = *p;
+    if (d == Depth::Short) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
         b = v / 257.0;
-    else if (d == Depth::Float)
+    } else if (d == Depth::Float) {
+        float v;
+        std::memcpy(&v, p, 4);
         b = v * 255.0;
+    }
     if (!(b > 0))
         return 0;
     if (b >= 255)
@@ -522,6 +534,10 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, size_t 
         reason = "cannot read the PNG image";
         return FrameResult::Failed;
     }
+    // Reading and converting a large frame takes a while: a stop that came
+    // meanwhile is seen before each long step.
+    if (stopSignal())
+        return FrameResult::Stopped;
     const bool alpha = in.hasAlphaChannel();
     in = in.convertToFormat(QImage::Format_RGBA8888);
     const int w = in.width(), h = in.height();
@@ -539,9 +555,21 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, size_t 
     auto dst = makeImage(dstDesc);
     // Host rows run upward, image rows downward; an RGBA image of an opaque
     // frame gets the frame's opaque alpha.
-    src->fill([&](int x, int y, int c) { return toHost(layout.depth, in.constScanLine(h - 1 - y)[x * 4 + c]); });
+    const int bpc = bytesPerComponent(layout.depth);
+    const int srcComps = componentCount(layout.source);
+    for (int y = 0; y < h; ++y) {
+        if (y % 256 == 0 && stopSignal())
+            return FrameResult::Stopped;
+        const uchar *line = in.constScanLine(h - 1 - y);
+        unsigned char *row = src->pixelAddress(0, y);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < srcComps; ++c)
+                putComponent(row + (x * srcComps + c) * bpc, layout.depth, line[x * 4 + c]);
+    }
     inst.clip("Source").setImage(src);
     inst.clip("Output").setImage(dst);
+    if (stopSignal())
+        return FrameResult::Stopped;
 
     Host &host = inst.host();
     const size_t posted = host.messages().size();
@@ -570,14 +598,17 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, size_t 
     }
     // An opaque frame stays an opaque picture.
     const int n = alpha ? 4 : 3;
-    const int from = layout.output == Components::RGBA ? 4 : 3;
+    const int dstComps = componentCount(layout.output);
     QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     for (int y = 0; y < h; ++y) {
+        if (y % 256 == 0 && stopSignal())
+            return FrameResult::Stopped;
         uchar *line = out.scanLine(h - 1 - y);
+        const unsigned char *row = dst->pixelAddress(0, y);
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < n; ++c)
-                line[x * n + c] =
-                    static_cast<uchar>(c < from ? toByte(layout.depth, dst->get(x, y, c)) : 255);
+                line[x * n + c] = static_cast<uchar>(
+                    c < dstComps ? componentByte(row + (x * dstComps + c) * bpc, layout.depth) : 255);
     }
     outPath = outputPathOf(o, o.frames[index]);
     switch (Selvo::Tools::savePng(out, outPath, [] { return stopSignal() == 0; }, &reason)) {
