@@ -46,13 +46,10 @@ constexpr int kMaxThreads = 1024;
 
 void fail(const char* format, ...)
 {
-    std::fputs("velmora_paint: ", stderr);
     va_list ap;
     va_start(ap, format);
-    std::vfprintf(stderr, format, ap);
+    Tools::printProblem(stderr, "velmora_paint", format, ap);
     va_end(ap);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
 }
 
 const Preset* findPreset(const QString& wanted)

@@ -113,5 +113,13 @@ bool waitUntil(const std::function<bool()> &done)
     }
 }
 
+void printProblem(std::FILE *to, const char *program, const char *format, std::va_list ap)
+{
+    std::fprintf(to, "%s: ", program);
+    std::vfprintf(to, format, ap);
+    std::fputc('\n', to);
+    std::fflush(to);
+}
+
 } // namespace Tools
 } // namespace Selvo

@@ -7,6 +7,8 @@
 // the caller can leave the wait as soon as a signal comes.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -35,6 +37,10 @@ void wakeWaiter();
 // Blocks until `done()` holds (checked on every wake-up) or a stop signal
 // has come; true when `done()` holds.
 bool waitUntil(const std::function<bool()> &done);
+
+// One line "<program>: <formatted text>" on `to`, flushed at once: how the
+// painting tools say what went wrong.
+void printProblem(std::FILE *to, const char *program, const char *format, std::va_list ap);
 
 } // namespace Tools
 } // namespace Selvo

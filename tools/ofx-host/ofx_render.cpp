@@ -61,13 +61,10 @@ FILE *userErr = stderr;
 
 void fail(const char *format, ...)
 {
-    std::fputs("velmora_ofx_render: ", userErr);
     va_list ap;
     va_start(ap, format);
-    std::vfprintf(userErr, format, ap);
+    Selvo::Tools::printProblem(userErr, "velmora_ofx_render", format, ap);
     va_end(ap);
-    std::fputc('\n', userErr);
-    std::fflush(userErr);
 }
 
 void usage(FILE *to)
