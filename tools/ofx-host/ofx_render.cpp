@@ -784,8 +784,10 @@ int main(int argc, char **argv)
     Selvo::Tools::installStopSignals();
     if (const int bad = checkFrames(o))
         return bad;
-    if (const int sig = stopSignal())
+    if (const int sig = stopSignal()) {
+        fail("stopped by %s; 0 of %zu frames painted", Selvo::Tools::signalName(sig).c_str(), o.frames.size());
         return Selvo::Tools::stopStatus(sig);
+    }
 
     // The log lives in the output folder; a listing writes no images and
     // keeps its log only when something went wrong.
