@@ -3,6 +3,8 @@
 // Shared by the flat style's complex-control and extended-element drawing,
 // and open to tests; not part of the library's interface.
 
+#include "Palette.h"
+
 #include <QImage>
 #include <QStyle>
 
@@ -30,6 +32,11 @@ QImage flatTextGlow(const ModernStyle& style, const QStyleOptionToolButton& butt
 // drawn in instead. The light flat palette's tool highlight is a pale tint
 // that white text and arrows vanish on.
 bool standsOutOnToolBody(const ModernStyle& style, const QColor& colour, const QColor& other);
+
+// The extended colour of a flat push button's body in this state: the
+// normal colour, or the hovered, checked or pressed one of an enabled
+// button (in that order of precedence).
+Skin::ColorId flatButtonBody(QStyle::State state);
 
 // The kit's own elements in the flat look (FlatExtendedElements.cpp). Each
 // returns false when the element is none of those it answers, and draws

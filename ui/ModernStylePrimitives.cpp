@@ -120,6 +120,19 @@ void drawTabWidgetFrame(const QStyleOptionTabWidgetFrame& frame, QPainter* paint
 
 } // namespace
 
+Skin::ColorId flatButtonBody(QStyle::State state)
+{
+    if (!(state & QStyle::State_Enabled))
+        return Skin::ButtonNormalColor;
+    if (state & QStyle::State_MouseOver)
+        return Skin::ButtonHoveredColor;
+    if (state & QStyle::State_On)
+        return Skin::ButtonCheckedColor;
+    if (state & QStyle::State_Sunken)
+        return Skin::ButtonClickedColor;
+    return Skin::ButtonNormalColor;
+}
+
 void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* callerOption, QPainter* painter,
                                 const QWidget* widget) const
 {
@@ -236,17 +249,9 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* ca
     case PE_PanelButtonCommand: {
         if (!qstyleoption_cast<const QStyleOptionButton*>(option))
             return;
-        QColor fill = extended(ButtonNormalColor);
-        QColor border = extended(ComboBoxFrameColor);
-        if (enabled) {
-            const State s = option->state;
-            const ColorId hot = (s & State_MouseOver) ? ButtonHoveredColor
-                                : (s & State_On)      ? ButtonCheckedColor
-                                : (s & State_Sunken)  ? ButtonClickedColor
-                                                      : None;
-            if (hot != None)
-                fill = border = extended(hot);
-        }
+        const ColorId body = flatButtonBody(option->state);
+        const QColor fill = extended(body);
+        const QColor border = body == ButtonNormalColor ? extended(ComboBoxFrameColor) : fill;
         drawRoundedField(painter, rect, fill, hasFocus ? focus : border, hasFocus, styleScale());
         return;
     }

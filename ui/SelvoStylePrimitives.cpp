@@ -4,6 +4,7 @@
 
 #include "BaseStyle.h"
 #include "ExtendedElements.h"
+#include "FlatStyleComplex.h"
 #include "Palette.h"
 #include "SelvoDrawingConstants.h"
 #include "SelvoStyleDrawing.h"
@@ -98,18 +99,7 @@ QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QW
         return palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);
     }
     if (qobject_cast<const QPushButton*>(widget)) {
-        if (!flat)
-            return commandButtonFill(option);
-        const QColor black(Qt::black);
-        if (!on)
-            return extended(style, Skin::ButtonNormalColor, black);
-        if (option.state & QStyle::State_MouseOver)
-            return extended(style, Skin::ButtonHoveredColor, black);
-        if (option.state & QStyle::State_On)
-            return extended(style, Skin::ButtonCheckedColor, black);
-        if (option.state & QStyle::State_Sunken)
-            return extended(style, Skin::ButtonClickedColor, black);
-        return extended(style, Skin::ButtonNormalColor, black);
+        return flat ? extended(style, flatButtonBody(option.state), QColor(Qt::black)) : commandButtonFill(option);
     }
     if (qobject_cast<const QToolButton*>(widget)) {
         if (hot || (option.state & QStyle::State_On))

@@ -200,6 +200,36 @@ public:
     using QPushButton::initStyleOption;
 };
 
+// The widget's own option at the element's size, in the style's palette
+// and the state.
+template <class Option, class Widget>
+Option optionOf(Widget& widget, const Env& env, State s, int width, int height, QStyle::State base)
+{
+    Option o;
+    widget.initStyleOption(&o);
+    o.rect = QRect(0, 0, env.px(width), env.px(height));
+    o.palette = env.style->standardPalette();
+    o.state = base;
+    applyState(o, s);
+    return o;
+}
+
+// While it lives, the style leaves out the primitive that draws the glyph,
+// when the element is drawn without it.
+class LeftOut {
+public:
+    LeftOut(const Env& env, bool glyph, QStyle::PrimitiveElement element) : m_hiding(env.hiding)
+    {
+        m_hiding->hidden = glyph ? -1 : element;
+    }
+    ~LeftOut() { m_hiding->hidden = -1; }
+    LeftOut(const LeftOut&) = delete;
+    LeftOut& operator=(const LeftOut&) = delete;
+
+private:
+    GlyphHiding* m_hiding;
+};
+
 // A dock header button as the dock kit makes it: auto-raised, with the
 // style's title-bar picture.
 Drawing headerButton(QStyle::StandardPixmap picture, bool checkable)
@@ -209,12 +239,7 @@ Drawing headerButton(QStyle::StandardPixmap picture, bool checkable)
         button.setAutoRaise(true);
         button.setCheckable(checkable);
         button.setIcon(env.style->standardIcon(picture, nullptr, &button));
-        QStyleOptionToolButton o;
-        button.initStyleOption(&o);
-        o.rect = QRect(0, 0, env.px(20), env.px(20));
-        o.palette = env.style->standardPalette();
-        o.state = QStyle::State_AutoRaise;
-        applyState(o, s);
+        auto o = optionOf<QStyleOptionToolButton>(button, env, s, 20, 20, QStyle::State_AutoRaise);
         if (!glyph)
             o.icon = QIcon();
         env.style->drawComplexControl(QStyle::CC_ToolButton, &o, p, &button);
@@ -227,15 +252,9 @@ void arrowToolButton(const Env& env, State s, bool glyph, QPainter* p)
     OptionToolButton button;
     button.setAutoRaise(true);
     button.setArrowType(Qt::DownArrow);
-    QStyleOptionToolButton o;
-    button.initStyleOption(&o);
-    o.rect = QRect(0, 0, env.px(20), env.px(20));
-    o.palette = env.style->standardPalette();
-    o.state = QStyle::State_AutoRaise;
-    applyState(o, s);
-    env.hiding->hidden = glyph ? -1 : QStyle::PE_IndicatorArrowDown;
+    const auto o = optionOf<QStyleOptionToolButton>(button, env, s, 20, 20, QStyle::State_AutoRaise);
+    const LeftOut arrow(env, glyph, QStyle::PE_IndicatorArrowDown);
     env.style->drawComplexControl(QStyle::CC_ToolButton, &o, p, &button);
-    env.hiding->hidden = -1;
 }
 
 // A push button with a menu: the drop-down arrow on the button's body.
@@ -244,16 +263,10 @@ void menuPushButton(const Env& env, State s, bool glyph, QPainter* p)
     OptionPushButton button;
     QMenu menu;
     button.setMenu(&menu);
-    QStyleOptionButton o;
-    button.initStyleOption(&o);
+    auto o = optionOf<QStyleOptionButton>(button, env, s, 80, 26, QStyle::State_None);
     o.text.clear();
-    o.rect = QRect(0, 0, env.px(80), env.px(26));
-    o.palette = env.style->standardPalette();
-    o.state = QStyle::State_None;
-    applyState(o, s);
-    env.hiding->hidden = glyph ? -1 : QStyle::PE_IndicatorArrowDown;
+    const LeftOut arrow(env, glyph, QStyle::PE_IndicatorArrowDown);
     env.style->drawControl(QStyle::CE_PushButton, &o, p, &button);
-    env.hiding->hidden = -1;
 }
 
 // A push button's label.
@@ -261,13 +274,8 @@ void pushButtonText(const Env& env, State s, bool glyph, QPainter* p)
 {
     OptionPushButton button;
     button.setCheckable(s == On);
-    QStyleOptionButton o;
-    button.initStyleOption(&o);
+    auto o = optionOf<QStyleOptionButton>(button, env, s, 80, 26, QStyle::State_Raised);
     o.text = glyph ? QStringLiteral("Apply") : QString();
-    o.rect = QRect(0, 0, env.px(80), env.px(26));
-    o.palette = env.style->standardPalette();
-    o.state = QStyle::State_Raised;
-    applyState(o, s);
     env.style->drawControl(QStyle::CE_PushButton, &o, p, &button);
 }
 
@@ -294,9 +302,8 @@ Drawing menuMark(QStyleOptionMenuItem::CheckType type)
         QStyleOptionMenuItem o = menuItem(env, s);
         o.checkType = type;
         o.checked = true;
-        env.hiding->hidden = glyph ? -1 : QStyle::PE_IndicatorMenuCheckMark;
+        const LeftOut mark(env, glyph, QStyle::PE_IndicatorMenuCheckMark);
         env.style->drawControl(QStyle::CE_MenuItem, &o, p, &menu);
-        env.hiding->hidden = -1;
     };
 }
 
@@ -305,9 +312,8 @@ void subMenuArrow(const Env& env, State s, bool glyph, QPainter* p)
     QMenu menu;
     QStyleOptionMenuItem o = menuItem(env, s);
     o.menuItemType = QStyleOptionMenuItem::SubMenu;
-    env.hiding->hidden = glyph ? -1 : QStyle::PE_IndicatorArrowRight;
+    const LeftOut arrow(env, glyph, QStyle::PE_IndicatorArrowRight);
     env.style->drawControl(QStyle::CE_MenuItem, &o, p, &menu);
-    env.hiding->hidden = -1;
 }
 
 void menuText(const Env& env, State s, bool glyph, QPainter* p)
@@ -399,16 +405,11 @@ Drawing textUnderIcon(const char* shape)
         button.setProperty(selvoShapeProperty, QString::fromLatin1(shape));
         button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button.setAutoRaise(true);
-        QStyleOptionToolButton o;
-        button.initStyleOption(&o);
-        o.rect = QRect(0, 0, env.px(64), env.px(56));
-        o.palette = env.style->standardPalette();
+        auto o = optionOf<QStyleOptionToolButton>(button, env, s, 64, 56, QStyle::State_AutoRaise);
         o.text = glyph ? QStringLiteral("Brush") : QString();
         o.icon = env.style->standardIcon(QStyle::SP_FileDialogNewFolder);
         o.iconSize = QSize(env.px(16), env.px(16));
         o.toolButtonStyle = Qt::ToolButtonTextUnderIcon;
-        o.state = QStyle::State_AutoRaise;
-        applyState(o, s);
         env.style->drawComplexControl(QStyle::CC_ToolButton, &o, p, &button);
     };
 }
