@@ -38,6 +38,11 @@ bool standsOutOnToolBody(const ModernStyle& style, const QColor& colour, const Q
 // button (in that order of precedence).
 Skin::ColorId flatButtonBody(QStyle::State state);
 
+// The colour a flat tool button's panel shows where its glyphs stand: the
+// face of a "ToolButton" or "None" button, else the tool highlight of a
+// hovered or checked button and the plain body of any other.
+QColor flatToolBody(const ModernStyle& style, const QStyleOption& option, const QWidget* widget);
+
 // The kit's own elements in the flat look (FlatExtendedElements.cpp). Each
 // returns false when the element is none of those it answers, and draws
 // nothing when the option is not of the element's own class or a widget it

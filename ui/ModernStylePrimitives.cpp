@@ -120,6 +120,30 @@ void drawTabWidgetFrame(const QStyleOptionTabWidgetFrame& frame, QPainter* paint
 
 } // namespace
 
+QColor flatToolBody(const ModernStyle& style, const QStyleOption& option, const QWidget* widget)
+{
+    const ExtendedPalette& colours = *style.extendedPalette();
+    const QColor black(Qt::black);
+    const QStyle::State state = option.state;
+    const QString tool = toolShape(widget);
+    if (tool == QLatin1String(selvoShapeToolBtn) || tool == QLatin1String(selvoShapeNone)) {
+        // The face: the body colour with a share of the tool highlight.
+        using namespace FlatMetrics;
+        int factor = (state & QStyle::State_On) ? ToolPanel_OnPercent : ToolPanel_Percent;
+        if (state & QStyle::State_Sunken)
+            factor -= ToolPanel_SunkenLess;
+        if (state & QStyle::State_MouseOver)
+            factor -= ToolPanel_HoverLess;
+        return mergedColors(colours.getColor(Skin::ButtonNormalColor, black),
+                            colours.getColor(Skin::ToolButtonHighlight,
+                                             option.palette.color(QPalette::Current, QPalette::Dark)),
+                            factor);
+    }
+    const bool hot = (state & QStyle::State_MouseOver) && (state & QStyle::State_Enabled);
+    return colours.getColor(hot || (state & QStyle::State_On) ? Skin::ToolButtonHighlight : Skin::ButtonNormalColor,
+                            black);
+}
+
 Skin::ColorId flatButtonBody(QStyle::State state)
 {
     if (!(state & QStyle::State_Enabled))
@@ -260,16 +284,8 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* ca
         const int d = static_cast<int>(dpiScaled(1));
         if (tool == QLatin1String(selvoShapeToolBtn) || tool == QLatin1String(selvoShapeNone)) {
             PainterIsolation isolation(painter, false);
-            const QColor highlight =
-                colours.getColor(ToolButtonHighlight, palette.color(QPalette::Current, QPalette::Dark));
             painter->setPen(palette.color(QPalette::Active, QPalette::Midlight));
-            using namespace FlatMetrics;
-            int factor = (option->state & State_On) ? ToolPanel_OnPercent : ToolPanel_Percent;
-            if (option->state & State_Sunken)
-                factor -= ToolPanel_SunkenLess;
-            if (option->state & State_MouseOver)
-                factor -= ToolPanel_HoverLess;
-            painter->setBrush(mergedColors(extended(ButtonNormalColor), highlight, factor));
+            painter->setBrush(flatToolBody(*this, *option, widget));
             painter->drawRect(corners(x1 + d, y1 + d, x2 - d - 1, y2 - d - 1));
             return;
         }

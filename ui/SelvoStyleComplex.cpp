@@ -49,12 +49,15 @@ QColor buttonBackground(const QColor& shadow, bool enabled, bool pressed, bool h
     return shadow;
 }
 
-QColor buttonArrow(const QPalette& palette, bool enabled, bool pressed, bool hover)
+// The arrow on such a button: bright text, lighter when hot; where the
+// button's fill is too light for it (a pressed button of a light skin),
+// the field's own text colour instead.
+QColor buttonArrow(const QPalette& palette, const QColor& fill, bool enabled, bool pressed, bool hover)
 {
     QColor arrow = palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::BrightText);
     if (enabled && hover)
         arrow = arrow.lighter(pressed ? Button_PressedLightFactor : Button_HoverLightFactor);
-    return arrow;
+    return enabled ? clearerOn(fill, arrow, palette.color(QPalette::Active, QPalette::Text)) : arrow;
 }
 
 QPoint centreOf(const QRect& r)
@@ -89,13 +92,14 @@ void drawSpinBox(const SelvoStyle& style, const QStyleOptionSpinBox& spin, QPain
 
         painter->setClipRect(r, Qt::ReplaceClip);
         painter->setPen(midlight);
-        painter->setBrush(buttonBackground(buttonColor, enabled, pressed, hover));
+        const QColor fill = buttonBackground(buttonColor, enabled, pressed, hover);
+        painter->setBrush(fill);
         // The two boxes share the line between them.
         if (b.up)
             painter->drawRect(QRect(r.topLeft(), QPoint(r.right() - 1, r.bottom())));
         else
             painter->drawRect(QRect(QPoint(r.left(), r.top() - 1), QPoint(r.right() - 1, r.bottom() - 1)));
-        painter->setPen(buttonArrow(spin.palette, enabled, pressed, hover));
+        painter->setPen(buttonArrow(spin.palette, fill, enabled, pressed, hover));
         const int rows = int(SpinBox_ArrowRows * s);
         if (b.up)
             DrawArrow(painter, centreOf(r), rows, -int(SpinBox_UpApexDrop * s), ArrowUp);
@@ -118,9 +122,10 @@ void drawComboBox(const SelvoStyle& style, const QStyleOptionComboBox& combo, QP
     const bool enabled = combo.state & QStyle::State_Enabled;
     const bool pressed = combo.state & (QStyle::State_Sunken | QStyle::State_On);
     const bool hover = combo.state & QStyle::State_MouseOver;
-    painter->setBrush(buttonBackground(combo.palette.color(QPalette::Shadow), enabled, pressed, hover));
+    const QColor fill = buttonBackground(combo.palette.color(QPalette::Shadow), enabled, pressed, hover);
+    painter->setBrush(fill);
     painter->drawRect(r.adjusted(0, 0, -1, -1));
-    painter->setPen(buttonArrow(combo.palette, enabled, pressed, hover));
+    painter->setPen(buttonArrow(combo.palette, fill, enabled, pressed, hover));
     DrawArrow(painter, centreOf(r), int(ComboBox_ArrowRows * s), int(ComboBox_ApexDrop * s), ArrowDown);
 }
 

@@ -5,6 +5,7 @@
 #include "BaseStyle.h"
 #include "ExtendedElements.h"
 #include "FlatStyleComplex.h"
+#include "ModernStyle.h"
 #include "Palette.h"
 #include "SelvoDrawingConstants.h"
 #include "SelvoStyleDrawing.h"
@@ -83,6 +84,61 @@ QColor commandButtonFill(const QStyleOption& option)
     return fill;
 }
 
+// A tool button's shape: its own, else its parent's.
+QString toolShape(const QWidget* widget)
+{
+    QString shape = widgetShape(widget);
+    if (shape.isEmpty() && widget)
+        shape = widgetShape(widget->parentWidget());
+    return shape;
+}
+
+// The flat face of a "ToolButton" or "None" tool button: the window with a
+// share of the tool highlight that grows when on, pressed or hovered.
+QColor toolFace(const QStyleOption& option, const QColor& highlight)
+{
+    const bool on = option.state & QStyle::State_On;
+    const bool sunken = option.state & QStyle::State_Sunken;
+    int percent = Draw::ToolPanel_Percent;
+    if (on && sunken)
+        percent = Draw::ToolPanel_OnSunkenPercent;
+    else if (on)
+        percent = Draw::ToolPanel_OnPercent;
+    else if (sunken)
+        percent = Draw::ToolPanel_SunkenPercent;
+    if (option.state & QStyle::State_MouseOver)
+        percent -= Draw::ToolPanel_HoverLess;
+    return mergedColors(option.palette.color(QPalette::Window), highlight, percent);
+}
+
+// The face laid over the tool highlight of any other tool button that is
+// on: half transparent while enabled.
+QColor toolOnFill(const QStyleOption& option, const QColor& highlight)
+{
+    QColor fill = mergedColors(option.palette.color(QPalette::Window), highlight, Draw::ToolPanel_OnFillPercent);
+    fill.setAlphaF(enabled(option) ? Draw::ToolPanel_OnFillAlpha : 1.0);
+    return fill;
+}
+
+// What a tool button's panel shows where its glyphs stand.
+QColor toolBody(const SelvoStyle& style, const QStyleOption& option, const QWidget* widget)
+{
+    const QString shape = toolShape(widget);
+    const QColor highlight = extended(style, Skin::ToolButtonHighlight, option.palette.color(QPalette::Dark));
+    if (isShape(shape, selvoShapeToolBtn) || isShape(shape, selvoShapeNone))
+        return toolFace(option, highlight);
+    if (option.state & QStyle::State_On) {
+        const QColor face = toolOnFill(option, highlight);
+        const double a = face.alphaF();
+        return QColor::fromRgbF(a * face.redF() + (1 - a) * highlight.redF(),
+                                a * face.greenF() + (1 - a) * highlight.greenF(),
+                                a * face.blueF() + (1 - a) * highlight.blueF());
+    }
+    if (enabled(option) && (option.state & QStyle::State_MouseOver))
+        return highlight;
+    return option.palette.color(QPalette::Window);
+}
+
 // The colour a widget paints under its arrow or mark in this state, where
 // the widget is one whose body is known; invalid otherwise. Menus show
 // their highlight under a selected item; push and tool buttons their own
@@ -101,11 +157,9 @@ QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QW
     if (qobject_cast<const QPushButton*>(widget)) {
         return flat ? extended(style, flatButtonBody(option.state), QColor(Qt::black)) : commandButtonFill(option);
     }
-    if (qobject_cast<const QToolButton*>(widget)) {
-        if (hot || (option.state & QStyle::State_On))
-            return extended(style, Skin::ToolButtonHighlight, palette.color(QPalette::Dark));
-        return palette.color(QPalette::Window);
-    }
+    if (qobject_cast<const QToolButton*>(widget))
+        return flat ? flatToolBody(static_cast<const ModernStyle&>(style), option, widget)
+                    : toolBody(style, option, widget);
     return QColor();
 }
 
@@ -197,15 +251,17 @@ void drawArrow(const SelvoStyle& style, QStyle::PrimitiveElement element, const 
             color = extended(style, Skin::IndicatorArrowHidhlight, palette.color(QPalette::HighlightedText));
         else
             color = extended(style, Skin::IndicatorArrowBase, palette.color(QPalette::Dark));
-        // A body the widget paints under the arrow may take the hot or the
-        // disabled colour away; the arrow then takes its base colour, or
-        // the base colour dimmed.
+        // A body the widget paints under the arrow may swallow the colour
+        // the state asks for; the arrow then takes the other of the base
+        // and the hot colour, or, disabled, the base colour dimmed.
         if (ground.isValid()) {
             const QColor base = extended(style, Skin::IndicatorArrowBase, palette.color(QPalette::Dark));
+            const QColor hotColour =
+                extended(style, Skin::IndicatorArrowHidhlight, palette.color(QPalette::HighlightedText));
             if (!enabled(option))
                 color = dimmedOn(ground, base, color);
-            else if (hot)
-                color = clearerOn(ground, color, base);
+            else
+                color = clearerOn(ground, color, hot ? base : hotColour);
         }
 
         QImage image(h * 2, h * 2, QImage::Format_ARGB32_Premultiplied);
@@ -348,14 +404,11 @@ void drawToolBarHandle(const QStyleOption& option, QPainter* painter, const QWid
 
 void drawToolPanel(const SelvoStyle& style, const QStyleOption& option, QPainter* painter, const QWidget* widget)
 {
-    QString shape = widgetShape(widget);
-    if (shape.isEmpty() && widget)
-        shape = widgetShape(widget->parentWidget());
+    const QString shape = toolShape(widget);
     const QPalette& palette = option.palette;
     const QRect& r = option.rect;
     const QStyle::State state = option.state;
     const bool on = state & QStyle::State_On;
-    const bool sunken = state & QStyle::State_Sunken;
     const bool hovered = state & QStyle::State_MouseOver;
     const bool isEnabled = enabled(option);
     const int i = static_cast<int>(style.styleScale());
@@ -365,27 +418,15 @@ void drawToolPanel(const SelvoStyle& style, const QStyleOption& option, QPainter
     PainterIsolation isolation(painter, false);
 
     if (isShape(shape, selvoShapeToolBtn) || isShape(shape, selvoShapeNone)) {
-        int percent = Draw::ToolPanel_Percent;
-        if (on && sunken)
-            percent = Draw::ToolPanel_OnSunkenPercent;
-        else if (on)
-            percent = Draw::ToolPanel_OnPercent;
-        else if (sunken)
-            percent = Draw::ToolPanel_SunkenPercent;
-        if (hovered)
-            percent -= Draw::ToolPanel_HoverLess;
-        outline(painter, face, palette.color(QPalette::Active, QPalette::Midlight),
-                mergedColors(window, highlight, percent));
+        outline(painter, face, palette.color(QPalette::Active, QPalette::Midlight), toolFace(option, highlight));
         return;
     }
 
     if (on || (isEnabled && hovered)) {
         painter->fillRect(r, highlight);
-        if (on) {
-            QColor fill = mergedColors(window, highlight, Draw::ToolPanel_OnFillPercent);
-            fill.setAlphaF(isEnabled ? Draw::ToolPanel_OnFillAlpha : 1.0);
-            outline(painter, face, mergedColors(window, highlight, Draw::ToolPanel_OnOutlinePercent), fill);
-        }
+        if (on)
+            outline(painter, face, mergedColors(window, highlight, Draw::ToolPanel_OnOutlinePercent),
+                    toolOnFill(option, highlight));
     } else {
         painter->fillRect(r, palette.brush(QPalette::Window));
     }

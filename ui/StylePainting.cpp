@@ -203,7 +203,10 @@ double contrastRatio(const QColor& a, const QColor& b)
 
 QColor clearerOn(const QColor& fill, const QColor& preferred, const QColor& other)
 {
-    return contrastRatio(other, fill) > contrastRatio(preferred, fill) ? other : preferred;
+    const double kept = contrastRatio(preferred, fill);
+    if (kept >= Contrast::Readable)
+        return preferred;
+    return contrastRatio(other, fill) > kept ? other : preferred;
 }
 
 QColor dimmedOn(const QColor& fill, const QColor& enabled, const QColor& disabled)

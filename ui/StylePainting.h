@@ -75,10 +75,12 @@ QColor mergedColors(const QColor& a, const QColor& b, int factor = 50);
 // luminance up to 21 for black on white.
 double contrastRatio(const QColor& a, const QColor& b);
 
-// Of two colours a glyph or text may take, the one that stands out more from
-// the fill it is drawn on; preferred when both do equally well. Styles pick
-// their glyph colours by the state alone (white when hovered, say); this
-// keeps them from vanishing into fills the palette made light.
+// Of two colours a glyph or text may take, preferred where it stands out
+// from the fill it is drawn on at least Contrast::Readable, otherwise the
+// one that stands out more (preferred on a tie). Styles pick their glyph
+// colours by the state alone (white when hovered, say); this keeps them
+// from vanishing into fills the palette made light, and changes nothing
+// where they already show.
 QColor clearerOn(const QColor& fill, const QColor& preferred, const QColor& other);
 
 // Text of a disabled element on fill: the disabled colour where it stands

@@ -124,9 +124,11 @@ TEST_F(UiComplex, SpinBoxArrowsAtEachScale)
 
 TEST_F(UiComplex, SpinBoxButtonStates)
 {
-    // A bright text that lightening visibly changes.
+    // A bright text that lightening visibly changes, on buttons dark enough
+    // for it to read on in every state.
     QPalette palette = style->standardPalette();
-    palette.setColor(QPalette::BrightText, QColor(90, 100, 110));
+    palette.setColor(QPalette::BrightText, QColor(150, 160, 170));
+    palette.setColor(QPalette::Shadow, QColor(40, 40, 40));
     const QColor shadow = palette.color(QPalette::Shadow);
     const QColor bright = palette.color(QPalette::Active, QPalette::BrightText);
 
@@ -158,6 +160,23 @@ TEST_F(UiComplex, SpinBoxButtonStates)
     rects = only(drawComplex(QStyle::CC_SpinBox, spin), Drawn::Rect);
     ASSERT_EQ(rects.size(), 3u);
     EXPECT_EQ(rects[1].brushColor(), shadow.lighter(110));
+}
+
+TEST_F(UiComplex, SpinBoxArrowTakesTheTextColourWhereBrightTextWouldVanish)
+{
+    // The light skin's pressed button is light grey: white would vanish
+    // on it (2.6:1), the field's text colour reads.
+    const QPalette palette = style->standardPalette();
+    auto spin = spinOption(palette, QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled);
+    spin.activeSubControls = QStyle::SC_SpinBoxUp;
+    spin.state |= QStyle::State_Sunken | QStyle::State_MouseOver;
+    auto items = drawComplex(QStyle::CC_SpinBox, spin);
+    EXPECT_EQ(linesIn(items, palette.color(QPalette::Active, QPalette::Text)).size(), 3u);
+    // Only hovered, white still reads on the button and stays, on both.
+    spin.state &= ~QStyle::State_Sunken;
+    items = drawComplex(QStyle::CC_SpinBox, spin);
+    EXPECT_EQ(linesIn(items, palette.color(QPalette::Active, QPalette::BrightText)).size(), 6u);
+    EXPECT_TRUE(linesIn(items, palette.color(QPalette::Active, QPalette::Text)).empty());
 }
 
 TEST_F(UiComplex, ComboBoxArrowSitsBelowTheButtonsCentre)

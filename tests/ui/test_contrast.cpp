@@ -14,14 +14,19 @@
 #include "ExtendedElements.h"
 #include "ExtendedOptions.h"
 #include "ModernStyle.h"
+#include "Palette.h"
 #include "SkinStyleFixture.h"
+#include "StyleConstants.h"
 #include "UiTestSupport.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QComboBox>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QToolButton>
@@ -64,15 +69,30 @@ double ratio(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// Whether the pixel and its eight neighbours share one colour: part of a
+// fill, not of a line or an edge.
+bool inFill(const QImage& image, int x, int y)
+{
+    const QRgb c = image.pixel(x, y);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (!image.rect().contains(x + dx, y + dy) || image.pixel(x + dx, y + dy) != c)
+                return false;
+    return true;
+}
+
 // The glyph's contrast: differing pixels grouped by the colour under them;
 // per group the clearest glyph pixel counts (anti-aliased edges lie between
-// glyph and fill); the element scores its worst group. Groups of a few
-// pixels (where a glyph grazes a frame line) do not count. -1: no glyph.
+// glyph and fill); the element scores its worst group. Only fills count as
+// what lies under a glyph: a colour under it that forms no 3 x 3 block
+// there (a frame line the glyph touches, an edge) does not, nor does a
+// group of a few pixels. -1: no glyph.
 double glyphContrast(const QImage& with, const QImage& without, int* glyphPixels)
 {
     struct Group {
         int count = 0;
         double best = 1.0;
+        bool fill = false;
     };
     std::map<QRgb, Group> groups;
     int total = 0;
@@ -86,17 +106,56 @@ double glyphContrast(const QImage& with, const QImage& without, int* glyphPixels
             ++g.count;
             ++total;
             g.best = std::max(g.best, ratio(a[x], b[x]));
+            g.fill = g.fill || inFill(without, x, y);
         }
     }
     *glyphPixels = total;
     if (total == 0)
         return -1.0;
     const int least = std::max(4, total / 20);
+    // A glyph on a fill drawn with soft edges only (a rounded body) may
+    // find no 3 x 3 block of one colour: then every group counts.
+    const bool anyFill = std::any_of(groups.begin(), groups.end(), [&](const auto& entry) {
+        return entry.second.fill && entry.second.count >= least;
+    });
     double worst = 22.0;
     for (const auto& entry : groups)
-        if (entry.second.count >= least)
+        if ((entry.second.fill || !anyFill) && entry.second.count >= least)
             worst = std::min(worst, entry.second.best);
     return worst > 21.5 ? -1.0 : worst;
+}
+
+// The contrast of a glyph found by its marked copy: the pixels that differ
+// inside focus are the glyph; the colour under it is the one most often
+// found right next to it; the glyph's clearest pixel counts.
+double markedGlyphContrast(const QImage& plain, const QImage& marked, const QRect& focus, int* glyphPixels)
+{
+    const QRect area = focus.isNull() ? plain.rect() : (focus & plain.rect());
+    const auto isGlyph = [&](int x, int y) { return plain.pixel(x, y) != marked.pixel(x, y); };
+    std::map<QRgb, int> around;
+    int total = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!isGlyph(x, y))
+                continue;
+            ++total;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (area.contains(x + dx, y + dy) && !isGlyph(x + dx, y + dy))
+                        ++around[plain.pixel(x + dx, y + dy)];
+        }
+    *glyphPixels = total;
+    if (total == 0 || around.empty())
+        return -1.0;
+    const QRgb under = std::max_element(around.begin(), around.end(), [](const auto& a, const auto& b) {
+                           return a.second < b.second;
+                       })->first;
+    double best = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (isGlyph(x, y))
+                best = std::max(best, ratio(plain.pixel(x, y), under));
+    return best;
 }
 
 // A style that can leave out one primitive, so that an element is drawn
@@ -159,8 +218,14 @@ struct Env {
     SelvoStyle* style;
     GlyphHiding* hiding;
     double scale;
+    // Where a marked glyph is looked for (null: the whole image).
+    mutable QRect focus;
     int px(int n) const { return int(n * scale); }
 };
+
+// The colours a marked glyph is drawn in, found nowhere else in a style.
+const QColor kMark(255, 0, 255);
+const QColor kOtherMark(0, 255, 255);
 
 // Draws the element with (glyph true) or without its glyph into painter,
 // whose image is the element's size, filled with the window colour.
@@ -172,6 +237,12 @@ struct Element {
     Drawing draw;
     // What the element stands on: the window, or a view's base.
     QPalette::ColorRole ground = QPalette::Window;
+    // Glyphs a complex control draws itself, not through a primitive the
+    // style could leave out: drawn without the glyph means drawn with it
+    // in kMark, and the colour under it is the fill around it. Only the
+    // skinned styles draw such arrows (the flat spin box and scroll bar
+    // have no arrow buttons).
+    bool marked = false;
 };
 
 // Option state bits and colour group of a state.
@@ -414,6 +485,98 @@ Drawing textUnderIcon(const char* shape)
     };
 }
 
+// A shaped tool button with a menu: its arrow sits in the corner of the
+// button's face.
+Drawing shapedMenuArrow(const char* shape)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        OptionToolButton button;
+        button.setProperty(selvoShapeProperty, QString::fromLatin1(shape));
+        auto o = optionOf<QStyleOptionToolButton>(button, env, s, 44, 30, QStyle::State_Raised);
+        o.toolButtonStyle = Qt::ToolButtonIconOnly;
+        o.icon = QIcon();
+        o.text.clear();
+        o.subControls = QStyle::SC_ToolButton;
+        o.features = QStyleOptionToolButton::HasMenu;
+        if (s == Pressed)
+            o.activeSubControls = QStyle::SC_ToolButton;
+        const LeftOut arrow(env, glyph, QStyle::PE_IndicatorArrowDown);
+        env.style->drawComplexControl(QStyle::CC_ToolButton, &o, p, &button);
+    };
+}
+
+class OptionSpinBox : public QSpinBox {
+public:
+    using QSpinBox::initStyleOption;
+};
+class OptionComboBox : public QComboBox {
+public:
+    using QComboBox::initStyleOption;
+};
+
+// The palette with the arrows' colours marked: bright text, and the text
+// colour a button may take instead where bright text would vanish.
+void markArrowColours(QPalette& palette)
+{
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::BrightText, kMark);
+        palette.setColor(group, QPalette::Text, kOtherMark);
+    }
+}
+
+// A spin box's up button, the one under the mouse.
+void spinUpArrow(const Env& env, State s, bool glyph, QPainter* p)
+{
+    OptionSpinBox spin;
+    auto o = optionOf<QStyleOptionSpinBox>(spin, env, s, 60, 22, QStyle::State_None);
+    o.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxEditField;
+    o.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    o.activeSubControls = s == Normal || s == Disabled ? QStyle::SC_None : QStyle::SC_SpinBoxUp;
+    if (!glyph)
+        markArrowColours(o.palette);
+    env.focus = env.style->subControlRect(QStyle::CC_SpinBox, &o, QStyle::SC_SpinBoxUp, &spin);
+    env.style->drawComplexControl(QStyle::CC_SpinBox, &o, p, &spin);
+}
+
+// A combo box's arrow button.
+void comboArrow(const Env& env, State s, bool glyph, QPainter* p)
+{
+    OptionComboBox combo;
+    auto o = optionOf<QStyleOptionComboBox>(combo, env, s, 100, 22, QStyle::State_None);
+    o.subControls = QStyle::SC_All;
+    o.activeSubControls = s == Normal || s == Disabled ? QStyle::SC_None : QStyle::SC_ComboBoxArrow;
+    if (!glyph)
+        markArrowColours(o.palette);
+    env.focus = env.style->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxArrow, &combo);
+    env.style->drawComplexControl(QStyle::CC_ComboBox, &o, p, &combo);
+}
+
+// A horizontal scroll bar's right button, the one under the mouse.
+void scrollArrow(const Env& env, State s, bool glyph, QPainter* p)
+{
+    QScrollBar bar(Qt::Horizontal);
+    QStyleOptionSlider o;
+    o.initFrom(&bar);
+    o.rect = QRect(0, 0, env.px(120), env.px(16));
+    o.palette = env.style->standardPalette();
+    o.orientation = Qt::Horizontal;
+    o.minimum = 0;
+    o.maximum = 100;
+    o.sliderPosition = o.sliderValue = 30;
+    o.pageStep = 20;
+    o.subControls = QStyle::SC_All;
+    o.state = QStyle::State_Horizontal;
+    applyState(o, s);
+    o.activeSubControls = s == Normal || s == Disabled ? QStyle::SC_None : QStyle::SC_ScrollBarAddLine;
+    ExtendedPalette& colours = *env.style->extendedPalette();
+    const QColor arrow = colours.getColor(Skin::SliderArrow, QColor());
+    if (!glyph)
+        colours.setColor(Skin::SliderArrow, kMark);
+    env.focus = env.style->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarAddLine, &bar);
+    env.style->drawComplexControl(QStyle::CC_ScrollBar, &o, p, &bar);
+    colours.setColor(Skin::SliderArrow, arrow);
+}
+
 const std::vector<Element>& elements()
 {
     static const std::vector<Element> table = {
@@ -432,6 +595,11 @@ const std::vector<Element>& elements()
         {"dock title text", {Normal, Disabled}, dockTitle},
         {"view item text", {Normal, On, Disabled}, viewItemText, QPalette::Base},
         {"tool text under icon", {Normal, Hovered, Pressed, On, Disabled}, textUnderIcon("")},
+        {"tool menu arrow, ToolButton", {Normal, Hovered, Pressed, On, Disabled}, shapedMenuArrow(selvoShapeToolBtn)},
+        {"tool menu arrow, ToolType", {Normal, Hovered, Pressed, On, Disabled}, shapedMenuArrow(selvoShapeTool)},
+        {"spin box arrow", {Normal, Hovered, Pressed, Disabled}, spinUpArrow, QPalette::Window, true},
+        {"combo box arrow", {Normal, Hovered, Pressed, Disabled}, comboArrow, QPalette::Window, true},
+        {"scroll bar arrow", {Normal, Hovered, Pressed, Disabled}, scrollArrow, QPalette::Window, true},
         {"tool text under icon, ToolType", {Normal, Hovered, Pressed, On, Disabled}, textUnderIcon(selvoShapeTool)},
     };
     return table;
@@ -456,13 +624,17 @@ TEST_P(UiContrast, GlyphsStandOutFromWhatIsUnderThem)
     for (double scale : {1.0, 1.5}) {
         const MadeStyle made = makeStyle(GetParam());
         UiTest::InstalledSkin installed(scale, made.style);
-        const Env env{made.style, made.hiding, scale};
+        const Env env{made.style, made.hiding, scale, QRect()};
         for (const Element& element : elements()) {
             for (State s : element.states) {
+                if (element.marked && made.style->GetStyleFamily() != Family::Skinned)
+                    continue;
+                env.focus = QRect();
                 const QImage with = render(env, element, s, true);
                 const QImage without = render(env, element, s, false);
                 int pixels = 0;
-                const double r = glyphContrast(with, without, &pixels);
+                const double r = element.marked ? markedGlyphContrast(with, without, env.focus, &pixels)
+                                                : glyphContrast(with, without, &pixels);
                 const double minimum = s == Disabled ? kDisabledMinimum : kEnabledMinimum;
                 char line[160];
                 std::snprintf(line, sizeof line, "%-12s %.1f  %-32s %-9s %6.2f:1%s\n", GetParam().c_str(), scale,

@@ -171,11 +171,16 @@ TEST(UiContrastRatio, MatchesKnownRatios)
         EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01) << c.a.name().toStdString() << " " << c.b.name().toStdString();
 }
 
-TEST(UiContrastRatio, ClearerOnTakesTheColourThatStandsOut)
+TEST(UiContrastRatio, ClearerOnKeepsAReadableColourAndOtherwiseTakesTheClearer)
 {
     const QColor white(Qt::white), black(Qt::black);
     EXPECT_EQ(clearerOn(QColor(174, 174, 174), white, black), black);
     EXPECT_EQ(clearerOn(QColor(81, 81, 91), white, black), white);
+    // White on grey 125 reaches 4.1:1; black would reach 4.8:1, yet the
+    // preferred colour already reads and stays.
+    EXPECT_EQ(clearerOn(QColor(125, 125, 125), white, black), white);
+    // Neither reads on middle grey: the clearer of the two.
+    EXPECT_EQ(clearerOn(QColor(160, 160, 160), QColor(245, 245, 245), QColor(255, 255, 255)), QColor(255, 255, 255));
 }
 
 TEST(UiContrastRatio, DimmedTextKeepsAVisibleDisabledColourAndOtherwiseFadesNoFurtherThanVisible)
