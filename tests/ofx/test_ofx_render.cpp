@@ -565,17 +565,24 @@ TEST_F(RenderProgram, EachPlugInGetsOnlyImagesItDeclared)
         const char *bundle;
         std::vector<std::string> options;
         std::string frame;
+        bool depthsInContext; // declared when described in the filter context
     };
     const std::vector<Case> cases = {
-        {TEST_PICKY_RGBA_BUNDLE, {}, opaque},
-        {TEST_PICKY_RGBA_BUNDLE, {"--depth", "short"}, opaque},
-        {TEST_PICKY_RGBA_BUNDLE, {}, seeThrough},
-        {TEST_PICKY_FLOAT_BUNDLE, {}, opaque},
-        {TEST_PICKY_FLOAT_BUNDLE, {"--depth", "short"}, seeThrough},
-        {TEST_PICKY_FLOAT_BUNDLE, {"--depth", "float"}, opaque},
+        {TEST_PICKY_RGBA_BUNDLE, {}, opaque, false},
+        {TEST_PICKY_RGBA_BUNDLE, {"--depth", "short"}, opaque, false},
+        {TEST_PICKY_RGBA_BUNDLE, {}, seeThrough, false},
+        {TEST_PICKY_FLOAT_BUNDLE, {}, opaque, false},
+        {TEST_PICKY_FLOAT_BUNDLE, {"--depth", "short"}, seeThrough, false},
+        {TEST_PICKY_FLOAT_BUNDLE, {"--depth", "float"}, opaque, false},
+        {TEST_PICKY_FLOAT_BUNDLE, {}, seeThrough, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.bundle) + " " + c.frame + (c.options.empty() ? "" : " " + c.options[1]));
+        SCOPED_TRACE(std::string(c.bundle) + " " + c.frame + (c.options.empty() ? "" : " " + c.options[1]) +
+                     (c.depthsInContext ? " (depths in context)" : ""));
+        if (c.depthsInContext)
+            setenv("TEST_PICKY_DEPTHS_IN_CONTEXT", "1", 1);
+        else
+            unsetenv("TEST_PICKY_DEPTHS_IN_CONTEXT");
         std::vector<std::string> args = {"--bundle", c.bundle, "--out", out};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(c.frame);
@@ -595,6 +602,8 @@ TEST_F(RenderProgram, EachPlugInGetsOnlyImagesItDeclared)
                 ASSERT_EQ(qAlpha(b), qAlpha(a)) << x << "," << y;
             }
     }
+
+    unsetenv("TEST_PICKY_DEPTHS_IN_CONTEXT");
 
     // Clips that take only alpha images: no colour frame can become one.
     setenv("TEST_PICKY_ALPHA_ONLY", "1", 1);

@@ -405,7 +405,11 @@ bool chooseComponents(const std::string &clip, const std::vector<std::string> &s
 bool chooseLayout(Plugin &plugin, Instance &inst, Depth wanted, bool alpha, bool opaque, Layout &out,
                   std::string &reason)
 {
-    const std::vector<std::string> depths = plugin.descriptor().props().strings(kOfxImageEffectPropSupportedPixelDepths);
+    // The filter context's descriptor holds what was declared at describe
+    // and anything describe-in-context added.
+    Effect *declared = plugin.contextDescriptor(kOfxImageEffectContextFilter);
+    const std::vector<std::string> depths =
+        (declared ? declared->props() : plugin.descriptor().props()).strings(kOfxImageEffectPropSupportedPixelDepths);
     auto takes = [&](Depth d) { return std::find(depths.begin(), depths.end(), depthName(d)) != depths.end(); };
     if (takes(wanted)) {
         out.depth = wanted;

@@ -3,7 +3,9 @@
 //   TEST_PICKY_RGBA   its clips take RGBA images only (at any depth)
 //   TEST_PICKY_FLOAT  it takes float images only (RGB or RGBA)
 // With TEST_PICKY_ALPHA_ONLY set in the environment its clips declare
-// Alpha images only, which no colour frame can become.
+// Alpha images only, which no colour frame can become; with
+// TEST_PICKY_DEPTHS_IN_CONTEXT it declares its depths when described in
+// the filter context instead of at describe.
 // It inverts the colour channels and keeps alpha. Handed an image it did
 // not declare, it paints nothing, tells the host why through the message
 // suite and fails the render, instead of reading or writing past the image.
@@ -51,6 +53,12 @@ void setHost(OfxHost *host)
     gMessage = static_cast<const OfxMessageSuiteV1 *>(host->fetchSuite(host->host, kOfxMessageSuite, 1));
 }
 
+void declareDepths(OfxPropertySetHandle props)
+{
+    for (int i = 0; i < int(sizeof kDepths / sizeof kDepths[0]); ++i)
+        gProps->propSetString(props, kOfxImageEffectPropSupportedPixelDepths, i, kDepths[i]);
+}
+
 OfxStatus describe(OfxImageEffectHandle effect)
 {
     if (!gProps || !gEffect)
@@ -59,14 +67,19 @@ OfxStatus describe(OfxImageEffectHandle effect)
     gEffect->getPropertySet(effect, &props);
     gProps->propSetString(props, kOfxPropLabel, 0, "Test Picky");
     gProps->propSetString(props, kOfxImageEffectPropSupportedContexts, 0, kOfxImageEffectContextFilter);
-    for (int i = 0; i < int(sizeof kDepths / sizeof kDepths[0]); ++i)
-        gProps->propSetString(props, kOfxImageEffectPropSupportedPixelDepths, i, kDepths[i]);
+    if (!std::getenv("TEST_PICKY_DEPTHS_IN_CONTEXT"))
+        declareDepths(props);
     gProps->propSetInt(props, kOfxImageEffectPropSupportsTiles, 0, 0);
     return kOfxStatOK;
 }
 
 OfxStatus describeInContext(OfxImageEffectHandle effect)
 {
+    if (std::getenv("TEST_PICKY_DEPTHS_IN_CONTEXT")) {
+        OfxPropertySetHandle props;
+        gEffect->getPropertySet(effect, &props);
+        declareDepths(props);
+    }
     for (const char *name : {kOfxImageEffectSimpleSourceClipName, kOfxImageEffectOutputClipName}) {
         OfxPropertySetHandle clip;
         if (gEffect->clipDefine(effect, name, &clip) != kOfxStatOK)
