@@ -202,6 +202,12 @@ TEST(UiContrastRatio, DimmedTextKeepsAVisibleDisabledColourAndOtherwiseFadesNoFu
     EXPECT_LT(contrastRatio(mergedColors(enabled, fill, share - Contrast::FadeStep), fill), Contrast::Dimmed);
     // A disabled colour that shows is kept as it is.
     EXPECT_EQ(dimmedOn(QColor(246, 246, 246), enabled, disabled), disabled);
+    // A fill that is no colour (a widget's unconvertible "ActiveTabColor")
+    // reads as black, as Qt paints it: the choice stays one of the two.
+    const QColor onNothing = dimmedOn(QColor(), QColor(230, 230, 230), QColor(20, 20, 20));
+    EXPECT_TRUE(onNothing.isValid());
+    EXPECT_GE(contrastRatio(onNothing, Qt::black), Contrast::Dimmed);
+    EXPECT_EQ(clearerOn(QColor(), QColor(20, 20, 20), QColor(230, 230, 230)), QColor(230, 230, 230));
     // An enabled colour that itself hardly shows is the most it can be.
     EXPECT_EQ(dimmedOn(QColor(12, 12, 12), enabled, QColor(11, 11, 11)), enabled);
 }
