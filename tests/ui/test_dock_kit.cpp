@@ -272,19 +272,30 @@ DockPanelGroup* groupWithPanel(const QString& title, int height, QObject* panelO
     return group;
 }
 
-TEST(LineDockScrolling, AGroupScrolledIntoViewAndTheScrollBarFollowingTheContent)
-{
-    UiTest::app();
+// Three groups with 200-pixel panels in a line 300 pixels high, shown: the
+// line scrolls.
+struct ScrollingLine : UiTest::WithApplication {
     QObject panels;
     LineDock line;
     DockPanelGroup* groups[3];
-    for (int i = 0; i < 3; ++i) {
-        groups[i] = groupWithPanel(QStringLiteral("Panel %1").arg(i), 200, &panels);
-        line.addGroup(groups[i]);
+
+    ScrollingLine()
+    {
+        for (int i = 0; i < 3; ++i) {
+            groups[i] = groupWithPanel(QStringLiteral("Panel %1").arg(i), 200, &panels);
+            line.addGroup(groups[i]);
+        }
+        line.resize(150, 300);
+        line.show();
+        QApplication::processEvents();
     }
-    line.resize(150, 300);
-    line.show();
-    QApplication::processEvents();
+};
+
+TEST(LineDockScrolling, AGroupScrolledIntoViewAndTheScrollBarFollowingTheContent)
+{
+    ScrollingLine f;
+    LineDock& line = f.line;
+    DockPanelGroup* const* groups = f.groups;
     QScrollBar* bar = line.lineLayout()->scrollBar();
     ASSERT_TRUE(bar->isVisible());
     const int groupHeight = groups[0]->height();
@@ -322,7 +333,6 @@ TEST(LineDockScrolling, AGroupScrolledIntoViewAndTheScrollBarFollowingTheContent
 // line as it was, however the group asked.
 TEST(LineDockScrolling, AGroupDestroyedWhileItsScrollIsQueued)
 {
-    UiTest::app();
     const struct {
         const char* how;
         std::function<void(DockPanelGroup*, DockPanel*)> ask;
@@ -332,29 +342,21 @@ TEST(LineDockScrolling, AGroupDestroyedWhileItsScrollIsQueued)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        QObject panels;
-        LineDock line;
-        DockPanelGroup* groups[3];
-        for (int i = 0; i < 3; ++i) {
-            groups[i] = groupWithPanel(QStringLiteral("Panel %1").arg(i), 200, &panels);
-            line.addGroup(groups[i]);
-        }
+        ScrollingLine f;
         // A second panel of the last group, hidden until the case shows it.
-        auto* late = new DockPanel(QStringLiteral("Late"), new Sized(QSize(100, 200)), &panels);
-        groups[2]->addPanel(late);
-        line.resize(150, 300);
-        line.show();
+        auto* late = new DockPanel(QStringLiteral("Late"), new Sized(QSize(100, 200)), &f.panels);
+        f.groups[2]->addPanel(late);
         QApplication::processEvents();
-        QScrollBar* bar = line.lineLayout()->scrollBar();
+        QScrollBar* bar = f.line.lineLayout()->scrollBar();
         ASSERT_TRUE(bar->isVisible());
         ASSERT_EQ(bar->value(), 0);
 
-        c.ask(groups[2], late);
-        delete groups[2];
+        c.ask(f.groups[2], late);
+        delete f.groups[2];
         QApplication::processEvents();
-        EXPECT_EQ(line.lineLayout()->count(), 2);
+        EXPECT_EQ(f.line.lineLayout()->count(), 2);
         EXPECT_EQ(bar->value(), 0);
-        EXPECT_EQ(groups[0]->y(), 0);
+        EXPECT_EQ(f.groups[0]->y(), 0);
     }
 }
 

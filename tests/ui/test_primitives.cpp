@@ -26,7 +26,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <climits>
 #include <memory>
+#include <set>
 
 using namespace Selvo::Style;
 using UiTest::Drawn;
@@ -265,17 +267,74 @@ TEST_F(UiPrimitives, ArrowIsCentredInAWideRectAndTooSmallRectsDrawNothing)
     EXPECT_TRUE(draw(QStyle::PE_IndicatorArrowRight, option<QStyleOption>(QRect(0, 0, 10, 1))).empty());
 }
 
+// DarkStyle's arrow shadow differs from its arrow colour (in the skinned
+// style they are the same), so the edge shows: the triangle's long side in
+// the shadow colour, the body in the base colour beyond it; a hot or a
+// disabled arrow has no edge.
 TEST_F(UiPrimitives, ToolShapedDownArrowIsACornerTriangleWithAShadowEdge)
 {
+    DarkStyle dark;
+    const QColor base = dark.extendedPalette()->getColor(Skin::IndicatorArrowBase, QColor());
+    const QColor shadow = dark.extendedPalette()->getColor(Skin::IndicatorArrowShadow, QColor());
+    ASSERT_TRUE(base.isValid() && shadow.isValid());
+    ASSERT_NE(base, shadow);
     QWidget tool;
     tool.setProperty(selvoShapeProperty, QString::fromLatin1(selvoShapeToolBtn));
-    const auto items = draw(QStyle::PE_IndicatorArrowDown, option<QStyleOption>(QRect(0, 0, 10, 10)), &tool);
-    ASSERT_EQ(items.size(), 1u);
-    const QImage& image = items[0].image;
-    // Corner triangle (2,8) (8,2) (8,8) moved by (-1,-1): filled bottom right,
-    // empty top left.
-    EXPECT_GT(image.pixelColor(6, 6).alpha(), 0);
-    EXPECT_EQ(image.pixelColor(2, 2).alpha(), 0);
+    auto arrowImage = [&](int side, QStyle::State state) {
+        QStyleOption o;
+        o.rect = QRect(0, 0, side, side);
+        o.state = state;
+        o.palette = dark.standardPalette();
+        const auto items =
+            record([&](QPainter* p) { dark.drawPrimitive(QStyle::PE_IndicatorArrowDown, &o, p, &tool); });
+        return items.size() == 1 ? items[0].image : QImage();
+    };
+    const struct {
+        int side;
+        int edge; // pixels of the long side: the foot f = side / 5 to 2 * (side / 2) - f
+    } cases[] = {{10, 7}, {20, 13}, {31, 19}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        const QImage image = arrowImage(c.side, QStyle::State_Enabled);
+        ASSERT_FALSE(image.isNull());
+        std::set<int> diagonals;
+        int edge = 0, body = 0, lastDiagonal = INT_MIN;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel == shadow) {
+                    ++edge;
+                    diagonals.insert(x + y);
+                    lastDiagonal = x + y;
+                } else if (pixel == base) {
+                    ++body;
+                } else {
+                    EXPECT_EQ(pixel.alpha(), 0) << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(edge, c.edge);
+        // The edge is one anti-diagonal line, the body wholly below right of it.
+        EXPECT_EQ(diagonals.size(), 1u);
+        EXPECT_GT(body, edge);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) == base) {
+                    EXPECT_GT(x + y, lastDiagonal) << x << "," << y;
+                }
+            }
+        }
+        const QStyle::State hotOrDisabled[] = {QStyle::State_Enabled | QStyle::State_MouseOver,
+                                               QStyle::State_None};
+        for (QStyle::State state : hotOrDisabled) {
+            const QImage plain = arrowImage(c.side, state);
+            ASSERT_FALSE(plain.isNull());
+            for (int y = 0; y < plain.height(); ++y) {
+                for (int x = 0; x < plain.width(); ++x)
+                    EXPECT_NE(plain.pixelColor(x, y), shadow) << int(state) << ": " << x << "," << y;
+            }
+        }
+    }
 }
 
 // --- menu check marks --------------------------------------------------------
@@ -506,19 +565,32 @@ TEST_F(UiPrimitives, FocusAndDefaultFramesDrawNothing)
         EXPECT_TRUE(draw(element, option<QStyleOptionFrame>(QRect(0, 0, 40, 30))).empty()) << int(element);
 }
 
+// A separator is two lines across the bar's direction, nothing else: the
+// first in the shadow, the second in the base colour.
 TEST_F(UiPrimitives, ToolBarSeparatorLinesByOrientation)
 {
-    auto horizontal = option<QStyleOption>(QRect(10, 0, 6, 30), QStyle::State_Enabled | QStyle::State_Horizontal);
-    EXPECT_EQ(UiTest::RecordingDevice().lines().size(), 0u);
-    auto items = draw(QStyle::PE_IndicatorToolBarSeparator, horizontal);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].line.toLine(), QLine(10, 1, 10, 27));
-    EXPECT_EQ(items[1].line.toLine(), QLine(15, 1, 15, 27));
-    EXPECT_EQ(items[1].penColor(), horizontal.palette.color(QPalette::Base));
-    items = draw(QStyle::PE_IndicatorToolBarSeparator, option<QStyleOption>(QRect(0, 10, 30, 6)));
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].line.toLine(), QLine(1, 10, 27, 10));
-    EXPECT_EQ(items[1].line.toLine(), QLine(1, 15, 27, 15));
+    const struct {
+        const char* bar;
+        QRect rect;
+        QStyle::State state;
+        std::vector<QLine> lines;
+    } cases[] = {
+        {"horizontal bar", QRect(10, 0, 6, 30), QStyle::State_Enabled | QStyle::State_Horizontal,
+         {QLine(10, 1, 10, 27), QLine(15, 1, 15, 27)}},
+        {"vertical bar", QRect(0, 10, 30, 6), QStyle::State_Enabled, {QLine(1, 10, 27, 10), QLine(1, 15, 27, 15)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bar);
+        const auto separator = option<QStyleOption>(c.rect, c.state);
+        RecordingDevice device;
+        QPainter painter(&device);
+        style->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &separator, &painter);
+        painter.end();
+        EXPECT_EQ(device.lines(), c.lines);
+        ASSERT_EQ(device.items.size(), 2u);
+        EXPECT_NE(device.items[0].penColor(), separator.palette.color(QPalette::Base));
+        EXPECT_EQ(device.items[1].penColor(), separator.palette.color(QPalette::Base));
+    }
 }
 
 TEST_F(UiPrimitives, DropDownArrowNeedsItsOwnOption)
