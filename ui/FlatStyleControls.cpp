@@ -150,7 +150,7 @@ void drawPushButtonLabel(const ModernStyle& style, const QStyleOptionButton& but
 
 bool knownTabShape(const QStyleOptionTab& tab)
 {
-    return int(tab.shape) >= 0 && int(tab.shape) <= int(QTabBar::TriangularEast);
+    return TabShape::known(tab.shape);
 }
 
 void drawTab(const ModernStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget)

@@ -263,7 +263,7 @@ void ModernStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* ca
         const auto* frame = qstyleoption_cast<const QStyleOptionTabWidgetFrame*>(option);
         if (!frame)
             return;
-        if (frame->shape > QTabBar::TriangularEast) {
+        if (!TabShape::known(frame->shape)) {
             QCommonStyle::drawPrimitive(element, option, painter, widget);
             return;
         }

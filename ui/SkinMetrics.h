@@ -17,7 +17,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace Selvo {
 namespace Style {
@@ -243,6 +245,16 @@ inline int positionFromValue(int minimum, int maximum, int value, int span, bool
 
 // Tab shapes by family and side.
 namespace TabShape {
+// Whether an option's stored shape is one of Qt's eight. A caller may store
+// any number there; it is read as the number it is, because reading a
+// value past the last shape as a Shape is undefined.
+inline bool known(const QTabBar::Shape& stored)
+{
+    std::underlying_type_t<QTabBar::Shape> raw;
+    std::memcpy(&raw, &stored, sizeof raw);
+    const qint64 value = raw;
+    return value >= qint64(QTabBar::RoundedNorth) && value <= qint64(QTabBar::TriangularEast);
+}
 inline bool triangular(QTabBar::Shape shape)
 {
     return shape == QTabBar::TriangularNorth || shape == QTabBar::TriangularSouth ||

@@ -13,11 +13,14 @@
 #include <QPolygonF>
 #include <QRegion>
 #include <QStringList>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTransform>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace UiTest {
@@ -155,5 +158,14 @@ private:
     QSize m_size;
     std::unique_ptr<Engine> m_engine;
 };
+
+// Stores a number in a tab shape as it stands, past Qt's eight shapes if
+// asked, the way a careless caller's option can carry one; the value is
+// never read back as a Shape.
+inline void storeShapeNumber(QTabBar::Shape& shape, unsigned number)
+{
+    std::underlying_type_t<QTabBar::Shape> raw = number;
+    std::memcpy(&shape, &raw, sizeof raw);
+}
 
 } // namespace UiTest

@@ -107,7 +107,7 @@ TEST_F(UiFlatControls, OwnElementsDrawNothingForAMissingOrWrongOption)
     EXPECT_TRUE(draw(QStyle::CE_ShapedFrame, oldFrame).empty());
     // A tab shape beyond the eight Qt knows draws no shape.
     auto tab = tabOption(QTabBar::RoundedNorth, false);
-    tab.shape = static_cast<QTabBar::Shape>(8);
+    UiTest::storeShapeNumber(tab.shape, 8);
     EXPECT_TRUE(draw(QStyle::CE_TabBarTabShape, tab).empty());
 }
 

@@ -11,6 +11,7 @@
 #include "StyleManager.h"
 #include "StylePainting.h"
 
+#include <QCommonStyle>
 #include <QGuiApplication>
 #include <QPixmapCache>
 #include <QStyleOption>
@@ -458,6 +459,18 @@ TEST_F(UiFlatPrimitives, TabWidgetFramesBySideShapeAndProperty)
     }
     // Tab-widget frames are drawn in full isolation.
     EXPECT_EQ(changedByDrawing([&](QPainter* p) { style->drawPrimitive(QStyle::PE_FrameTabWidget, &o, p); }), "");
+
+    // A shape beyond the eight Qt knows is the common style's frame.
+    UiTest::storeShapeNumber(o.shape, 8);
+    const auto common = record([&](QPainter* p) { QCommonStyle().drawPrimitive(QStyle::PE_FrameTabWidget, &o, p); });
+    items = draw(QStyle::PE_FrameTabWidget, o);
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items.size(), common.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].kind, common[i].kind) << i;
+        EXPECT_EQ(items[i].rect, common[i].rect) << i;
+        EXPECT_EQ(items[i].line, common[i].line) << i;
+    }
 }
 
 TEST_F(UiFlatPrimitives, NoOptionDrawsNothingAndEveryElementRestoresThePainter)

@@ -47,20 +47,24 @@ enum class O {
     ComboBox,
 };
 
-std::unique_ptr<QWidget> makeWidget(W kind, const char* shape)
+// Shared pointers delete what they hold through its own class, and a child
+// widget keeps its parent alive (and goes with it).
+std::shared_ptr<QWidget> makeWidget(W kind, const char* shape)
 {
-    std::unique_ptr<QWidget> widget;
+    std::shared_ptr<QWidget> widget;
     switch (kind) {
     case W::None:
         return nullptr;
-    case W::Plain:
-        widget = std::make_unique<QWidget>(new QWidget); // a child: not a window
+    case W::Plain: {
+        auto parent = std::make_shared<QWidget>();
+        widget = std::shared_ptr<QWidget>(parent, new QWidget(parent.get())); // a child: not a window
         break;
+    }
     case W::Menu:
-        widget = std::make_unique<QMenu>();
+        widget = std::make_shared<QMenu>();
         break;
     case W::Window:
-        widget = std::make_unique<QWidget>();
+        widget = std::make_shared<QWidget>();
         break;
     }
     if (shape)
@@ -68,10 +72,10 @@ std::unique_ptr<QWidget> makeWidget(W kind, const char* shape)
     return widget;
 }
 
-std::unique_ptr<QStyleOption> makeOption(O kind)
+std::shared_ptr<QStyleOption> makeOption(O kind)
 {
     auto slider = [](Qt::Orientation orientation, QSlider::TickPosition ticks, bool upsideDown) {
-        auto option = std::make_unique<QStyleOptionSlider>();
+        auto option = std::make_shared<QStyleOptionSlider>();
         option->orientation = orientation;
         option->tickPosition = ticks;
         option->upsideDown = upsideDown;
@@ -79,7 +83,7 @@ std::unique_ptr<QStyleOption> makeOption(O kind)
         return option;
     };
     auto tab = [](QTabBar::Shape shape, const char* text) {
-        auto option = std::make_unique<QStyleOptionTab>();
+        auto option = std::make_shared<QStyleOptionTab>();
         option->shape = shape;
         option->text = QString::fromLatin1(text);
         return option;
@@ -88,9 +92,9 @@ std::unique_ptr<QStyleOption> makeOption(O kind)
     case O::None:
         return nullptr;
     case O::Plain:
-        return std::make_unique<QStyleOption>();
+        return std::make_shared<QStyleOption>();
     case O::WindowState: {
-        auto option = std::make_unique<QStyleOption>();
+        auto option = std::make_shared<QStyleOption>();
         option->state |= QStyle::State_Window;
         return option;
     }
@@ -111,9 +115,9 @@ std::unique_ptr<QStyleOption> makeOption(O kind)
     case O::TabEmpty:
         return tab(QTabBar::RoundedNorth, "");
     case O::ComplexPlain:
-        return std::make_unique<QStyleOptionComplex>();
+        return std::make_shared<QStyleOptionComplex>();
     case O::ComboBox:
-        return std::make_unique<QStyleOptionComboBox>();
+        return std::make_shared<QStyleOptionComboBox>();
     }
     return nullptr;
 }
