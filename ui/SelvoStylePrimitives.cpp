@@ -140,16 +140,17 @@ QColor toolBody(const SelvoStyle& style, const QStyleOption& option, const QWidg
 }
 
 // The colour a widget paints under its arrow or mark in this state, where
-// the widget is one whose body is known; invalid otherwise. Menus show
-// their highlight under a selected item; push and tool buttons their own
-// body (the flat family's bodies come from its extended colours).
+// the widget is one whose body is known; invalid otherwise. Menus (and
+// menu items drawn for any widget) show their highlight under a selected
+// item; push and tool buttons their own body (the flat family's bodies
+// come from its extended colours).
 QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QWidget* widget)
 {
     const bool flat = style.GetStyleFamily() == Family::Flat;
     const QPalette& palette = option.palette;
     const bool on = enabled(option);
     const bool hot = on && (option.state & (QStyle::State_MouseOver | QStyle::State_Selected));
-    if (qobject_cast<const QMenu*>(widget)) {
+    if (qobject_cast<const QMenu*>(widget) || qstyleoption_cast<const QStyleOptionMenuItem*>(&option)) {
         if (hot)
             return extended(style, Skin::MenuItemHighlight, palette.color(QPalette::Dark));
         return palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);

@@ -378,13 +378,18 @@ Drawing menuMark(QStyleOptionMenuItem::CheckType type)
     };
 }
 
-void subMenuArrow(const Env& env, State s, bool glyph, QPainter* p)
+// A sub-menu item's arrow, in a menu or drawn for some other widget (a
+// combo box's list, a preview): the item's option alone says it is a menu
+// item.
+Drawing subMenuArrow(bool inMenu)
 {
-    QMenu menu;
-    QStyleOptionMenuItem o = menuItem(env, s);
-    o.menuItemType = QStyleOptionMenuItem::SubMenu;
-    const LeftOut arrow(env, glyph, QStyle::PE_IndicatorArrowRight);
-    env.style->drawControl(QStyle::CE_MenuItem, &o, p, &menu);
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        QMenu menu;
+        QStyleOptionMenuItem o = menuItem(env, s);
+        o.menuItemType = QStyleOptionMenuItem::SubMenu;
+        const LeftOut arrow(env, glyph, QStyle::PE_IndicatorArrowRight);
+        env.style->drawControl(QStyle::CE_MenuItem, &o, p, inMenu ? &menu : nullptr);
+    };
 }
 
 void menuText(const Env& env, State s, bool glyph, QPainter* p)
@@ -588,7 +593,8 @@ const std::vector<Element>& elements()
         {"push button text", {Normal, Hovered, Pressed, On, Disabled}, pushButtonText},
         {"menu check mark", {Normal, Hovered, Disabled}, menuMark(QStyleOptionMenuItem::NonExclusive)},
         {"menu radio mark", {Normal, Hovered, Disabled}, menuMark(QStyleOptionMenuItem::Exclusive)},
-        {"sub-menu arrow", {Normal, Hovered}, subMenuArrow},
+        {"sub-menu arrow", {Normal, Hovered}, subMenuArrow(true)},
+        {"sub-menu arrow, no widget", {Normal, Hovered}, subMenuArrow(false)},
         {"menu text", {Normal, Hovered, Disabled}, menuText},
         {"progress label", {Normal, Disabled}, progressLabel},
         {"tab text", {Normal, Hovered, On, Disabled}, tabText},
