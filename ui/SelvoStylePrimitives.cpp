@@ -148,16 +148,14 @@ QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QW
 {
     const bool flat = style.GetStyleFamily() == Family::Flat;
     const QPalette& palette = option.palette;
-    const bool on = enabled(option);
-    const bool hot = on && (option.state & (QStyle::State_MouseOver | QStyle::State_Selected));
+    const bool hot = enabled(option) && (option.state & (QStyle::State_MouseOver | QStyle::State_Selected));
     if (qobject_cast<const QMenu*>(widget) || qstyleoption_cast<const QStyleOptionMenuItem*>(&option)) {
         if (hot)
             return extended(style, Skin::MenuItemHighlight, palette.color(QPalette::Dark));
         return palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);
     }
-    if (qobject_cast<const QPushButton*>(widget)) {
+    if (qobject_cast<const QPushButton*>(widget))
         return flat ? extended(style, flatButtonBody(option.state), QColor(Qt::black)) : commandButtonFill(option);
-    }
     if (qobject_cast<const QToolButton*>(widget))
         return flat ? flatToolBody(static_cast<const ModernStyle&>(style), option, widget)
                     : toolBody(style, option, widget);
