@@ -168,6 +168,21 @@ std::vector<unsigned char> argbOf(const QImage &image)
     return argb;
 }
 
+// The test plug-ins paint the inverse of their frame: every colour channel
+// inverted, the alpha as the frame's (opaque when the frame has none).
+void expectInverted(const QImage &in, const QImage &painted)
+{
+    ASSERT_EQ(painted.size(), in.size());
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x) {
+            const QRgb a = in.pixel(x, y), b = painted.pixel(x, y);
+            ASSERT_EQ(qRed(b), 255 - qRed(a)) << x << "," << y;
+            ASSERT_EQ(qGreen(b), 255 - qGreen(a)) << x << "," << y;
+            ASSERT_EQ(qBlue(b), 255 - qBlue(a)) << x << "," << y;
+            ASSERT_EQ(qAlpha(b), qAlpha(a)) << x << "," << y;
+        }
+}
+
 TEST_F(RenderProgram, TwoFramesPaintAsTheEngineDoesWithProgressAndOneSummaryLine)
 {
     const std::vector<Selvo::Preset> &presets = Selvo::builtinPresets();
@@ -284,16 +299,8 @@ TEST_F(RenderProgram, RendersAPluginAnsweringTheDefaultFromLoadAndCreateInstance
     ASSERT_EQ(r.exit, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     const QImage in(QString::fromStdString(frame));
-    const QImage painted(QString::fromStdString(out + "/frame.png"));
-    ASSERT_EQ(painted.size(), in.size());
-    for (int y = 0; y < in.height(); ++y)
-        for (int x = 0; x < in.width(); ++x) {
-            const QRgb a = in.pixel(x, y), b = painted.pixel(x, y);
-            ASSERT_EQ(qRed(b), 255 - qRed(a)) << x << "," << y;
-            ASSERT_EQ(qGreen(b), 255 - qGreen(a)) << x << "," << y;
-            ASSERT_EQ(qBlue(b), 255 - qBlue(a)) << x << "," << y;
-            ASSERT_EQ(qAlpha(b), 255);
-        }
+    ASSERT_FALSE(in.hasAlphaChannel());
+    expectInverted(in, QImage(QString::fromStdString(out + "/frame.png")));
 }
 
 TEST_F(RenderProgram, UnusableFramesAreRefusedWithOneLineBeforeAnythingStarts)
@@ -591,16 +598,8 @@ TEST_F(RenderProgram, EachPlugInGetsOnlyImagesItDeclared)
         EXPECT_EQ(r.err, "");
         const QImage in(QString::fromStdString(c.frame));
         const QImage painted(QString::fromStdString(out + "/" + c.frame.substr(box.dir.size() + 1)));
-        ASSERT_EQ(painted.size(), in.size());
         EXPECT_EQ(painted.hasAlphaChannel(), in.hasAlphaChannel());
-        for (int y = 0; y < in.height(); ++y)
-            for (int x = 0; x < in.width(); ++x) {
-                const QRgb a = in.pixel(x, y), b = painted.pixel(x, y);
-                ASSERT_EQ(qRed(b), 255 - qRed(a)) << x << "," << y;
-                ASSERT_EQ(qGreen(b), 255 - qGreen(a)) << x << "," << y;
-                ASSERT_EQ(qBlue(b), 255 - qBlue(a)) << x << "," << y;
-                ASSERT_EQ(qAlpha(b), qAlpha(a)) << x << "," << y;
-            }
+        expectInverted(in, painted);
     }
 
     unsetenv("TEST_PICKY_DEPTHS_IN_CONTEXT");
