@@ -312,15 +312,13 @@ void drawBranch(const QStyleOption& option, QPainter* painter, const Derived& co
 }
 
 // A menu mark's colour: the role the state asks for, unless the item's
-// background (the highlight when hovered, the menu's own colour otherwise)
-// swallows it and the other of the two mark colours shows better; a
-// disabled mark dimmed, not lost.
-QColor markColour(const SelvoStyle& style, const QStyleOptionMenuItem& item, QPalette::ColorRole role)
+// background swallows it and the other of the two mark colours shows
+// better; a disabled mark dimmed, not lost.
+QColor markColour(const SelvoStyle& style, const QStyleOptionMenuItem& item, const QWidget* widget,
+                  QPalette::ColorRole role)
 {
-    const bool hot = item.state & (QStyle::State_MouseOver | QStyle::State_Selected);
     const QPalette& palette = item.palette;
-    const QColor ground = hot ? extended(style, Skin::MenuItemHighlight, palette.color(QPalette::Dark))
-                              : palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);
+    const QColor ground = glyphGround(style, item, widget);
     const QPalette::ColorRole other = role == QPalette::HighlightedText
                                           ? (item.checkType == QStyleOptionMenuItem::Exclusive ? QPalette::ButtonText
                                                                                               : QPalette::Text)
@@ -340,15 +338,17 @@ void drawMenuCheckMark(const SelvoStyle& style, const QStyleOptionMenuItem& item
         PainterIsolation isolation(painter, true);
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(markColour(style, item, (item.state & QStyle::State_MouseOver) ? QPalette::HighlightedText
-                                                                                          : QPalette::ButtonText));
+        painter->setBrush(markColour(style, item, widget,
+                                     (item.state & QStyle::State_MouseOver) ? QPalette::HighlightedText
+                                                                            : QPalette::ButtonText));
         const int radius = static_cast<int>(Draw::CheckMark_DotRadius * scale);
         const QPoint c = r.center();
         painter->drawEllipse(QRect(QPoint(c.x() - radius + 1, c.y() - radius + 1), QPoint(c.x() + radius, c.y() + radius)));
         return;
     }
     PainterIsolation isolation(painter, false);
-    painter->setPen(markColour(style, item, (item.state & QStyle::State_On) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(markColour(style, item, widget,
+                               (item.state & QStyle::State_On) ? QPalette::HighlightedText : QPalette::Text));
     const int t = static_cast<int>(Draw::CheckMark_Stroke * scale);
     const int n = std::min(static_cast<int>(Draw::CheckMark_Side * scale), r.width());
     const int x0 = r.left() + (r.width() - n) / 2 + 1;

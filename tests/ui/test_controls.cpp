@@ -781,6 +781,38 @@ TEST_F(UiControls, SelectedItemIsHighlightedAndSubMenusGetAnArrow)
     EXPECT_EQ(pictures[0].rect.toRect(), QRect(183, 7, 9, 9).adjusted(0, 0, -1, -1));
 }
 
+// The style lets a disabled item be the active one. Selected yet disabled,
+// it keeps the menu's plain background (only an enabled item is lit), so
+// its check mark is dimmed against that background, as on any disabled
+// item: here the disabled text shows on the white menu and keeps its own
+// colour, though it would vanish into the highlight.
+TEST_F(UiControls, DisabledActiveMenuItemMarkIsDimmedOnThePlainBackground)
+{
+    ASSERT_TRUE(style->styleHint(QStyle::SH_Menu_AllowActiveAndDisabled));
+    const QColor highlight = style->extendedPalette()->getColor(Skin::MenuItemHighlight, QColor());
+    ASSERT_GE(contrastRatio(highlight, Qt::white), Contrast::Dimmed);
+    QPalette palette = style->standardPalette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Text, highlight);
+    palette.setCurrentColorGroup(QPalette::Disabled);
+    const QStyle::State states[] = {QStyle::State_None, QStyle::State_Selected | QStyle::State_MouseOver};
+    for (const QStyle::State state : states) {
+        SCOPED_TRACE(int(state));
+        auto item = menuOption(palette, QStyleOptionMenuItem::Normal, QStringLiteral("Render"));
+        item.state = state;
+        item.checkType = QStyleOptionMenuItem::NonExclusive;
+        item.checked = true;
+        const auto items = draw(QStyle::CE_MenuItem, item);
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items[0].brushColor(), QColor(Qt::white));
+        const auto strokes = only(items, Drawn::Line);
+        ASSERT_FALSE(strokes.empty());
+        for (const Drawn& stroke : strokes)
+            EXPECT_EQ(stroke.penColor(), highlight);
+    }
+}
+
 TEST_F(UiControls, MenuBarPartsOutsideAMainWindowAndDisabledHover)
 {
     const QPalette palette = style->standardPalette();
