@@ -9,6 +9,7 @@
 #include "ExtendedOptions.h"
 #include "Palette.h"
 #include "SelvoStyleComplex.h"
+#include "SelvoStyleDrawing.h"
 #include "StylePainting.h"
 
 #include <QAbstractSpinBox>
@@ -459,9 +460,7 @@ void drawSkinnedToolButton(const SelvoStyle& style, const QStyleOptionToolButton
             QPalette palette = button.palette;
             if (shape == QLatin1String(selvoShapeTool) && enabled && hover && !on)
                 palette.setColor(palette.currentColorGroup(), QPalette::ButtonText,
-                                 clearerOn(style.extendedPalette()->getColor(Skin::ToolButtonHighlight,
-                                                                             palette.color(QPalette::Dark)),
-                                           palette.color(QPalette::ButtonText),
+                                 clearerOn(toolBody(style, button, widget), palette.color(QPalette::ButtonText),
                                            palette.color(QPalette::HighlightedText)));
             style.drawItemText(painter, textRect(button.rect, s, raised), alignment, palette, enabled, button.text,
                                QPalette::ButtonText);

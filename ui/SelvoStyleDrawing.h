@@ -38,6 +38,12 @@ QString widgetShape(const QWidget* widget);
 // Whether a shape is the value named (shape values compare case-sensitively).
 bool isShape(const QString& shape, const char* value);
 
+// What a tool button's panel shows where its glyphs stand: the flat face of
+// a "ToolButton" or "None" button, else the tool highlight under a hovered or
+// checked button (a checked one's face laid over it) and the window under
+// any other.
+QColor toolBody(const SelvoStyle& style, const QStyleOption& option, const QWidget* widget);
+
 // Progress-bar groove, contents and label at the style's scale;
 // animationStep places a busy bar's moving block.
 void drawProgressBarPart(QStyle::ControlElement element, const QStyleOptionProgressBar& bar, QPainter* painter,

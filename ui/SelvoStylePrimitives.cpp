@@ -120,7 +120,8 @@ QColor toolOnFill(const QStyleOption& option, const QColor& highlight)
     return fill;
 }
 
-// What a tool button's panel shows where its glyphs stand.
+} // namespace
+
 QColor toolBody(const SelvoStyle& style, const QStyleOption& option, const QWidget* widget)
 {
     const QString shape = toolShape(widget);
@@ -138,6 +139,8 @@ QColor toolBody(const SelvoStyle& style, const QStyleOption& option, const QWidg
         return highlight;
     return option.palette.color(QPalette::Window);
 }
+
+namespace {
 
 // The colour a widget paints under its arrow or mark in this state, where
 // the widget is one whose body is known; invalid otherwise. Menus (and
