@@ -246,20 +246,18 @@ void drawArrow(const SelvoStyle& style, QStyle::PrimitiveElement element, const 
         }
         const bool hot = option.state & (QStyle::State_MouseOver | QStyle::State_Selected);
         const QPalette& palette = option.palette;
+        const QColor base = extended(style, Skin::IndicatorArrowBase, palette.color(QPalette::Dark));
+        const QColor hotColour =
+            extended(style, Skin::IndicatorArrowHidhlight, palette.color(QPalette::HighlightedText));
         QColor color;
         if (!enabled(option))
             color = extended(style, Skin::IndicatorArrowDisabled, palette.color(QPalette::HighlightedText));
-        else if (hot)
-            color = extended(style, Skin::IndicatorArrowHidhlight, palette.color(QPalette::HighlightedText));
         else
-            color = extended(style, Skin::IndicatorArrowBase, palette.color(QPalette::Dark));
+            color = hot ? hotColour : base;
         // A body the widget paints under the arrow may swallow the colour
         // the state asks for; the arrow then takes the other of the base
         // and the hot colour, or, disabled, the base colour dimmed.
         if (ground.isValid()) {
-            const QColor base = extended(style, Skin::IndicatorArrowBase, palette.color(QPalette::Dark));
-            const QColor hotColour =
-                extended(style, Skin::IndicatorArrowHidhlight, palette.color(QPalette::HighlightedText));
             if (!enabled(option))
                 color = dimmedOn(ground, base, color);
             else
