@@ -43,6 +43,44 @@ double depthMax(Depth d)
     return d == Depth::Byte ? 255.0 : d == Depth::Short ? 65535.0 : 1.0;
 }
 
+double componentAt(const unsigned char *p, Depth d)
+{
+    switch (d) {
+    case Depth::Byte:
+        return *p;
+    case Depth::Short: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case Depth::Float: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    }
+    return 0;
+}
+
+void storeComponent(unsigned char *p, Depth d, double v)
+{
+    switch (d) {
+    case Depth::Byte:
+        *p = static_cast<unsigned char>(v);
+        break;
+    case Depth::Short: {
+        const auto s = static_cast<std::uint16_t>(v);
+        std::memcpy(p, &s, 2);
+        break;
+    }
+    case Depth::Float: {
+        const auto f = static_cast<float>(v);
+        std::memcpy(p, &f, 4);
+        break;
+    }
+    }
+}
+
 ImageBuffer::ImageBuffer(const ImageDesc &desc) : desc_(desc)
 {
     if (desc.bounds.x2 < desc.bounds.x1 || desc.bounds.y2 < desc.bounds.y1)
@@ -96,44 +134,14 @@ const unsigned char *ImageBuffer::pixelAddress(int x, int y) const
 
 double ImageBuffer::get(int x, int y, int c) const
 {
-    const unsigned char *p = pixelAddress(x, y) + c * bytesPerComponent(desc_.depth);
-    switch (desc_.depth) {
-    case Depth::Byte:
-        return *p;
-    case Depth::Short: {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    case Depth::Float: {
-        float v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    }
-    return 0;
+    return componentAt(pixelAddress(x, y) + c * bytesPerComponent(desc_.depth), desc_.depth);
 }
 
 void ImageBuffer::set(int x, int y, int c, double v)
 {
     if (c < 0 || c >= componentCount(desc_.components))
         throw std::out_of_range("component index");
-    unsigned char *p = pixelAddress(x, y) + c * bytesPerComponent(desc_.depth);
-    switch (desc_.depth) {
-    case Depth::Byte:
-        *p = static_cast<unsigned char>(v);
-        break;
-    case Depth::Short: {
-        const auto s = static_cast<std::uint16_t>(v);
-        std::memcpy(p, &s, 2);
-        break;
-    }
-    case Depth::Float: {
-        const auto f = static_cast<float>(v);
-        std::memcpy(p, &f, 4);
-        break;
-    }
-    }
+    storeComponent(pixelAddress(x, y) + c * bytesPerComponent(desc_.depth), desc_.depth, v);
 }
 
 void ImageBuffer::fill(const std::function<double(int, int, int)> &f)

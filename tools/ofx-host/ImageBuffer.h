@@ -36,6 +36,12 @@ int bytesPerComponent(Depth d);
 int componentCount(Components c);
 double depthMax(Depth d); // 255, 65535, 1.0
 
+// One raw component value at `p` (0..255, 0..65535, or the float itself),
+// read or written at depth `d`: what get() and set() do at a pixel, for code
+// that walks a row itself.
+double componentAt(const unsigned char *p, Depth d);
+void storeComponent(unsigned char *p, Depth d, double v);
+
 class ImageBuffer {
 public:
     explicit ImageBuffer(const ImageDesc &desc);

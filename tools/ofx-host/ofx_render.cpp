@@ -36,13 +36,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,30 +91,20 @@ QString presetKey(const std::string &name)
 // An 8-bit value as a component of a host image at depth `d`.
 void putComponent(unsigned char *p, Depth d, int b)
 {
-    if (d == Depth::Short) {
-        const auto v = static_cast<std::uint16_t>(b * 257);
-        std::memcpy(p, &v, 2);
-    } else if (d == Depth::Float) {
-        const float v = static_cast<float>(b) / 255.0f;
-        std::memcpy(p, &v, 4);
-    } else {
-        *p = static_cast<unsigned char>(b);
-    }
+    storeComponent(p, d,
+                   d == Depth::Short   ? b * 257.0
+                   : d == Depth::Float ? static_cast<double>(static_cast<float>(b) / 255.0f)
+                                       : b);
 }
 
 // A component of a host image at depth `d` as an 8-bit value.
 int componentByte(const unsigned char *p, Depth d)
 {
-    double b = *p;
-    if (d == Depth::Short) {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        b = v / 257.0;
-    } else if (d == Depth::Float) {
-        float v;
-        std::memcpy(&v, p, 4);
-        b = v * 255.0;
-    }
+    double b = componentAt(p, d);
+    if (d == Depth::Short)
+        b /= 257.0;
+    else if (d == Depth::Float)
+        b *= 255.0;
     if (!(b > 0))
         return 0;
     if (b >= 255)
@@ -229,7 +217,6 @@ public:
         std::fflush(stdout);
     }
 
-    size_t total() const { return pixels_.size(); }
     size_t painted() const { return painted_; }
     size_t failed() const { return done_ - painted_; }
     double meanSeconds() const { return painted_ ? paintSeconds_ / painted_ : 0.0; }
