@@ -21,14 +21,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FrameFiles.h"
@@ -84,27 +81,6 @@ int threadCount(const QString& text)
     bool ok = false;
     const int n = text.toInt(&ok, 10);
     return ok && !text.startsWith(QLatin1Char('+')) && n >= 0 && n <= kMaxThreads ? n : -1;
-}
-
-// Paints one frame on a thread of its own, so that a stop signal is not
-// kept waiting by a long frame. False when a stop came first.
-bool paintAwaitingStop(const Tools::ArgbFrame& in, Tools::ArgbFrame& out, const Velmora_paramsCalc& calc, bool& ok)
-{
-    struct State {
-        std::atomic<bool> done{false};
-        bool ok = false;
-    };
-    auto state = std::make_shared<State>();
-    std::thread([state, &in, &out, &calc] {
-        state->ok = Filter({in.width, in.height}, in.bytes.data(), 4 * in.width, out.bytes.data(), 4 * in.width, 0,
-                           calc);
-        state->done = true;
-        Tools::wakeWaiter();
-    }).detach();
-    if (!Tools::waitUntil([&] { return state->done.load(); }))
-        return false;
-    ok = state->ok;
-    return true;
 }
 
 // The painting as a picture: opaque frames stay opaque pictures.
@@ -227,7 +203,12 @@ int main(int argc, char** argv)
         Tools::ArgbFrame out = in;
         const auto t0 = std::chrono::steady_clock::now();
         bool ok = false;
-        if (!paintAwaitingStop(in, out, calc, ok))
+        // On a thread of its own, so that a stop signal is not kept waiting
+        // by a long frame; a stop leaves the process at once.
+        const Tools::StoppableWork painting([&] {
+            ok = Filter({in.width, in.height}, in.bytes.data(), 4 * in.width, out.bytes.data(), 4 * in.width, 0, calc);
+        });
+        if (!painting.wait())
             stopped(painted, frames.size());
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (!ok) {

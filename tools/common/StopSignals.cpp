@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,6 +32,40 @@ extern "C" void onStopSignal(int sig)
         }
     }
     errno = saved;
+}
+
+// Wakes the thread waiting in waitUntil() to look at its condition again.
+void wakeWaiter()
+{
+    const int fd = gWakeWrite.load();
+    if (fd >= 0) {
+        const char c = 'w';
+        if (::write(fd, &c, 1) < 0) {
+        }
+    }
+}
+
+// Blocks until `done()` holds (checked on every wake-up) or a stop signal
+// has come; true when `done()` holds.
+bool waitUntil(const std::function<bool()> &done)
+{
+    for (;;) {
+        if (done())
+            return true;
+        if (stopSignal() != 0)
+            return false;
+        if (gWakeRead < 0) {
+            // No pipe: look again now and then.
+            ::usleep(20000);
+            continue;
+        }
+        pollfd p{gWakeRead, POLLIN, 0};
+        if (::poll(&p, 1, -1) > 0) {
+            char buf[64];
+            while (::read(gWakeRead, buf, sizeof buf) > 0) {
+            }
+        }
+    }
 }
 
 } // namespace
@@ -82,35 +117,18 @@ std::string signalName(int signal)
     }
 }
 
-void wakeWaiter()
+StoppableWork::StoppableWork(std::function<void()> work) : done_(std::make_shared<std::atomic<bool>>(false))
 {
-    const int fd = gWakeWrite.load();
-    if (fd >= 0) {
-        const char c = 'w';
-        if (::write(fd, &c, 1) < 0) {
-        }
-    }
+    std::thread([done = done_, work = std::move(work)] {
+        work();
+        *done = true;
+        wakeWaiter();
+    }).detach();
 }
 
-bool waitUntil(const std::function<bool()> &done)
+bool StoppableWork::wait() const
 {
-    for (;;) {
-        if (done())
-            return true;
-        if (stopSignal() != 0)
-            return false;
-        if (gWakeRead < 0) {
-            // No pipe: look again now and then.
-            ::usleep(20000);
-            continue;
-        }
-        pollfd p{gWakeRead, POLLIN, 0};
-        if (::poll(&p, 1, -1) > 0) {
-            char buf[64];
-            while (::read(gWakeRead, buf, sizeof buf) > 0) {
-            }
-        }
-    }
+    return waitUntil([this] { return done(); });
 }
 
 void printProblem(std::FILE *to, const char *program, const char *format, std::va_list ap)

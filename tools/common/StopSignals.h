@@ -2,14 +2,16 @@
 // terminal, SIGTERM, a closed terminal's SIGHUP).
 //
 // The handler only notes the first signal and writes a byte to a pipe; all
-// waiting and every clean-up happen on the thread that calls waitUntil().
-// Long work (a frame being painted) runs on a thread of its own, so that
-// the caller can leave the wait as soon as a signal comes.
+// waiting and every clean-up happen on the thread that waits for a
+// StoppableWork. Long work (a frame being painted) runs on a thread of its
+// own, so that the caller can leave the wait as soon as a signal comes.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace Selvo {
@@ -30,13 +32,23 @@ int stopStatus(int signal);
 // "SIGINT", "SIGTERM", "SIGHUP" (or "signal <n>").
 std::string signalName(int signal);
 
-// Wakes a thread waiting in waitUntil() to look at its condition again;
-// callable from any thread.
-void wakeWaiter();
+// Work on a thread of its own (detached), so that a stop signal need not
+// wait for it. After a stop the work goes on: what it writes must outlive
+// it, or the caller must wait for done() before it goes, or leave the
+// process.
+class StoppableWork {
+public:
+    explicit StoppableWork(std::function<void()> work);
 
-// Blocks until `done()` holds (checked on every wake-up) or a stop signal
-// has come; true when `done()` holds.
-bool waitUntil(const std::function<bool()> &done);
+    // Blocks until the work has ended (true) or a stop signal has come
+    // (false).
+    bool wait() const;
+    // Whether the work has ended.
+    bool done() const { return done_->load(); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> done_;
+};
 
 // One line "<program>: <formatted text>" on `to`, flushed at once: how the
 // painting tools say what went wrong.

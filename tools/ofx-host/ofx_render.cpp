@@ -432,28 +432,23 @@ bool everyPixelOpaque(const QImage &rgba)
 
 // Hands the plug-in's render to a thread of its own and waits for it or for
 // a stop signal, whichever comes first. After a stop the render is still
-// running; finishRender() waits for it.
+// running; finishAfterStop() waits for it.
 class FrameRender {
 public:
     // Starts rendering `time` over `window`.
-    FrameRender(Instance &inst, double time, const OfxRectI &window) : state_(std::make_shared<State>())
+    FrameRender(Instance &inst, double time, const OfxRectI &window)
+        : status_(std::make_shared<std::atomic<OfxStatus>>(kOfxStatFailed)),
+          work_([status = status_, &inst, time, window] { *status = inst.renderFrame(time, window); })
     {
-        std::shared_ptr<State> state = state_;
-        std::thread([state, &inst, time, window] {
-            const OfxStatus st = inst.renderFrame(time, window);
-            state->status = st;
-            state->done = true;
-            Selvo::Tools::wakeWaiter();
-        }).detach();
     }
 
     // True with the render's status when it ended; false when a stop signal
     // came first.
     bool wait(OfxStatus &status)
     {
-        if (!Selvo::Tools::waitUntil([this] { return state_->done.load(); }))
+        if (!work_.wait())
             return false;
-        status = state_->status;
+        status = *status_;
         return true;
     }
 
@@ -467,7 +462,7 @@ public:
         host.abortFlag = 1;
         passSignalToChildren(stopSignal());
         const auto end = std::chrono::steady_clock::now() + bound;
-        while (!state_->done.load()) {
+        while (!work_.done()) {
             if (std::chrono::steady_clock::now() >= end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -476,11 +471,6 @@ public:
     }
 
 private:
-    struct State {
-        std::atomic<bool> done{false};
-        std::atomic<OfxStatus> status{kOfxStatOK};
-    };
-
     static void passSignalToChildren(int sig)
     {
         const pid_t self = ::getpid();
@@ -504,7 +494,9 @@ private:
         ::closedir(proc);
     }
 
-    std::shared_ptr<State> state_;
+    // Outlives this object while a render left behind by a stop runs on.
+    std::shared_ptr<std::atomic<OfxStatus>> status_;
+    Selvo::Tools::StoppableWork work_;
 };
 
 // How long a render may take to return after a stop before the program
