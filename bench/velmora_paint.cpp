@@ -105,12 +105,11 @@ QImage pictureOf(const Tools::ArgbFrame& f, bool alpha)
 
 [[noreturn]] void stopped(std::size_t painted, std::size_t total)
 {
-    const int sig = Tools::stopSignal();
     std::fflush(stdout);
-    fail("stopped by %s; %zu of %zu frames painted", Tools::signalName(sig).c_str(), painted, total);
+    fail("%s", Tools::stopReport(painted, total).c_str());
     // The engine may still be painting on its threads; nothing is left to
     // tidy (a picture being written is only put in place when complete).
-    std::_Exit(Tools::stopStatus(sig));
+    std::_Exit(Tools::stopStatus(Tools::stopSignal()));
 }
 
 } // namespace

@@ -117,6 +117,12 @@ std::string signalName(int signal)
     }
 }
 
+std::string stopReport(std::size_t painted, std::size_t total)
+{
+    return "stopped by " + signalName(stopSignal()) + "; " + std::to_string(painted) + " of " + std::to_string(total) +
+           " frames painted";
+}
+
 StoppableWork::StoppableWork(std::function<void()> work) : done_(std::make_shared<std::atomic<bool>>(false))
 {
     std::thread([done = done_, work = std::move(work)] {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ int stopStatus(int signal);
 
 // "SIGINT", "SIGTERM", "SIGHUP" (or "signal <n>").
 std::string signalName(int signal);
+
+// How far a run got when the stop signal came, as the painting tools end
+// with it: "stopped by SIGINT; 2 of 5 frames painted".
+std::string stopReport(std::size_t painted, std::size_t total);
 
 // Work on a thread of its own (detached), so that a stop signal need not
 // wait for it. After a stop the work goes on: what it writes must outlive

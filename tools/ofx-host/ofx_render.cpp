@@ -724,6 +724,13 @@ int drive(Plugin &plugin, const Options &o, ChatterLog &log, bool &loaded, size_
     return paintFrames(plugin, inst, o, log, painted);
 }
 
+// Says how far a run got when a stop signal came; the exit status for it.
+int stopped(size_t painted, size_t total)
+{
+    fail("%s", Selvo::Tools::stopReport(painted, total).c_str());
+    return Selvo::Tools::stopStatus(stopSignal());
+}
+
 int run(const Options &o, ChatterLog &log)
 {
     Library lib(o.bundle);
@@ -742,11 +749,8 @@ int run(const Options &o, ChatterLog &log)
     // Unloading the binary ends the filter application and removes the
     // link's files.
     lib.unload();
-    if (const int sig = stopSignal()) {
-        fail("stopped by %s; %zu of %zu frames painted", Selvo::Tools::signalName(sig).c_str(), painted,
-             o.frames.size());
-        return Selvo::Tools::stopStatus(sig);
-    }
+    if (stopSignal())
+        return stopped(painted, o.frames.size());
     return status;
 }
 
@@ -767,10 +771,8 @@ int main(int argc, char **argv)
     Selvo::Tools::installStopSignals();
     if (const int bad = checkFrames(o))
         return bad;
-    if (const int sig = stopSignal()) {
-        fail("stopped by %s; 0 of %zu frames painted", Selvo::Tools::signalName(sig).c_str(), o.frames.size());
-        return Selvo::Tools::stopStatus(sig);
-    }
+    if (stopSignal())
+        return stopped(0, o.frames.size());
 
     // The log lives in the output folder; a listing writes no images and
     // keeps its log only when something went wrong.
