@@ -126,13 +126,17 @@ build_target() {
   fi
 }
 
+# Each road's program and the option only it takes.
 if [ "$engine" -eq 1 ]; then
-  build_target velmora_paint
-  if [ "$list" -eq 1 ]; then exec "$build/bench/velmora_paint" --list; fi
-  exec "$build/bench/velmora_paint" --preset "$preset" --out "$out" --threads "$threads" "${frames[@]}"
+  target=velmora_paint
+  program="$build/bench/velmora_paint"
+  road=(--threads "$threads")
+else
+  echo "building the render program, the plug-in and the filter application in $build (the first run takes a while)" >&2
+  target=velmora_ofx_render
+  program="$build/tools/ofx-host/velmora_ofx_render"
+  road=(--depth "$depth")
 fi
-
-echo "building the render program, the plug-in and the filter application in $build (the first run takes a while)" >&2
-build_target velmora_ofx_render
-if [ "$list" -eq 1 ]; then exec "$build/tools/ofx-host/velmora_ofx_render" --list; fi
-exec "$build/tools/ofx-host/velmora_ofx_render" --preset "$preset" --depth "$depth" --out "$out" "${frames[@]}"
+build_target "$target"
+if [ "$list" -eq 1 ]; then exec "$program" --list; fi
+exec "$program" --preset "$preset" --out "$out" "${road[@]}" "${frames[@]}"
