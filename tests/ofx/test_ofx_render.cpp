@@ -428,23 +428,40 @@ TEST_F(RenderProgram, WrongArgumentsAreOneLineAndHelpIsNotAnError)
     EXPECT_EQ(help.err, "");
 }
 
+// The main job's script: a cmake that configures fine, records every call
+// and does `onBuild` for a build, so that a test sees whether anything was
+// built.
+std::string fakeCmake(const std::string &dir, const std::string &onBuild)
+{
+    const std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0700);
+    writeFile(bin + "/cmake", "#!/bin/sh\n"
+                              "echo \"$*\" >>'" + dir + "/cmake-calls'\n"
+                              "case \" $* \" in *\" --build \"*) " + onBuild + " ;; esac\n"
+                              "exit 0\n");
+    chmod((bin + "/cmake").c_str(), 0755);
+    return bin;
+}
+
+// The script as a shell line: `bin` (a fake cmake) first on the path, the
+// build folder and the paintings in `dir`, `options`, then `frame`; `shell`
+// runs it ("exec bash" in place of the calling shell).
+std::string paintScriptCommand(const std::string &bin, const std::string &dir, const std::string &options,
+                               const std::string &frame, const std::string &shell = "bash")
+{
+    return "PATH='" + bin + "':\"$PATH\" BUILD_DIR='" + dir + "/build' " + shell + " '" + VELMORA_PAINT_SCRIPT +
+           "' " + options + " -o '" + dir + "/painted' '" + frame + "'";
+}
+
 // The main job's script builds quietly, but a build that fails shows why.
 TEST_F(RenderProgram, PaintScriptShowsWhyItsBuildFailed)
 {
-    const std::string bin = box.dir + "/bin";
-    mkdir(bin.c_str(), 0700);
-    // A cmake that configures fine and fails every build with a compiler's
-    // complaint.
-    writeFile(bin + "/cmake", "#!/bin/sh\n"
-                              "case \" $* \" in *\" --build \"*) echo 'main.cpp:1:1: error: the compiler stopped here'; "
-                              "exit 1 ;; esac\n"
-                              "exit 0\n");
-    chmod((bin + "/cmake").c_str(), 0755);
+    // Every build fails with a compiler's complaint.
+    const std::string bin = fakeCmake(box.dir, "echo 'main.cpp:1:1: error: the compiler stopped here'; exit 1");
     const std::string frame = writeFrame("f.png", 4, 4, false);
     for (const std::string &mode : {std::string(), std::string("--engine")}) {
-        const std::string cmd = "PATH='" + bin + "':\"$PATH\" BUILD_DIR='" + box.dir + "/build' bash '" +
-                                VELMORA_PAINT_SCRIPT + "' " + mode + " -o '" + box.dir + "/painted' '" + frame +
-                                "' >'" + box.dir + "/stdout' 2>'" + box.dir + "/stderr'";
+        const std::string cmd = paintScriptCommand(bin, box.dir, mode, frame) + " >'" + box.dir + "/stdout' 2>'" +
+                                box.dir + "/stderr'";
         const int rc = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << mode << ": " << rc;
         const std::string err = readFile(box.dir + "/stderr");
@@ -636,20 +653,6 @@ TEST_F(RenderProgram, TheTimeLeftFollowsTheFramesSizes)
     EXPECT_LT(std::stod(m[2]), 0.1) << lines[1];
 }
 
-// The main job's script: a cmake that records every call and fails every
-// build, so that a test sees whether anything was built.
-std::string fakeCmake(const std::string &dir, const std::string &onBuild)
-{
-    const std::string bin = dir + "/bin";
-    mkdir(bin.c_str(), 0700);
-    writeFile(bin + "/cmake", "#!/bin/sh\n"
-                              "echo \"$*\" >>'" + dir + "/cmake-calls'\n"
-                              "case \" $* \" in *\" --build \"*) " + onBuild + " ;; esac\n"
-                              "exit 0\n");
-    chmod((bin + "/cmake").c_str(), 0755);
-    return bin;
-}
-
 TEST_F(RenderProgram, PaintScriptRefusesOptionsOfTheOtherRoadBeforeBuilding)
 {
     const std::string bin = fakeCmake(box.dir, "exit 1");
@@ -663,9 +666,8 @@ TEST_F(RenderProgram, PaintScriptRefusesOptionsOfTheOtherRoadBeforeBuilding)
     };
     for (const auto &c : cases) {
         unlink((box.dir + "/cmake-calls").c_str());
-        const std::string cmd = "PATH='" + bin + "':\"$PATH\" BUILD_DIR='" + box.dir + "/build' bash '" +
-                                VELMORA_PAINT_SCRIPT + "' " + c.first + " -o '" + box.dir + "/painted' '" + frame +
-                                "' >'" + box.dir + "/stdout' 2>'" + box.dir + "/stderr'";
+        const std::string cmd = paintScriptCommand(bin, box.dir, c.first, frame) + " >'" + box.dir + "/stdout' 2>'" +
+                                box.dir + "/stderr'";
         const int rc = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << c.first << ": " << rc;
         EXPECT_EQ(readFile(box.dir + "/stderr"), "paint.sh: " + c.second + "\n") << c.first;
@@ -680,8 +682,7 @@ TEST_F(RenderProgram, PaintScriptEndsItsBuildWhenStopped)
     const std::string bin = fakeCmake(box.dir, "echo $$ >'" + box.dir + "/build-pid'; exec sleep 60");
     const std::string frame = writeFrame("f.png", 4, 4, false);
     const std::string script = box.dir + "/run.sh";
-    writeFile(script, "PATH='" + bin + "':\"$PATH\" BUILD_DIR='" + box.dir + "/build' exec bash '" +
-                          VELMORA_PAINT_SCRIPT + "' -o '" + box.dir + "/painted' '" + frame + "'\n");
+    writeFile(script, paintScriptCommand(bin, box.dir, "", frame, "exec bash") + "\n");
     const pid_t pid = startProgram({"/bin/sh", script});
     ASSERT_TRUE(eventually([&] { return !readFile(box.dir + "/build-pid").empty(); }, std::chrono::milliseconds(60000)));
     const pid_t build = static_cast<pid_t>(std::stoi(readFile(box.dir + "/build-pid")));
