@@ -43,6 +43,10 @@ Skin::ColorId flatButtonBody(QStyle::State state);
 // hovered or checked button and the plain body of any other.
 QColor flatToolBody(const ModernStyle& style, const QStyleOption& option, const QWidget* widget);
 
+// The fill under a flat menu item: the menu highlight when lit (selected
+// and enabled), else the menu's plain colour, the window a little lighter.
+QColor flatMenuItemFill(const ModernStyle& style, const QPalette& palette, bool lit);
+
 // The kit's own elements in the flat look (FlatExtendedElements.cpp). Each
 // returns false when the element is none of those it answers, and draws
 // nothing when the option is not of the element's own class or a widget it

@@ -293,15 +293,10 @@ void drawTabLabel(const ModernStyle& style, const QStyleOptionTab& tab, QPainter
 
 // ---- menus ----------------------------------------------------------------
 
-QColor menuBackground(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lighter(FlatDraw::Menu_BackgroundLightFactor);
-}
-
 void drawMenuSeparator(const ModernStyle& style, const QStyleOptionMenuItem& item, QPainter* painter)
 {
     const QRect& rect = item.rect;
-    painter->fillRect(rect, menuBackground(item.palette));
+    painter->fillRect(rect, flatMenuItemFill(style, item.palette, false));
     const int m = static_cast<int>(style.dpiScaled(FlatDraw::Menu_SeparatorMargin));
     int l = 0;
     if (!item.text.isEmpty()) {
@@ -338,8 +333,7 @@ void drawMenuItem(const ModernStyle& style, const QStyleOptionMenuItem& item, QP
     const bool iconMenu = isIconMenu(widget);
     const auto px = [&style](double x) { return static_cast<int>(style.dpiScaled(x)); };
 
-    painter->fillRect(rect, hl ? extended->getColor(Skin::MenuItemHighlight, palette.color(QPalette::Dark))
-                               : menuBackground(palette));
+    painter->fillRect(rect, flatMenuItemFill(style, palette, hl));
 
     const bool checkable = item.checkType != QStyleOptionMenuItem::NotCheckable;
     const int smallIcon = style.pixelMetric(QStyle::PM_SmallIconSize, &item, widget);
@@ -737,6 +731,13 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* caller
         // The flat scroll bar has no arrow buttons: nothing to draw.
         return;
     }
+}
+
+QColor flatMenuItemFill(const ModernStyle& style, const QPalette& palette, bool lit)
+{
+    if (lit)
+        return style.extendedPalette()->getColor(Skin::MenuItemHighlight, palette.color(QPalette::Dark));
+    return palette.color(QPalette::Window).lighter(FlatDraw::Menu_BackgroundLightFactor);
 }
 
 } // namespace Style

@@ -245,7 +245,7 @@ void drawMenuItem(const SelvoStyle& style, const QStyleOptionMenuItem& item, QPa
     const QRect& rect = item.rect;
     const double s = style.styleScale();
     const bool isEnabled = item.state & QStyle::State_Enabled;
-    const QColor plainBackground = palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);
+    const QColor plainBackground = menuItemFill(style, palette, false);
 
     if (item.menuItemType == QStyleOptionMenuItem::Separator) {
         painter->fillRect(rect, plainBackground);
@@ -273,8 +273,7 @@ void drawMenuItem(const SelvoStyle& style, const QStyleOptionMenuItem& item, QPa
                                    isShape(shape, selvoIconMenu));
     const bool selected = (item.state & QStyle::State_Selected) && isEnabled;
     const ExtendedPalette* extended = style.extendedPalette();
-    painter->fillRect(rect, selected ? extended->getColor(Skin::MenuItemHighlight, palette.color(QPalette::Dark))
-                                     : plainBackground);
+    painter->fillRect(rect, menuItemFill(style, palette, selected));
 
     const bool checkable = item.checkType != QStyleOptionMenuItem::NotCheckable;
     const int smallIcon = style.pixelMetric(QStyle::PM_SmallIconSize, &item, widget);
@@ -514,6 +513,13 @@ void SelvoStyle::drawControl(ControlElement element, const QStyleOption* callerO
         return;
     }
     }
+}
+
+QColor menuItemFill(const SelvoStyle& style, const QPalette& palette, bool lit)
+{
+    if (lit)
+        return style.extendedPalette()->getColor(Skin::MenuItemHighlight, palette.color(QPalette::Dark));
+    return palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);
 }
 
 } // namespace Style

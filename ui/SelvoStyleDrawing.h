@@ -8,6 +8,7 @@
 #include <QStyle>
 
 class QPainter;
+class QPalette;
 class QStyleOption;
 class QStyleOptionFrame;
 class QStyleOptionHeader;
@@ -37,6 +38,10 @@ struct WorkingColours {
 QString widgetShape(const QWidget* widget);
 // Whether a shape is the value named (shape values compare case-sensitively).
 bool isShape(const QString& shape, const char* value);
+
+// The fill under a menu item: the menu highlight when lit (selected and
+// enabled), else the menu's plain colour, the window a little lighter.
+QColor menuItemFill(const SelvoStyle& style, const QPalette& palette, bool lit);
 
 // What a tool button's panel shows where its glyphs stand: the flat face of
 // a "ToolButton" or "None" button, else the tool highlight under a hovered or

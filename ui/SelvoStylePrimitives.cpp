@@ -152,11 +152,9 @@ QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QW
     const bool flat = style.GetStyleFamily() == Family::Flat;
     const QPalette& palette = option.palette;
     const bool hot = enabled(option) && (option.state & (QStyle::State_MouseOver | QStyle::State_Selected));
-    if (qobject_cast<const QMenu*>(widget) || qstyleoption_cast<const QStyleOptionMenuItem*>(&option)) {
-        if (hot)
-            return extended(style, Skin::MenuItemHighlight, palette.color(QPalette::Dark));
-        return palette.color(QPalette::Window).lighter(Draw::Menu_BackgroundLightFactor);
-    }
+    if (qobject_cast<const QMenu*>(widget) || qstyleoption_cast<const QStyleOptionMenuItem*>(&option))
+        return flat ? flatMenuItemFill(static_cast<const ModernStyle&>(style), palette, hot)
+                    : menuItemFill(style, palette, hot);
     if (qobject_cast<const QPushButton*>(widget))
         return flat ? extended(style, flatButtonBody(option.state), QColor(Qt::black)) : commandButtonFill(option);
     if (qobject_cast<const QToolButton*>(widget))
