@@ -17,6 +17,7 @@
 #include "Palette.h"
 #include "SkinStyleFixture.h"
 #include "StyleConstants.h"
+#include "StylePainting.h"
 #include "UiTestSupport.h"
 
 #include <QIcon>
@@ -34,7 +35,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -50,23 +50,10 @@ namespace {
 constexpr double kEnabledMinimum = 3.0;
 constexpr double kDisabledMinimum = 1.5;
 
-// WCAG 2: relative luminance of an sRGB colour, and the contrast ratio.
-double channel(int value)
-{
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(QRgb rgb)
-{
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
+// The WCAG 2 contrast ratio of two pixels (alpha ignored).
 double ratio(QRgb a, QRgb b)
 {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return contrastRatio(QColor(a), QColor(b));
 }
 
 // Whether the pixel and its eight neighbours share one colour: part of a
