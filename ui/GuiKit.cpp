@@ -240,15 +240,6 @@ void TrueSpinBox::onValueChanged(int v)
 
 // The hold starts before the base class steps the value for a pressed
 // arrow, and ends once every button is up.
-// The base class stops an arrow's auto-repeat on these events first, so the
-// value is final when the lost press is reported.
-bool TrueSpinBox::event(QEvent* event)
-{
-    const bool handled = QSpinBox::event(event);
-    Detail::endLostPress(*this, m_hold, *event);
-    return handled;
-}
-
 void TrueSpinBox::mousePressEvent(QMouseEvent* event)
 {
     m_hold.press(value());
@@ -260,6 +251,15 @@ void TrueSpinBox::mouseReleaseEvent(QMouseEvent* event)
     QSpinBox::mouseReleaseEvent(event);
     if (event->buttons() == Qt::NoButton && m_hold.release(value()))
         emit ButtonReleased(value());
+}
+
+// The base class stops an arrow's auto-repeat on these events first, so the
+// value is final when the lost press is reported.
+bool TrueSpinBox::event(QEvent* event)
+{
+    const bool handled = QSpinBox::event(event);
+    Detail::endLostPress(*this, m_hold, *event);
+    return handled;
 }
 
 TrueSpinBoxDbl::TrueSpinBoxDbl(QWidget* parent) : QDoubleSpinBox(parent)
@@ -274,13 +274,6 @@ void TrueSpinBoxDbl::onValueChanged(double v)
         emit ButtonReleased(v);
 }
 
-bool TrueSpinBoxDbl::event(QEvent* event)
-{
-    const bool handled = QDoubleSpinBox::event(event);
-    Detail::endLostPress(*this, m_hold, *event);
-    return handled;
-}
-
 void TrueSpinBoxDbl::mousePressEvent(QMouseEvent* event)
 {
     m_hold.press(value());
@@ -292,6 +285,13 @@ void TrueSpinBoxDbl::mouseReleaseEvent(QMouseEvent* event)
     QDoubleSpinBox::mouseReleaseEvent(event);
     if (event->buttons() == Qt::NoButton && m_hold.release(value()))
         emit ButtonReleased(value());
+}
+
+bool TrueSpinBoxDbl::event(QEvent* event)
+{
+    const bool handled = QDoubleSpinBox::event(event);
+    Detail::endLostPress(*this, m_hold, *event);
+    return handled;
 }
 
 } // namespace GUI
