@@ -148,15 +148,10 @@ void drawPushButtonLabel(const ModernStyle& style, const QStyleOptionButton& but
 
 // ---- tabs -----------------------------------------------------------------
 
-bool knownTabShape(const QStyleOptionTab& tab)
-{
-    return TabShape::known(tab.shape);
-}
-
 void drawTab(const ModernStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget)
 {
     // The selected tab shows its text bold, elided to its text rectangle.
-    drawTabHalves(style, tab, painter, widget, knownTabShape(tab) && (tab.state & QStyle::State_Selected));
+    drawTabHalves(style, tab, painter, widget, TabShape::known(tab.shape) && (tab.state & QStyle::State_Selected));
 }
 
 // The colour of a selected tab: the widget's "ActiveTabColor" when it holds
@@ -194,7 +189,7 @@ QPainterPath tabPath(const QRect& t, QTabBar::Shape shape, double radius)
 
 void drawTabShape(const ModernStyle& style, const QStyleOptionTab& tab, QPainter* painter, const QWidget* widget)
 {
-    if (!knownTabShape(tab))
+    if (!TabShape::known(tab.shape))
         return;
     const QPalette& palette = tab.palette;
     const ExtendedPalette* extended = style.extendedPalette();
