@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <cstdio>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -219,15 +218,20 @@ private:
     std::size_t m_size;
 };
 
-// The canvas before any stroke: the source's colours and no coverage.
-void startCanvas(Plane& canvas, Plane& coverage, const Plane& source, int w, int h, int rows)
+// The canvas before any stroke: the source's colours and no coverage. With
+// `luma`, the source's luma goes there in the same pass.
+void startCanvas(Plane& canvas, Plane& coverage, const Plane& source, int w, int h, int rows, Plane* luma = nullptr)
 {
     Detail::parallelRows(0, h, [&](int r0, int r1) {
         for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-            for (std::size_t ch = 0; ch < 3; ++ch)
-                canvas[4 * p + ch] = source[4 * p + ch];
+            const float* s = &source[4 * p];
+            canvas[4 * p] = s[0];
+            canvas[4 * p + 1] = s[1];
+            canvas[4 * p + 2] = s[2];
             canvas[4 * p + 3] = 0.0f;
             coverage[p] = 0.0f;
+            if (luma)
+                (*luma)[p] = (0.299f * s[0] + 0.587f * s[1]) + 0.114f * s[2];
         }
     }, rows);
 }
@@ -369,17 +373,7 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
     Plane dirX(n), dirY(n);
     {
         Plane& luma = dirY;  // reused: dirY is written last
-        Detail::parallelRows(0, h, [&](int r0, int r1) {
-            for (std::size_t p = pixelCount(w, r0); p < pixelCount(w, r1); ++p) {
-                const float* s = &source[4 * p];
-                canvas[4 * p] = s[0];
-                canvas[4 * p + 1] = s[1];
-                canvas[4 * p + 2] = s[2];
-                canvas[4 * p + 3] = 0.0f;
-                coverage[p] = 0.0f;
-                luma[p] = (0.299f * s[0] + 0.587f * s[1]) + 0.114f * s[2];
-            }
-        }, rows);
+        startCanvas(canvas, coverage, source, w, h, rows, &luma);
         Plane gx(n), gy(n);
         {
             // dirX is free until the direction field writes it.
