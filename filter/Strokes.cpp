@@ -291,7 +291,9 @@ struct Marks {
 // called as painter(cx, cy, wt, x0, y0, x1, y1) with the step's centre, its
 // progress weight and the box of pixels around it. Shared by the full
 // painter and the coverage-only one so that both see the very same steps.
-template <bool kPrefetchCanvas, typename MakeBristle>
+// With kPrefetch it asks early for the canvas and coverage lines the path
+// is about to reach.
+template <bool kPrefetch, typename MakeBristle>
 void walkPlannedPaths(const StrokePlan& plan, int width, int height, const float* coverage, const float* canvas,
                       MakeBristle makeBristle)
 {
@@ -317,13 +319,11 @@ void walkPlannedPaths(const StrokePlan& plan, int width, int height, const float
 #if defined(__SSE2__)
             {
                 const float ax = bx + (t + lookAhead) * vx, ay = by + (t + lookAhead) * vy;
-                if (kPrefetchCanvas && ax >= 0.0f && ax < fw && ay >= 0.0f && ay + 1.0f < fh) {
+                if (kPrefetch && ax >= 0.0f && ax < fw && ay >= 0.0f && ay + 1.0f < fh) {
                     const std::size_t q = pix(static_cast<int>(ax), static_cast<int>(ay), width);
                     const std::size_t below = q + static_cast<std::size_t>(width);
-                    if (kPrefetchCanvas) {
-                        _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * q), _MM_HINT_T0);
-                        _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * below), _MM_HINT_T0);
-                    }
+                    _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * q), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(canvas + 4 * below), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char*>(coverage + q), _MM_HINT_T0);
                     _mm_prefetch(reinterpret_cast<const char*>(coverage + below), _MM_HINT_T0);
                 }
