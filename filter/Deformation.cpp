@@ -34,10 +34,6 @@ inline float clampPos(float v, float hi)
     return v >= 0.0f ? (v <= hi ? v : hi) : 0.0f;
 }
 
-} // namespace
-
-namespace {
-
 // The four nodes around one coordinate and their weights.
 struct CubicTaps {
     int base;  // nodes base - 1 .. base + 2
@@ -73,11 +69,8 @@ float BiCubic(float x, float y, int rowLength, const float* grid)
     return cubicAt(tapsAt(x), tapsAt(y), rowLength, grid);
 }
 
-namespace {
-
-// `scratch` may be null: then a plane of its own, once the settings pass.
-void deform(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
-            float* image, float* scratch)
+void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
+                 float* image, float* scratch)
 {
     if (detail < 1 || detail > kMaxDeformationDetail || size.width <= 0 || size.height <= 0)
         return;
@@ -140,20 +133,6 @@ void deform(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float 
             }
         }
     }, 8);
-}
-
-} // namespace
-
-void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
-                 float* image)
-{
-    deform(size, rect, detail, amplitude, rng, image, nullptr);
-}
-
-void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
-                 float* image, float* scratch)
-{
-    deform(size, rect, detail, amplitude, rng, image, scratch);
 }
 
 } // namespace Selvo

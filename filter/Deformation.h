@@ -14,13 +14,11 @@ namespace Selvo {
 // and sampled bilinearly. A detail below 1 or above kMaxDeformationDetail, a
 // rectangle that does not lie inside the frame, or one narrower or lower than
 // 2 pixels, leaves the plane and the generator untouched.
+// `scratch`, when given, holds the copy of the image before resampling (4
+// floats per pixel of the rectangle, its contents overwritten); without it
+// the deformation allocates a plane of its own once the settings pass.
 void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
-                 float* image);
-
-// The same with the caller's scratch plane for the copy of the image before
-// resampling: 4 floats per pixel of the rectangle, its contents overwritten.
-void Deformation(Detail::SizeT<int> size, Detail::RectT<int> rect, int detail, float amplitude, c_localRandom& rng,
-                 float* image, float* scratch);
+                 float* image, float* scratch = nullptr);
 
 // Cubic Lagrange interpolation through the 4 x 4 grid nodes around (x, y);
 // returns the node value at integer coordinates. Reads the nodes
