@@ -88,7 +88,6 @@ void StrokeQueue::submit()
         }
     }
     s.state = Queued;
-    s.painted = 0;
     ++m_tail;
     if (m_helpers < m_maxHelpers)
         startHelpers();

@@ -71,7 +71,6 @@ private:
         StrokePlan plan;
         StrokeRegion region;
         State state = Done;
-        long long painted = 0;
         int blockers = 0;                  // earlier unfinished strokes overlapping it
         std::vector<std::int64_t> holdsUp;  // later strokes counting this one among them
     };
