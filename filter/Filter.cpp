@@ -471,7 +471,11 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
             const std::size_t p = pixelCount(w, y) + static_cast<std::size_t>(x);
             Candidate& cand = cands[drawn++];
             cand = {x, y, 0.0f, true, 0.0};
-            if (passOver && queue && !queue->settled(x, y)) {
+            // A pixel found settled stays so (only this thread queues
+            // strokes): it is not looked up a second time.
+            const bool looked = passOver && queue;
+            const bool settledNow = looked && queue->settled(x, y);
+            if (looked && !settledNow) {
                 const float now = loadCoverage(cov + p);
                 if (now != 0.0f) {  // stays above 0: not taken at once
                     cand.scored = false;
@@ -479,7 +483,8 @@ bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, un
                     continue;
                 }
             }
-            settle(x, y);
+            if (!settledNow)
+                settle(x, y);
             if (cov[p] == 0.0f) {
                 bx = x;
                 by = y;
