@@ -1,22 +1,27 @@
 // A small OpenFX filter that takes only part of what the standard offers,
-// to see that a host gives it nothing else. Built twice:
+// to see that a host gives it nothing else. Built in variants:
 //   TEST_PICKY_RGBA   its clips take RGBA images only (at any depth)
 //   TEST_PICKY_FLOAT  it takes float images only (RGB or RGBA)
+//   TEST_PICKY_RGB    its clips take RGB images only (at any depth)
+//   TEST_PICKY_SPLIT  its Source clip takes RGBA images only and its Output
+//                     clip RGB images only (at any depth)
 // With TEST_PICKY_ALPHA_ONLY set in the environment its clips declare
 // Alpha images only, which no colour frame can become; with
 // TEST_PICKY_DEPTHS_IN_CONTEXT it declares its depths when described in
 // the filter context instead of at describe.
 // It inverts the colour channels and keeps alpha. Handed an image it did
-// not declare, it paints nothing, tells the host why through the message
-// suite and fails the render, instead of reading or writing past the image.
+// not declare on that clip, it paints nothing, tells the host why through
+// the message suite and fails the render, instead of reading or writing
+// past the image.
 #include "ofx/OfxApi.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#if defined(TEST_PICKY_RGBA) == defined(TEST_PICKY_FLOAT)
-#error "build with exactly one of TEST_PICKY_RGBA and TEST_PICKY_FLOAT"
+#if defined(TEST_PICKY_RGBA) + defined(TEST_PICKY_FLOAT) + defined(TEST_PICKY_RGB) + defined(TEST_PICKY_SPLIT) != 1
+#error "build with exactly one of TEST_PICKY_RGBA, TEST_PICKY_FLOAT, TEST_PICKY_RGB and TEST_PICKY_SPLIT"
 #endif
 
 namespace {
@@ -26,18 +31,31 @@ const OfxPropertySuiteV1 *gProps = nullptr;
 const OfxImageEffectSuiteV1 *gEffect = nullptr;
 const OfxMessageSuiteV1 *gMessage = nullptr;
 
-#ifdef TEST_PICKY_RGBA
-const char *const kComponents[] = {kOfxImageComponentRGBA};
-const char *const kDepths[] = {kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthFloat};
+using Names = std::vector<const char *>;
+
+#if defined(TEST_PICKY_RGBA)
+const Names kSourceComponents = {kOfxImageComponentRGBA};
+const Names kOutputComponents = kSourceComponents;
+const Names kDepths = {kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthFloat};
 const char *const kIdentifier = "net.velmora.test.picky.rgba";
-#else
-const char *const kComponents[] = {kOfxImageComponentRGBA, kOfxImageComponentRGB};
-const char *const kDepths[] = {kOfxBitDepthFloat};
+#elif defined(TEST_PICKY_FLOAT)
+const Names kSourceComponents = {kOfxImageComponentRGBA, kOfxImageComponentRGB};
+const Names kOutputComponents = kSourceComponents;
+const Names kDepths = {kOfxBitDepthFloat};
 const char *const kIdentifier = "net.velmora.test.picky.float";
+#elif defined(TEST_PICKY_RGB)
+const Names kSourceComponents = {kOfxImageComponentRGB};
+const Names kOutputComponents = kSourceComponents;
+const Names kDepths = {kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthFloat};
+const char *const kIdentifier = "net.velmora.test.picky.rgb";
+#else
+const Names kSourceComponents = {kOfxImageComponentRGBA};
+const Names kOutputComponents = {kOfxImageComponentRGB};
+const Names kDepths = {kOfxBitDepthByte, kOfxBitDepthShort, kOfxBitDepthFloat};
+const char *const kIdentifier = "net.velmora.test.picky.split";
 #endif
 
-template <size_t N>
-bool listed(const char *const (&list)[N], const char *value)
+bool listed(const Names &list, const char *value)
 {
     for (const char *v : list)
         if (std::strcmp(v, value) == 0)
@@ -55,8 +73,8 @@ void setHost(OfxHost *host)
 
 void declareDepths(OfxPropertySetHandle props)
 {
-    for (int i = 0; i < int(sizeof kDepths / sizeof kDepths[0]); ++i)
-        gProps->propSetString(props, kOfxImageEffectPropSupportedPixelDepths, i, kDepths[i]);
+    for (size_t i = 0; i < kDepths.size(); ++i)
+        gProps->propSetString(props, kOfxImageEffectPropSupportedPixelDepths, int(i), kDepths[i]);
 }
 
 OfxStatus describe(OfxImageEffectHandle effect)
@@ -88,8 +106,10 @@ OfxStatus describeInContext(OfxImageEffectHandle effect)
             gProps->propSetString(clip, kOfxImageEffectPropSupportedComponents, 0, kOfxImageComponentAlpha);
             continue;
         }
-        for (int i = 0; i < int(sizeof kComponents / sizeof kComponents[0]); ++i)
-            gProps->propSetString(clip, kOfxImageEffectPropSupportedComponents, i, kComponents[i]);
+        const Names &components =
+            std::strcmp(name, kOfxImageEffectOutputClipName) == 0 ? kOutputComponents : kSourceComponents;
+        for (size_t i = 0; i < components.size(); ++i)
+            gProps->propSetString(clip, kOfxImageEffectPropSupportedComponents, int(i), components[i]);
     }
     return kOfxStatOK;
 }
@@ -106,8 +126,9 @@ struct View {
     }
 };
 
-// The image as the plug-in declared it may be, or a reason why not.
-bool viewOf(OfxPropertySetHandle img, View &v, std::string &why)
+// The image as the plug-in declared its clip's images may be, or a reason
+// why not.
+bool viewOf(OfxPropertySetHandle img, const Names &components, View &v, std::string &why)
 {
     char *depth = nullptr, *comps = nullptr;
     void *data = nullptr;
@@ -119,7 +140,7 @@ bool viewOf(OfxPropertySetHandle img, View &v, std::string &why)
         why = "an image without its properties";
         return false;
     }
-    if (!listed(kComponents, comps) || !listed(kDepths, depth)) {
+    if (!listed(components, comps) || !listed(kDepths, depth)) {
         why = std::string("a ") + comps + " " + depth + " image it never declared";
         return false;
     }
@@ -165,8 +186,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle in)
     std::string why;
     OfxStatus st = kOfxStatFailed;
     if (gEffect->clipGetImage(srcClip, time, nullptr, &srcImg) == kOfxStatOK &&
-        gEffect->clipGetImage(dstClip, time, nullptr, &dstImg) == kOfxStatOK && viewOf(srcImg, src, why) &&
-        viewOf(dstImg, dst, why)) {
+        gEffect->clipGetImage(dstClip, time, nullptr, &dstImg) == kOfxStatOK &&
+        viewOf(srcImg, kSourceComponents, src, why) && viewOf(dstImg, kOutputComponents, dst, why)) {
         if (src.bytes != dst.bytes) {
             why = "source and output at different depths";
         } else {
