@@ -459,6 +459,52 @@ TEST_F(OfxHarnessTest, SynchronousNotificationsArriveFromInsideTheWrite)
                              }));
 }
 
+// The writes of one edit block are told together from inside the
+// paramEditEnd that closes it, with the reason the host is set to give; a
+// write outside a block is told from inside it.
+TEST_F(OfxHarnessTest, EditEndNotificationsTellABlocksWritesWhenItEnds)
+{
+    host->editNotification = PluginEditNotification::AtEditEnd;
+    host->pluginEditReason = kOfxChangeTime; // any reason the plug-in takes no action on
+    start();
+    Instance &inst = instance();
+    host->clearRecords();
+    ASSERT_EQ(inst.pressButton("reset"), kOfxStatOK);
+    EXPECT_EQ(actionTrail(), (std::vector<std::string>{
+                                 "OfxActionBeginInstanceChanged(OfxChangeUserEdited)",
+                                 "OfxActionBeginInstanceChanged(OfxChangeTime)",
+                                 "OfxActionInstanceChanged(OfxChangeTime:amount)",
+                                 "OfxActionInstanceChanged(OfxChangeTime:mode)",
+                                 "OfxActionEndInstanceChanged(OfxChangeTime)",
+                                 "OfxActionInstanceChanged(OfxChangeUserEdited:reset)",
+                                 "OfxActionEndInstanceChanged(OfxChangeUserEdited)",
+                             }));
+    EXPECT_EQ(inst.editDepth, 0);
+
+    // Straight through the suite: nothing is told while the block is open.
+    auto params = static_cast<const OfxParameterSuiteV1 *>(host->fetchSuite(kOfxParameterSuite, 1));
+    auto effects = static_cast<const OfxImageEffectSuiteV1 *>(host->fetchSuite(kOfxImageEffectSuite, 1));
+    OfxParamSetHandle set = nullptr;
+    OfxParamHandle amount = nullptr;
+    ASSERT_EQ(effects->getParamSet(inst.handle(), &set), kOfxStatOK);
+    ASSERT_EQ(params->paramGetHandle(set, "amount", &amount, nullptr), kOfxStatOK);
+    host->clearRecords();
+    ASSERT_EQ(params->paramEditBegin(set, "outer"), kOfxStatOK);
+    ASSERT_EQ(params->paramEditBegin(set, "inner"), kOfxStatOK);
+    ASSERT_EQ(params->paramSetValue(amount, 0.5), kOfxStatOK);
+    ASSERT_EQ(params->paramEditEnd(set), kOfxStatOK);
+    EXPECT_TRUE(host->actions().empty()) << "told before the outermost block ended";
+    ASSERT_EQ(params->paramEditEnd(set), kOfxStatOK);
+    EXPECT_EQ(actionTrail(), (std::vector<std::string>{
+                                 "OfxActionBeginInstanceChanged(OfxChangeTime)",
+                                 "OfxActionInstanceChanged(OfxChangeTime:amount)",
+                                 "OfxActionEndInstanceChanged(OfxChangeTime)",
+                             }));
+    host->clearRecords();
+    ASSERT_EQ(params->paramSetValue(amount, 0.25), kOfxStatOK);
+    EXPECT_EQ(actionTrail().size(), 3u) << "a write outside a block";
+}
+
 TEST_F(OfxHarnessTest, NotificationsCanBeSwitchedOff)
 {
     host->editNotification = PluginEditNotification::None;

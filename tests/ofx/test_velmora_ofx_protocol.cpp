@@ -529,29 +529,42 @@ TEST_F(VelmoraOfxProtocol, OnlyTheUsersBracketsEndInARoundTrip)
     EXPECT_EQ(changedIds().back(), -1);
 }
 
-// A host that reports the plug-in's own writes as the user's, from inside
-// each write: the plug-in starts no round trip from inside its own.
+// A host that reports the plug-in's own writes as the user's edits, from
+// inside each write or when the plug-in's edit block ends: the plug-in
+// starts no round trip from inside its own, nor from its end.
 TEST_F(VelmoraOfxProtocol, WritesReportedAsTheUsersStartNoRoundTrip)
 {
     start(bundle);
-    Instance &inst = instance();
-    host->editNotification = PluginEditNotification::None;
-    writes->afterWrite = [&inst](Param &p) {
-        inst.beginInstanceChanged(kOfxChangeUserEdited);
-        inst.instanceChanged(kOfxTypeParameter, p.name(), kOfxChangeUserEdited, inst.time);
-        inst.endInstanceChanged(kOfxChangeUserEdited);
-    };
+    host->pluginEditReason = kOfxChangeUserEdited;
     writeFile(changesPath, kMovingAnswer);
+    for (const auto notification : {PluginEditNotification::Synchronous, PluginEditNotification::AtEditEnd}) {
+        SCOPED_TRACE(notification == PluginEditNotification::Synchronous ? "inside each write" : "at the edit end");
+        host->editNotification = notification;
+        Instance &inst = instance();
+        const size_t before = changedIds().size();
+        auto sentSince = [&] {
+            const std::vector<int> ids = changedIds();
+            return std::vector<int>(ids.begin() + std::ptrdiff_t(before), ids.end());
+        };
+        writes->clear();
+        host->clearRecords();
 
-    EXPECT_EQ(inst.userEdit("P_2", {30}), kOfxStatOK);
-    EXPECT_EQ(changedIds(), std::vector<int>{2});
-    EXPECT_EQ(writes->writes().size(), 2u);
-    EXPECT_EQ(inst.editLog, (std::vector<std::string>{"begin:callback", "end"}));
+        EXPECT_EQ(inst.userEdit("P_2", {30}), kOfxStatOK);
+        EXPECT_EQ(sentSince(), std::vector<int>{2});
+        EXPECT_EQ(writes->writes().size(), 2u);
+        std::vector<std::string> told;
+        for (const ActionRecord &a : host->actions())
+            if (a.action == kOfxActionInstanceChanged && a.name != "P_2")
+                told.push_back(a.name + " " + a.reason);
+        EXPECT_EQ(told, (std::vector<std::string>{"P_3 OfxChangeUserEdited", "P_27 OfxChangeUserEdited"}))
+            << "the host told the plug-in of both writes as the user's";
+        EXPECT_EQ(inst.editLog, (std::vector<std::string>{"begin:callback", "end"}));
 
-    // The user's next edit is sent as ever.
-    EXPECT_EQ(inst.userEdit("P_27", {0}), kOfxStatOK);
-    EXPECT_EQ(changedIds(), (std::vector<int>{2, 27}));
-    EXPECT_EQ(inst.param("P_27").value()[0], 1.0);
+        // The user's next edit is sent as ever.
+        EXPECT_EQ(inst.userEdit("P_27", {0}), kOfxStatOK);
+        EXPECT_EQ(sentSince(), (std::vector<int>{2, 27}));
+        EXPECT_EQ(inst.param("P_27").value()[0], 1.0);
+    }
 }
 
 TEST_F(VelmoraOfxProtocol, TheReplysEntriesAreWrittenBackAsTheyAsk)

@@ -1018,10 +1018,13 @@ void notifyWrite(Param &p)
     case PluginEditNotification::Deferred:
         inst.queuePluginEdit(p.name());
         break;
+    case PluginEditNotification::AtEditEnd:
+        if (inst.addToEditBlock(p.name()))
+            break;
+        inst.reportPluginEdits({p.name()});
+        break;
     case PluginEditNotification::Synchronous:
-        inst.beginInstanceChanged(kOfxChangePluginEdited);
-        inst.instanceChanged(kOfxTypeParameter, p.name(), kOfxChangePluginEdited, inst.time);
-        inst.endInstanceChanged(kOfxChangePluginEdited);
+        inst.reportPluginEdits({p.name()});
         break;
     }
 }
@@ -1186,14 +1189,25 @@ OfxStatus pa_paramEditBegin(OfxParamSetHandle set, const char *name)
 
 OfxStatus pa_paramEditEnd(OfxParamSetHandle set)
 {
-    Lock lock(harnessMutex());
-    Effect *e = effectOfParamSet(set);
-    if (!e)
-        return kOfxStatErrBadHandle;
-    if (e->editDepth == 0)
-        return kOfxStatFailed;
-    --e->editDepth;
-    e->editLog.push_back("end");
+    Instance *inst = nullptr;
+    std::vector<std::string> block;
+    {
+        Lock lock(harnessMutex());
+        Effect *e = effectOfParamSet(set);
+        if (!e)
+            return kOfxStatErrBadHandle;
+        if (e->editDepth == 0)
+            return kOfxStatFailed;
+        --e->editDepth;
+        e->editLog.push_back("end");
+        if (e->editDepth == 0 && e->kind() == Effect::Kind::Instance) {
+            inst = static_cast<Instance *>(e);
+            block = inst->takeEditBlock();
+        }
+    }
+    // Outside the lock: the notices call into the plug-in.
+    if (!block.empty())
+        inst->reportPluginEdits(block);
     return kOfxStatOK;
 }
 
@@ -1774,12 +1788,35 @@ void Instance::deliverPluginEdits()
         }
         if (names.empty())
             break;
-        beginInstanceChanged(kOfxChangePluginEdited);
-        for (const auto &n : names)
-            instanceChanged(kOfxTypeParameter, n, kOfxChangePluginEdited, time);
-        endInstanceChanged(kOfxChangePluginEdited);
+        reportPluginEdits(names);
     }
     tDelivering = false;
+}
+
+bool Instance::addToEditBlock(const std::string &name)
+{
+    Lock lock(harnessMutex());
+    if (editDepth == 0)
+        return false;
+    editBlock_.push_back(name);
+    return true;
+}
+
+std::vector<std::string> Instance::takeEditBlock()
+{
+    Lock lock(harnessMutex());
+    std::vector<std::string> names;
+    names.swap(editBlock_);
+    return names;
+}
+
+void Instance::reportPluginEdits(const std::vector<std::string> &names)
+{
+    const std::string reason = host().pluginEditReason;
+    beginInstanceChanged(reason);
+    for (const auto &n : names)
+        instanceChanged(kOfxTypeParameter, n, reason, time);
+    endInstanceChanged(reason);
 }
 
 // ---- Plugin ----------------------------------------------------------------------------------

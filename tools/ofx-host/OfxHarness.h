@@ -228,8 +228,11 @@ struct MessageRecord {
 // How plug-in writes of parameter values are reported back to it.
 enum class PluginEditNotification {
     None,        // not at all
-    Deferred,    // after the action that wrote returns: begin, one change each, end (reason plug-in edited)
+    Deferred,    // after the action that wrote returns: begin, one change each, end
     Synchronous, // from inside the write, as some hosts do
+    AtEditEnd,   // from inside the paramEditEnd that closes the plug-in's outermost edit block: begin, one
+                 // change each, end, as hosts that deliver a block's notices when it ends (a write outside
+                 // a block is reported from inside it)
 };
 
 class Plugin;
@@ -270,6 +273,13 @@ public:
     // Plug-in writes waiting for their deferred notification.
     void queuePluginEdit(const std::string &name);
     void deliverPluginEdits();
+    // Plug-in writes inside its open edit block, told when the block ends;
+    // false when no block is open.
+    bool addToEditBlock(const std::string &name);
+    std::vector<std::string> takeEditBlock();
+    // Tells the plug-in of its writes: begin, one change each, end, with
+    // the host's reason for them.
+    void reportPluginEdits(const std::vector<std::string> &names);
 
     // While positive, deferred notifications wait: a user's begin/end
     // bracket is never interleaved with the plug-in's own.
@@ -282,6 +292,7 @@ private:
     PropertySet clipPreferences_{"clip preferences"};
     std::mutex pendingMutex_;
     std::vector<std::string> pending_;
+    std::vector<std::string> editBlock_; // guarded by the harness mutex, as editDepth
 };
 
 // ---- The plug-in as the host sees it -----------------------------------
@@ -333,6 +344,9 @@ public:
     // Suites the host pretends not to have.
     std::set<std::string> withheldSuites;
     PluginEditNotification editNotification = PluginEditNotification::Deferred;
+    // The reason given when the plug-in is told of its own writes; some
+    // hosts give the user's.
+    std::string pluginEditReason = kOfxChangePluginEdited;
     // Answer of the message suite to a question.
     OfxStatus questionReply = kOfxStatReplyYes;
     // What the image-effect suite's abort answers.

@@ -81,8 +81,6 @@ OfxStatus loggedWrite(OfxParamHandle h, const double *time, va_list ap, Setter s
     const size_t index = log->begin(w);
     const OfxStatus st = forward(set, p->kind(), a, lead...);
     log->end(index, st);
-    if (st == kOfxStatOK && log->afterWrite)
-        log->afterWrite(*p);
     return st;
 }
 

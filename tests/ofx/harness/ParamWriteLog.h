@@ -7,7 +7,6 @@
 
 #include "OfxHarness.h"
 
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,11 +37,6 @@ public:
     // The values written to one parameter, oldest first.
     std::vector<std::vector<double>> valuesOf(const std::string &name) const;
     void clear();
-
-    // Runs after each write the host took, on the writing thread and outside
-    // the log's lock: a host that tells the plug-in of its writes in a way of
-    // its own does it here.
-    std::function<void(Param &)> afterWrite;
 
     // Used by the suite's entry points.
     Param *find(OfxParamHandle h) const;
