@@ -40,6 +40,11 @@ using namespace Selvo;
 namespace {
 
 constexpr int kMaxThreads = 1024;
+// The largest frame this road paints, in pixels (8192 x 4096; an 8K UHD
+// frame of 7680 x 4320 fits): the engine needs about 100 bytes a pixel
+// while it paints, some 3.4 GB here. A larger frame is refused from its
+// header, before its pixels are read.
+constexpr long long kMaxFramePixels = 1LL << 25;
 
 void fail(const char* format, ...)
 {
@@ -101,6 +106,15 @@ QImage pictureOf(const Tools::ArgbFrame& f, bool alpha)
         }
     }
     return image;
+}
+
+// Why this road does not paint a frame of `size`, or empty.
+std::string sizeProblem(const QSize& size)
+{
+    if (static_cast<long long>(size.width()) * size.height() <= kMaxFramePixels)
+        return std::string();
+    return "a frame of " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+           " pixels is larger than this road paints (at most " + std::to_string(kMaxFramePixels) + " pixels)";
 }
 
 [[noreturn]] void stopped(std::size_t painted, std::size_t total)
@@ -171,7 +185,12 @@ int main(int argc, char** argv)
                                              QLatin1Char('-') + slug(preset->name) + QStringLiteral(".png"));
     };
     Tools::installStopSignals();
-    const std::string problem = Tools::checkFrames(frames, targetOf);
+    Tools::RunRules rules;
+    rules.targetOf = targetOf;
+    rules.sizeProblem = sizeProblem;
+    rules.keepGoing = [] { return Tools::stopSignal() == 0; };
+    Tools::CheckedFrames checked;
+    const std::string problem = checked.check(frames, rules);
     if (!problem.empty()) {
         fail("%s", problem.c_str());
         return 2;
@@ -188,14 +207,18 @@ int main(int argc, char** argv)
     const Velmora_paramsCalc calc(preset->values);
     int failures = 0;
     std::size_t painted = 0;
-    for (const std::string& frame : frames) {
+    for (std::size_t index = 0; index < frames.size(); ++index) {
+        const std::string& frame = frames[index];
         if (Tools::stopSignal())
             stopped(painted, frames.size());
-        const QImage image(QString::fromStdString(frame));
+        std::string why;
+        const QImage image = checked.take(index, &why);
+        if (Tools::stopSignal())
+            stopped(painted, frames.size());
         const bool alpha = image.hasAlphaChannel();
         Tools::ArgbFrame in;
         if (!Tools::frameFromImage(image, in)) {
-            fail("%s: cannot read the PNG image", frame.c_str());
+            fail("%s: %s", frame.c_str(), why.c_str());
             ++failures;
             continue;
         }
@@ -216,7 +239,6 @@ int main(int argc, char** argv)
             continue;
         }
         const QString target = targetOf(frame);
-        std::string why;
         switch (Tools::savePng(pictureOf(out, alpha), target, [] { return Tools::stopSignal() == 0; }, &why)) {
         case Tools::SaveResult::Written:
             ++painted;

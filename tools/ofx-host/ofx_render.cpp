@@ -19,12 +19,12 @@
 #include "FrameFiles.h"
 #include "OfxHarness.h"
 #include "StopSignals.h"
+#include "VRPC/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageReader>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,6 +36,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,7 @@
 #include <vector>
 
 using namespace Selvo::OFX::Harness;
+using Selvo::Tools::CheckedFrames;
 using Selvo::Tools::stopSignal;
 
 namespace {
@@ -258,8 +260,14 @@ int parse(int argc, char **argv, Options &o, bool &helped)
         }
         if (a == "--bundle")
             o.bundle = argv[++i];
-        else if (a == "--preset")
+        else if (a == "--preset") {
             o.preset = argv[++i];
+            // An empty name is a mistake, not a wish for the default.
+            if (presetKey(o.preset).isEmpty()) {
+                fail("no preset '%s'; --list shows them", o.preset.c_str());
+                return 2;
+            }
+        }
         else if (a == "--out")
             o.outDir = argv[++i];
         else if (a == "--list")
@@ -312,10 +320,34 @@ QString outputPathOf(const Options &o, const std::string &frame)
         .absoluteFilePath(QFileInfo(QString::fromStdString(frame)).completeBaseName() + QStringLiteral(".png"));
 }
 
-int checkFrames(const Options &o)
+std::string logPathOf(const Options &o)
 {
-    const std::string problem =
-        Selvo::Tools::checkFrames(o.frames, [&](const std::string &frame) { return outputPathOf(o, frame); });
+    return QDir(QString::fromStdString(o.outDir)).absoluteFilePath(kLogName).toStdString();
+}
+
+// Why the link cannot carry a frame of `size`, or empty. Its render
+// request holds a header and four bytes a pixel besides the parameter
+// text, which only the plug-in knows: a frame this leaves at the very edge
+// is refused by the plug-in itself.
+std::string linkSizeProblem(const QSize &size)
+{
+    const std::uint64_t bytes = sizeof(Selvo::VRPC::RenderRequestHeader) +
+                                std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4u;
+    if (bytes <= Selvo::VRPC::kLargestPayload)
+        return std::string();
+    return "a frame of " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+           " pixels is larger than the effect can send to its filter application";
+}
+
+int checkFrames(const Options &o, CheckedFrames &checked)
+{
+    Selvo::Tools::RunRules rules;
+    rules.targetOf = [&](const std::string &frame) { return outputPathOf(o, frame); };
+    rules.sizeProblem = linkSizeProblem;
+    rules.keepGoing = [] { return stopSignal() == 0; };
+    if (!o.list)
+        rules.otherOutputs.push_back({QString::fromStdString(logPathOf(o)), "the run's log"});
+    const std::string problem = checked.check(o.frames, rules);
     if (problem.empty())
         return 0;
     fail("%s", problem.c_str());
@@ -506,14 +538,12 @@ constexpr std::chrono::seconds kRenderStopBound{10};
 enum class FrameResult { Painted, Failed, Stopped };
 
 // Paints one frame; on failure `reason` says why in one line.
-FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, size_t index, QString &outPath, QSize &size,
-                       std::string &reason)
+FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames &checked, size_t index,
+                       QString &outPath, QSize &size, std::string &reason)
 {
-    QImage in(QString::fromStdString(o.frames[index]), "PNG");
-    if (in.isNull()) {
-        reason = "cannot read the PNG image";
-        return FrameResult::Failed;
-    }
+    QImage in = checked.take(index, &reason);
+    if (in.isNull())
+        return stopSignal() ? FrameResult::Stopped : FrameResult::Failed;
     // Reading and converting a large frame takes a while: a stop that came
     // meanwhile is seen before each long step.
     if (stopSignal())
@@ -634,29 +664,28 @@ int applySettings(Instance &inst, const Options &o, const std::vector<std::strin
     return 0;
 }
 
-// The pixels of each frame, from its header (the frames were checked).
-std::vector<double> framePixels(const Options &o)
+// The pixels of each frame, as the check found them.
+std::vector<double> framePixels(const CheckedFrames &checked, size_t count)
 {
     std::vector<double> pixels;
-    for (const std::string &frame : o.frames) {
-        const QSize size = QImageReader(QString::fromStdString(frame)).size();
-        pixels.push_back(static_cast<double>(size.width()) * size.height());
-    }
+    for (size_t i = 0; i < count; ++i)
+        pixels.push_back(static_cast<double>(checked.size(i).width()) * checked.size(i).height());
     return pixels;
 }
 
 // Paints every frame until the last one or a stop signal; the exit status
 // (a stop is counted by the caller).
-int paintFrames(Plugin &plugin, Instance &inst, const Options &o, ChatterLog &log, size_t &painted)
+int paintFrames(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames &checked, ChatterLog &log,
+                size_t &painted)
 {
     int status = 0;
-    Progress progress(framePixels(o));
+    Progress progress(framePixels(checked, o.frames.size()));
     for (size_t f = 0; f < o.frames.size() && !stopSignal(); ++f) {
         QString outPath;
         QSize size;
         std::string reason;
         const auto t0 = std::chrono::steady_clock::now();
-        const FrameResult result = paintFrame(plugin, inst, o, f, outPath, size, reason);
+        const FrameResult result = paintFrame(plugin, inst, o, checked, f, outPath, size, reason);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (result == FrameResult::Stopped)
             return status;
@@ -683,7 +712,7 @@ int paintFrames(Plugin &plugin, Instance &inst, const Options &o, ChatterLog &lo
 
 // Everything from loading the plug-in to its last frame. The caller
 // destroys the instance and unloads the plug-in on every way out.
-int drive(Plugin &plugin, const Options &o, ChatterLog &log, bool &loaded, size_t &painted)
+int drive(Plugin &plugin, const Options &o, CheckedFrames &checked, ChatterLog &log, bool &loaded, size_t &painted)
 {
     loaded = actionSucceeded(kOfxActionLoad, plugin.load());
     if (!loaded || !actionSucceeded(kOfxActionDescribe, plugin.describe()) ||
@@ -721,7 +750,7 @@ int drive(Plugin &plugin, const Options &o, ChatterLog &log, bool &loaded, size_
     std::printf("painting %zu frame%s; messages of the plug-in go to %s\n", o.frames.size(),
                 o.frames.size() == 1 ? "" : "s", log.path().c_str());
     std::fflush(stdout);
-    return paintFrames(plugin, inst, o, log, painted);
+    return paintFrames(plugin, inst, o, checked, log, painted);
 }
 
 // Says how far a run got when a stop signal came; the exit status for it.
@@ -731,7 +760,7 @@ int stopped(size_t painted, size_t total)
     return Selvo::Tools::stopStatus(stopSignal());
 }
 
-int run(const Options &o, ChatterLog &log)
+int run(const Options &o, CheckedFrames &checked, ChatterLog &log)
 {
     Library lib(o.bundle);
     int status = 0;
@@ -740,7 +769,7 @@ int run(const Options &o, ChatterLog &log)
         Host host;
         Plugin plugin(host, lib.plugin(0));
         bool loaded = false;
-        status = drive(plugin, o, log, loaded, painted);
+        status = drive(plugin, o, checked, log, loaded, painted);
         while (!plugin.instances().empty())
             plugin.destroyInstance(*plugin.instances().back());
         if (loaded)
@@ -769,7 +798,8 @@ int main(int argc, char **argv)
         return 0;
     // From here on a stop signal ends the run cleanly instead of killing it.
     Selvo::Tools::installStopSignals();
-    if (const int bad = checkFrames(o))
+    CheckedFrames checked;
+    if (const int bad = checkFrames(o, checked))
         return bad;
     if (stopSignal())
         return stopped(0, o.frames.size());
@@ -784,7 +814,7 @@ int main(int argc, char **argv)
             fail("cannot create the output folder %s", o.outDir.c_str());
             return 1;
         }
-        logPath = QDir(QString::fromStdString(o.outDir)).absoluteFilePath(kLogName).toStdString();
+        logPath = logPathOf(o);
     }
     ChatterLog log;
     if (!log.open(logPath)) {
@@ -793,7 +823,7 @@ int main(int argc, char **argv)
     }
     int status = 1;
     try {
-        status = run(o, log);
+        status = run(o, checked, log);
     } catch (const std::exception &e) {
         fail("%s; see %s", e.what(), logPath.c_str());
         log.printTail(userErr);

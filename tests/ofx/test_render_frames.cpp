@@ -1,0 +1,488 @@
+// The frames of a main-job run on both roads (the render program and, when
+// built, velmora_paint): nothing the run writes may land on a listed frame,
+// a frame is painted as it was checked, a stop is seen while frames are
+// checked, a frame the road cannot carry is refused from its header, and a
+// stopped picture write says nothing of its own on standard error.
+#include "VelmoraOfxSupport.h"
+#include "EngineReference.h"
+
+#include "FrameFiles.h"
+#include "Presets.h"
+
+#include <QFileInfo>
+#include <QImage>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+extern char **environ;
+
+using namespace VelmoraOfxTest;
+
+namespace {
+
+struct Road {
+    std::string program, name;
+    std::string suffix; // of a painting's name: "<frame><suffix>.png"
+};
+
+// The roads that are built.
+std::vector<Road> roads()
+{
+    std::vector<Road> all = {{VELMORA_OFX_RENDER, "velmora_ofx_render", ""}};
+#ifdef VELMORA_PAINT
+    all.push_back({VELMORA_PAINT, "velmora_paint", "-default"});
+#endif
+    return all;
+}
+
+struct Ended {
+    int exit = -1;
+    std::string out, err;
+};
+
+// A, R, G, B bytes of an image, top row first.
+std::vector<unsigned char> argbOf(const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
+    std::vector<unsigned char> argb;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            argb.insert(argb.end(), {static_cast<unsigned char>(qAlpha(p)), static_cast<unsigned char>(qRed(p)),
+                                     static_cast<unsigned char>(qGreen(p)), static_cast<unsigned char>(qBlue(p))});
+        }
+    return argb;
+}
+
+// A frame of noise (large ones take a while to decode and to paint).
+QImage noise(int w, int h, unsigned seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            line[x] = qRgb(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255);
+        }
+    }
+    return img;
+}
+
+std::uint32_t crc32Of(const std::string &bytes)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string bigEndian(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A PNG file that declares a w x h RGB frame and ends where its pixel data
+// begins: the size can be read, the pixels cannot.
+std::string declaredOnlyPng(std::uint32_t w, std::uint32_t h)
+{
+    const std::string ihdr = "IHDR" + bigEndian(w) + bigEndian(h) + std::string("\x08\x02\0\0\0", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32Of(ihdr)) + bigEndian(65536) +
+           "IDAT";
+}
+
+class RunFrames : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+        for (const char *name : {"VELMORA_FAKE_PARAMS", "VELMORA_FAKE_JOURNAL", "VELMORA_FAKE_RENDER_MS"})
+            unsetenv(name);
+    }
+
+    // Starts `program` with `args`; its standard output and error go to
+    // files of the sandbox.
+    pid_t start(const std::string &program, const std::vector<std::string> &args)
+    {
+        std::vector<std::string> all = {program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, (box.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        return pid;
+    }
+
+    // Waits for a started program, at most `bound` (then it is killed and
+    // the test fails).
+    Ended finish(pid_t pid, std::chrono::milliseconds bound = std::chrono::milliseconds(60000))
+    {
+        int status = 0;
+        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, bound);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end within " << bound.count() << " ms";
+        }
+        Ended e;
+        e.exit = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        e.out = readFile(box.dir + "/stdout");
+        e.err = readFile(box.dir + "/stderr");
+        return e;
+    }
+
+    Ended run(const Road &road, const std::vector<std::string> &args) { return finish(start(road.program, args)); }
+
+    std::string save(const QImage &image, const std::string &name)
+    {
+        const std::string path = box.dir + "/" + name;
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+
+    // The render program's plug-in with a stand-in filter application that
+    // inverts every frame `renderMs` after it came.
+    std::string slowInvertingBundle(const std::string &journal, int renderMs)
+    {
+        const std::string params = box.dir + "/params.txt";
+        writeFile(params, "param\n{\n    id 2\n    name \"Amount\"\n    type slider\n    def 25\n}\n");
+        setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
+        setenv("VELMORA_FAKE_JOURNAL", journal.c_str(), 1);
+        setenv("VELMORA_FAKE_RENDER_MS", std::to_string(renderMs).c_str(), 1);
+        return box.makeBundle("slow", VELMORA_FAKE_APP);
+    }
+
+    Sandbox box;
+};
+
+// Every file under the sandbox with its bytes, to see that a refused run
+// changed nothing.
+std::map<std::string, std::string> contentsUnder(const std::string &dir)
+{
+    std::map<std::string, std::string> all;
+    for (const std::string &f : filesIn(dir)) {
+        const std::string path = dir + "/" + f;
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            for (const auto &inner : contentsUnder(path))
+                all[f + "/" + inner.first] = inner.second;
+        } else if (f != "stdout" && f != "stderr") {
+            all[f] = S_ISLNK(st.st_mode) ? "link" : readFile(path);
+        }
+    }
+    return all;
+}
+
+TEST_F(RunFrames, NothingTheRunWritesMayLandOnAListedFrame)
+{
+    const std::string x = box.dir + "/x", out = box.dir + "/out";
+    mkdir(x.c_str(), 0700);
+    mkdir(out.c_str(), 0700);
+    mkdir((out + "/sub").c_str(), 0700);
+    const std::string a = save(noise(40, 30, 1), "x/a.png");
+    const std::string c = save(noise(20, 10, 2), "x/c.png");
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        const std::string paintingOfA = out + "/a" + road.suffix + ".png";
+        const std::string canonicalPainting =
+            QFileInfo(QString::fromStdString(paintingOfA)).absoluteFilePath().toStdString();
+        struct Case {
+            std::string what;
+            std::function<void()> make; // puts something where the run writes
+            std::vector<std::string> frames;
+            std::string line;
+            bool renderOnly;
+        };
+        // The plug-in road names a painting after the frame alone, so there
+        // a frame in the output folder is another frame's painting by name.
+        const std::string byA = "the painting of " + a;
+        auto over = [&](const std::string &victim, const std::string &by) {
+            if (road.name != "velmora_paint" && victim.find("/out/") != std::string::npos && by == byA)
+                return a + " and " + victim + " would both be written to " + canonicalPainting;
+            return victim + " would be overwritten by " + by + "; choose another output folder";
+        };
+        const std::vector<Case> cases = {
+            {"a frame of the user's where a painting goes",
+             [&] { save(noise(64, 48, 3), "out/a" + road.suffix + ".png"); }, {a, paintingOfA},
+             over(paintingOfA, byA), false},
+            {"a symbolic link to a listed frame where a painting goes",
+             [&] { ASSERT_EQ(symlink("../x/c.png", paintingOfA.c_str()), 0); }, {a, c}, over(c, byA), false},
+            {"a hard link of a listed frame where a painting goes",
+             [&] { ASSERT_EQ(link(c.c_str(), paintingOfA.c_str()), 0); }, {a, c}, over(c, byA), false},
+            {"a listed frame spelled with ..",
+             [&] { save(noise(64, 48, 3), "out/a" + road.suffix + ".png"); },
+             {a, out + "/sub/../a" + road.suffix + ".png"}, over(out + "/sub/../a" + road.suffix + ".png", byA), false},
+            {"a frame named render.log in the output folder", [&] { save(noise(8, 8, 4), "out/render.log"); },
+             {out + "/render.log"}, over(out + "/render.log", "the run's log"), true},
+            {"a symbolic link named render.log to a listed frame",
+             [&] { ASSERT_EQ(symlink("../x/c.png", (out + "/render.log").c_str()), 0); }, {a, c},
+             over(c, "the run's log"), true},
+        };
+        for (const Case &k : cases) {
+            if (k.renderOnly && road.name != "velmora_ofx_render")
+                continue;
+            SCOPED_TRACE(k.what);
+            removeTree(out);
+            mkdir(out.c_str(), 0700);
+            mkdir((out + "/sub").c_str(), 0700);
+            k.make();
+            const std::map<std::string, std::string> before = contentsUnder(box.dir);
+            std::vector<std::string> args = {"--out", out};
+            args.insert(args.end(), k.frames.begin(), k.frames.end());
+            const Ended e = run(road, args);
+            EXPECT_EQ(e.exit, 2) << e.out;
+            EXPECT_EQ(e.err, road.name + ": " + k.line + "\n");
+            EXPECT_EQ(e.out, "");
+            EXPECT_TRUE(contentsUnder(box.dir) == before) << "a file was written or changed";
+        }
+    }
+}
+
+TEST_F(RunFrames, AFrameIsPaintedAsItWasCheckedEvenWhenItsFileChangesMeanwhile)
+{
+    const std::string out = box.dir + "/out", journal = box.dir + "/journal";
+    const QImage second = noise(24, 16, 7);
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        unlink(journal.c_str());
+        std::vector<std::string> args = {"--out", out};
+        // The first frame keeps the run busy long enough for the second to
+        // be replaced: on the engine road by its size, on the plug-in road
+        // by a filter application that answers late.
+        std::function<bool()> firstUnderWay;
+        if (road.name == "velmora_paint") {
+            args.push_back(save(noise(1920, 1080, 5), "first.png"));
+            firstUnderWay = [&] { return QFileInfo::exists(QString::fromStdString(out)); };
+        } else {
+            args.insert(args.begin(), {"--bundle", slowInvertingBundle(journal, 1500)});
+            args.push_back(save(noise(16, 12, 5), "first.png"));
+            firstUnderWay = [&] { return readFile(journal).find("render len=") != std::string::npos; };
+        }
+        const std::string secondPath = save(second, "second.png");
+        args.push_back(secondPath);
+        const pid_t pid = start(road.program, args);
+        ASSERT_TRUE(eventually(firstUnderWay, std::chrono::milliseconds(30000)));
+        writeFile(secondPath, "no longer a picture\n");
+        const Ended e = finish(pid);
+
+        EXPECT_EQ(e.exit, 0) << e.err;
+        const QImage painted(QString::fromStdString(out + "/second" + road.suffix + ".png"));
+        ASSERT_EQ(painted.size(), second.size());
+        std::vector<unsigned char> want = argbOf(second);
+        if (road.name == "velmora_paint") {
+            want = engine(want, second.width(), second.height(), Selvo::builtinPresets()[0].values);
+        } else {
+            for (std::size_t i = 0; i < want.size(); ++i)
+                if (i % 4 != 0)
+                    want[i] = static_cast<unsigned char>(255 - want[i]);
+        }
+        EXPECT_TRUE(argbOf(painted) == want) << "the painting is not of the frame that was checked";
+    }
+}
+
+TEST_F(RunFrames, AStopWhileFramesAreCheckedEndsTheRunWithinMoments)
+{
+    // A hundred names of one 4K frame: checking them all takes many seconds.
+    const std::string frame = save(noise(3840, 2160, 9), "frame.png");
+    std::vector<std::string> frames;
+    for (int i = 0; i < 100; ++i) {
+        frames.push_back(box.dir + "/frame" + std::to_string(i) + ".png");
+        ASSERT_EQ(link(frame.c_str(), frames.back().c_str()), 0);
+    }
+    const std::string out = box.dir + "/out";
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        std::vector<std::string> args = {"--out", out};
+        args.insert(args.end(), frames.begin(), frames.end());
+        const pid_t pid = start(road.program, args);
+        ASSERT_TRUE(eventually([&] { return readFile(box.dir + "/stdout") == "checking 100 frames\n"; },
+                               std::chrono::milliseconds(30000)))
+            << "the check does not say what it is doing";
+        ASSERT_EQ(kill(pid, SIGINT), 0);
+        const Ended e = finish(pid, std::chrono::milliseconds(3000));
+        EXPECT_EQ(e.exit, 130);
+        EXPECT_EQ(e.err, road.name + ": stopped by SIGINT; 0 of 100 frames painted\n");
+        EXPECT_EQ(e.out, "checking 100 frames\n");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+    }
+}
+
+TEST_F(RunFrames, AFrameTheRoadCannotCarryIsRefusedFromItsHeader)
+{
+    struct Case {
+        std::string road;
+        std::uint32_t w, h;
+        std::string why; // empty: the size passes, the missing pixels do not
+    };
+    const std::string link = " pixels is larger than the effect can send to its filter application";
+    const std::string engineRoad = " pixels is larger than this road paints (at most 33554432 pixels)";
+    // The link carries 4 bytes a pixel and a 40-byte header in 122,008,576
+    // bytes; the engine road paints at most 8192 x 4096 pixels.
+    const std::vector<Case> cases = {
+        {"velmora_ofx_render", 16000, 16000, "a frame of 16000 x 16000" + link},
+        {"velmora_ofx_render", 5523, 5523, "a frame of 5523 x 5523" + link},
+        {"velmora_ofx_render", 5522, 5523, ""},
+        {"velmora_paint", 16000, 16000, "a frame of 16000 x 16000" + engineRoad},
+        {"velmora_paint", 8192, 4097, "a frame of 8192 x 4097" + engineRoad},
+        {"velmora_paint", 8192, 4096, ""},
+    };
+    const std::string out = box.dir + "/out";
+    for (const Road &road : roads())
+        for (const Case &c : cases) {
+            if (c.road != road.name)
+                continue;
+            SCOPED_TRACE(road.name + " " + std::to_string(c.w) + " x " + std::to_string(c.h));
+            const std::string frame = box.dir + "/declared.png";
+            writeFile(frame, declaredOnlyPng(c.w, c.h));
+            const Ended e = run(road, {"--out", out, frame});
+            EXPECT_EQ(e.exit, 2);
+            EXPECT_EQ(e.err, road.name + ": " + frame + ": " + (c.why.empty() ? "not a readable PNG image" : c.why) +
+                                 "\n");
+            EXPECT_EQ(e.out, "");
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+        }
+}
+
+TEST_F(RunFrames, AnEmptyPresetNameIsRefusedOnBothRoads)
+{
+    const std::string frame = save(noise(8, 6, 11), "f.png");
+    const std::string out = box.dir + "/out";
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        const Ended e = run(road, {"--preset", "", "--out", out, frame});
+        EXPECT_EQ(e.exit, 2);
+        EXPECT_EQ(e.err, road.name + ": no preset ''; --list shows them\n");
+        EXPECT_EQ(e.out, "");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out)));
+    }
+}
+
+// The check's images are handed out as they were decoded; a frame decoded
+// again must still be the bytes the check read.
+TEST_F(RunFrames, ATakenFrameIsTheCheckedOneOrNone)
+{
+    const QImage original = noise(30, 20, 13);
+    const std::string path = save(original, "frame.png");
+    Selvo::Tools::RunRules rules;
+    rules.targetOf = [&](const std::string &) { return QString::fromStdString(box.dir + "/out/frame.png"); };
+    struct Case {
+        std::size_t keptBytes;
+        bool changed;
+        bool taken;
+    };
+    for (const Case &c : {Case{Selvo::Tools::kKeptFrameBytes, true, true}, Case{0, false, true},
+                          Case{0, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.keptBytes) + (c.changed ? " changed" : " unchanged"));
+        save(original, "frame.png");
+        Selvo::Tools::CheckedFrames checked(c.keptBytes);
+        ASSERT_EQ(checked.check({path}, rules), "");
+        EXPECT_EQ(checked.size(0), original.size());
+        if (c.changed) // the same size, other pixels
+            save(noise(30, 20, 14), "frame.png");
+        std::string why = "-";
+        const QImage taken = checked.take(0, &why);
+        if (c.taken) {
+            EXPECT_EQ(why, "");
+            EXPECT_TRUE(argbOf(taken) == argbOf(original));
+        } else {
+            EXPECT_TRUE(taken.isNull());
+            EXPECT_EQ(why, "changed since it was checked; not painted");
+        }
+    }
+}
+
+TEST_F(RunFrames, AStopIsSeenInsideALongDecode)
+{
+    const std::string path = save(noise(1600, 1200, 15), "frame.png");
+    Selvo::Tools::RunRules rules;
+    rules.targetOf = [&](const std::string &) { return QString::fromStdString(box.dir + "/out/frame.png"); };
+    int calls = 0, stopAt = 0;
+    rules.keepGoing = [&] {
+        ++calls;
+        return stopAt == 0 || calls < stopAt;
+    };
+
+    Selvo::Tools::CheckedFrames whole;
+    ASSERT_EQ(whole.check({path}, rules), "");
+    const int perFrame = calls;
+    ASSERT_GT(perFrame, 20) << "the decode of a large frame does not look at the stop as it goes";
+
+    calls = 0;
+    stopAt = perFrame / 2;
+    Selvo::Tools::CheckedFrames stopped;
+    EXPECT_EQ(stopped.check({path}, rules), "") << "a stop is not a problem of the frame";
+    EXPECT_LE(calls, stopAt + 2) << "the decode went on after the stop";
+}
+
+// Standard error of this process, caught in a file while it lives.
+class CaughtStderr {
+public:
+    explicit CaughtStderr(const std::string &path) : path_(path)
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        close(fd);
+    }
+    ~CaughtStderr() { restore(); }
+    std::string text()
+    {
+        restore();
+        return readFile(path_);
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::string path_;
+    int saved_ = -1;
+};
+
+TEST_F(RunFrames, AStoppedPictureWriteSaysNothingOnStandardError)
+{
+    const QImage picture = noise(800, 600, 17);
+    const QString target = QString::fromStdString(box.dir + "/painting.png");
+    int calls = 0;
+    const std::function<bool()> keep = [&] { return ++calls < 3; };
+    std::string error;
+    CaughtStderr caught(box.dir + "/caught");
+    const Selvo::Tools::SaveResult result = Selvo::Tools::savePng(picture, target, keep, &error);
+    const std::string said = caught.text();
+    EXPECT_EQ(result, Selvo::Tools::SaveResult::Stopped);
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(QFileInfo::exists(target));
+    std::vector<std::string> left = filesIn(box.dir);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>({"caught", "rpc", "state"})) << "a temporary file remains";
+}
+
+} // namespace
