@@ -316,7 +316,7 @@ TEST_F(RunFrames, AStopWhileFramesAreCheckedEndsTheRunWithinMoments)
         std::vector<std::string> args = {"--out", out};
         args.insert(args.end(), frames.begin(), frames.end());
         const pid_t pid = start(road.program, args);
-        ASSERT_TRUE(eventually([&] { return readFile(box.dir + "/stdout") == "checking 100 frames\n"; },
+        EXPECT_TRUE(eventually([&] { return readFile(box.dir + "/stdout") == "checking 100 frames\n"; },
                                std::chrono::milliseconds(30000)))
             << "the check does not say what it is doing";
         ASSERT_EQ(kill(pid, SIGINT), 0);
