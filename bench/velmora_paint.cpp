@@ -8,10 +8,12 @@
 // engine's worker threads (0, the default: one per core).
 //
 // The frames follow the rules of the render program (the plug-in road of
-// scripts/paint.sh): every frame must be a PNG image that decodes
-// completely and no two may be written to the same file, else nothing
-// starts (exit 2); an opaque frame comes out as an opaque (RGB) picture; a
-// picture is written complete or not at all; a stop signal (Ctrl-C,
+// scripts/paint.sh): every frame must be a PNG image of at most
+// kMaxFramePixels pixels that decodes completely, no two may be written to
+// the same file and no painting may be a listed frame, else nothing starts
+// (exit 2); each frame is painted as the check read it; an opaque frame
+// comes out as an opaque (RGB) picture; a picture is written complete or
+// not at all; a stop signal (Ctrl-C,
 // SIGTERM, SIGHUP) ends the run at once with 128 + the signal's number.
 
 #include <QCoreApplication>

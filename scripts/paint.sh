@@ -14,9 +14,10 @@
 # PRESET is a name from the preset list (--list shows them), with or without
 # the "SELVO " prefix, in any letter case; the default is "Default". OUTDIR
 # defaults to ./painted and receives <frame>.png for every frame
-# (<frame>-<preset>.png with --engine); a frame that its painting would
-# replace (one inside OUTDIR) is refused. --depth sets the image depth the
-# host hands the plug-in: byte (8-bit, the default), short (16-bit) or
+# (<frame>-<preset>.png with --engine); a run in which a painting or
+# render.log would be the same file as a listed frame is refused. --depth
+# sets the image depth the host hands the plug-in: byte (8-bit, the
+# default), short (16-bit) or
 # float (32-bit); -t only applies with --engine and --depth only without it.
 #
 # What you see (without --engine): a line while it builds, then the path of
@@ -25,10 +26,12 @@
 # among it); one line per frame with "frame n of N", the elapsed and the
 # estimated remaining time; then one summary line (frames painted, failed,
 # mean time per frame, where the images are). On both roads a frame that
-# is missing, not a PNG image or cut off, or two frames that would be
-# written to the same file, stop the run before anything is painted, with
-# the reason on one line; a frame that fails to paint gets its reason (and
-# the log's last lines), the other frames go on. Every picture is written
+# is missing, not a PNG image or cut off, or larger than the road carries
+# (README.md gives the sizes), or two frames that would be written to the
+# same file, stop the run before anything is painted, with the reason on
+# one line ("checking N frames" shows when the check takes a while); a
+# frame that fails to paint gets its reason (and the log's last lines),
+# the other frames go on. Every picture is written
 # complete or not at all. Ctrl-C (or SIGTERM, SIGHUP) stops the run at
 # once and leaves nothing behind. Exit status: 0 all painted, 1 a frame
 # failed or the plug-in did not start, 2 bad arguments or frames, 128 + the

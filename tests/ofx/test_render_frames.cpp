@@ -370,6 +370,7 @@ TEST_F(RunFrames, AnEmptyPresetNameIsRefusedOnBothRoads)
     const std::string out = box.dir + "/out";
     for (const Road &road : roads()) {
         SCOPED_TRACE(road.name);
+        removeTree(out);
         const Ended e = run(road, {"--preset", "", "--out", out, frame});
         EXPECT_EQ(e.exit, 2);
         EXPECT_EQ(e.err, road.name + ": no preset ''; --list shows them\n");
