@@ -4,6 +4,7 @@
 // and unusable frames are refused with one line before anything starts.
 #include "VelmoraOfxSupport.h"
 #include "EngineReference.h"
+#include "FrameImages.h"
 
 #include "Presets.h"
 
@@ -88,18 +89,7 @@ protected:
     // does.
     pid_t startProgram(std::vector<std::string> all)
     {
-        std::vector<char *> argv;
-        for (std::string &a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, (box.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        return pid;
+        return startWithOutputIn(std::move(all), box.dir + "/stdout", box.dir + "/stderr");
     }
 
     // Waits (bounded) for a started program; its exit status, or -1 when it
@@ -107,15 +97,7 @@ protected:
     RunResult finish(pid_t pid, std::chrono::seconds bound = std::chrono::seconds(30))
     {
         RunResult r;
-        int status = 0;
-        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                      std::chrono::duration_cast<std::chrono::milliseconds>(bound));
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program did not end within " << bound.count() << " s";
-        }
-        r.exit = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.exit = exitWithin(pid, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
         r.out = readFile(box.dir + "/stdout");
         r.err = readFile(box.dir + "/stderr");
         return r;
@@ -153,20 +135,6 @@ protected:
 
     Sandbox box;
 };
-
-// A,R,G,B rows of a picture, top row first.
-std::vector<unsigned char> argbOf(const QImage &image)
-{
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-    std::vector<unsigned char> argb;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            argb.insert(argb.end(), {static_cast<unsigned char>(qAlpha(p)), static_cast<unsigned char>(qRed(p)),
-                                     static_cast<unsigned char>(qGreen(p)), static_cast<unsigned char>(qBlue(p))});
-        }
-    return argb;
-}
 
 // The test plug-ins paint the inverse of their frame: every colour channel
 // inverted, the alpha as the frame's (opaque when the frame has none).

@@ -5,6 +5,7 @@
 // stopped picture write says nothing of its own on standard error.
 #include "VelmoraOfxSupport.h"
 #include "EngineReference.h"
+#include "FrameImages.h"
 
 #include "FrameFiles.h"
 #include "Presets.h"
@@ -12,17 +13,10 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
-
-extern char **environ;
 
 using namespace VelmoraOfxTest;
 
@@ -47,20 +41,6 @@ struct Ended {
     int exit = -1;
     std::string out, err;
 };
-
-// A, R, G, B bytes of an image, top row first.
-std::vector<unsigned char> argbOf(const QImage &image)
-{
-    const QImage img = image.convertToFormat(QImage::Format_ARGB32);
-    std::vector<unsigned char> argb;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            argb.insert(argb.end(), {static_cast<unsigned char>(qAlpha(p)), static_cast<unsigned char>(qRed(p)),
-                                     static_cast<unsigned char>(qGreen(p)), static_cast<unsigned char>(qBlue(p))});
-        }
-    return argb;
-}
 
 // A frame of noise (large ones take a while to decode and to paint).
 QImage noise(int w, int h, unsigned seed)
@@ -117,33 +97,15 @@ protected:
     {
         std::vector<std::string> all = {program};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, (box.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        return pid;
+        return startWithOutputIn(std::move(all), box.dir + "/stdout", box.dir + "/stderr");
     }
 
     // Waits for a started program, at most `bound` (then it is killed and
     // the test fails).
     Ended finish(pid_t pid, std::chrono::milliseconds bound = std::chrono::milliseconds(60000))
     {
-        int status = 0;
-        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, bound);
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the program did not end within " << bound.count() << " ms";
-        }
         Ended e;
-        e.exit = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        e.exit = exitWithin(pid, bound);
         e.out = readFile(box.dir + "/stdout");
         e.err = readFile(box.dir + "/stderr");
         return e;
