@@ -14,4 +14,21 @@ velmora_configure() {
   fi
 }
 
+# Two runs that configure or build one folder at once break each other's
+# generated files, so a run takes the folder for itself first:
+#   velmora_claim_build <build folder>
+# holds it until velmora_release_build or the shell's end (also a killed
+# one: the lock goes with its open file). A second run waits here and says
+# so; it looks again every moment, so that a stop signal's trap runs soon.
+velmora_claim_build() {
+  mkdir -p "$1"
+  exec {velmora_build_lock}>"$1/build.lock"
+  if flock -n "$velmora_build_lock"; then return 0; fi
+  echo "waiting for another run to finish building in $(realpath "$1")" >&2
+  until flock -n "$velmora_build_lock"; do sleep 0.2; done
+}
+velmora_release_build() {
+  exec {velmora_build_lock}>&-
+}
+
 bash scripts/install-deps.sh

@@ -14,11 +14,12 @@
 # PRESET is a name from the preset list (--list shows them), with or without
 # the "SELVO " prefix, in any letter case; the default is "Default". OUTDIR
 # defaults to ./painted and receives <frame>.png for every frame
-# (<frame>-<preset>.png with --engine); a run in which a painting or
-# render.log would be the same file as a listed frame is refused. --depth
-# sets the image depth the host hands the plug-in: byte (8-bit, the
-# default), short (16-bit) or
-# float (32-bit); -t only applies with --engine and --depth only without it.
+# (<frame>-<preset>.png with --engine), <frame> being the name the frame
+# was given by (a symbolic link's own name, not its target's); a run in
+# which a painting or render.log would be the same file as a listed frame
+# is refused. --depth sets the image depth the host hands the plug-in: byte
+# (8-bit, the default), short (16-bit) or float (32-bit); -t only applies
+# with --engine and --depth only without it.
 #
 # What you see (without --engine): a line while it builds, then the path of
 # OUTDIR/render.log, which collects everything the plug-in and the filter
@@ -33,12 +34,17 @@
 # frame that fails to paint gets its reason (and the log's last lines),
 # the other frames go on. Every picture is written
 # complete or not at all. Ctrl-C (or SIGTERM, SIGHUP) stops the run at
-# once and leaves nothing behind. Exit status: 0 all painted, 1 a frame
-# failed or the plug-in did not start, 2 bad arguments or frames, 128 + the
-# signal's number when stopped (130 for Ctrl-C).
-# Installs missing Debian packages and builds what is needed first (build
-# folder: $BUILD_DIR, default build); a build that fails shows the end of
-# its output (all of it in <build folder>/paint-build.log) and exits 1.
+# once: the frame under way is dropped, the plug-in and its filter
+# application end and the link's files go; what stays is the output folder
+# with the pictures painted so far and (without --engine) render.log. Exit
+# status: 0 all painted, 1 a frame failed or the plug-in did not start, 2
+# bad arguments or frames, 128 + the signal's number when stopped (130 for
+# Ctrl-C).
+# Installs missing Debian packages and configures and builds what is needed
+# first (build folder: $BUILD_DIR, default build), one run at a time: a run
+# that finds another one building the folder waits for it and says so. A
+# configure or build that fails shows the end of its output (all of it in
+# <build folder>/paint-build.log) and exits 1.
 set -euo pipefail
 
 preset="Default"
@@ -50,6 +56,31 @@ list=0
 frames=()
 threads_given=0
 depth_given=0
+# A frame's path as the user gave it, made absolute: symbolic links are not
+# followed, so that a painting is named after the link and not after its
+# target. Only a ".." is resolved, together with what precedes it, the way
+# the system resolves it (after a link to a folder it leads into the folder
+# the link names); "." and repeated slashes go. A ".." that leads nowhere
+# leaves the path as given, for the painting program to refuse.
+frame_path() {
+  local given=$1 rest part head="" tail=""
+  case "$given" in /*) ;; *) given="$PWD/$given" ;; esac
+  rest=$given
+  while [ -n "$rest" ]; do
+    part=${rest%%/*}
+    if [ "$part" = "$rest" ]; then rest=""; else rest=${rest#*/}; fi
+    case "$part" in
+      ''|.) ;;
+      ..) head="$head$tail/.."; tail="" ;;
+      *) tail="$tail/$part" ;;
+    esac
+  done
+  if [ -n "$head" ]; then
+    head=$(realpath -e -- "$head" 2>/dev/null) || { printf '%s' "$given"; return; }
+    if [ "$head" = / ]; then head=""; fi
+  fi
+  printf '%s' "${head}${tail:-/}"
+}
 value_of() {
   if [ $# -lt 2 ]; then echo "paint.sh: $1 wants a value; --help shows the usage" >&2; exit 2; fi
   printf '%s' "$2"
@@ -64,7 +95,7 @@ while [ $# -gt 0 ]; do
     --list) list=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | cut -c3-; exit 0 ;;
     -*) echo "paint.sh: unknown option $1" >&2; exit 2 ;;
-    *) frames+=("$(realpath -m "$1")"); shift ;;
+    *) frames+=("$(frame_path "$1")"); shift ;;
   esac
 done
 out="$(realpath -m "$out")"
@@ -105,25 +136,23 @@ trap 'stop_build 129' HUP
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
 build=${BUILD_DIR:-build}
-velmora_configure "$build" Release >/dev/null
 if [ ${#frames[@]} -eq 0 ]; then
   frames=("$PWD"/resources/frames/*.png)
 fi
 export QT_QPA_PLATFORM=offscreen
 
-# Builds a target quietly; when the build fails, its last lines say why.
-build_target() {
-  local log
-  mkdir -p "$build"
-  log="$(realpath -m "$build")/paint-build.log"
-  # In a process group of its own, so that a stop reaches every compiler.
-  setsid cmake --build "$build" --target "$1" -j "$(nproc)" >"$log" 2>&1 &
+# Runs a step of the build quietly, its output added to the log, in a
+# process group of its own so that a stop reaches every process of it; when
+# the step fails, the end of its output says why.
+quietly() {
+  local what=$1 status=0
+  shift
+  setsid "$@" >>"$log" 2>&1 &
   building=$!
-  local status=0
   wait "$building" || status=$?
   building=""
   if [ "$status" -ne 0 ]; then
-    echo "paint.sh: building $1 failed; the end of its output (all of it in $log):" >&2
+    echo "paint.sh: $what failed; the end of its output (all of it in $log):" >&2
     tail -n 30 "$log" >&2
     exit 1
   fi
@@ -140,6 +169,15 @@ else
   program="$build/tools/ofx-host/velmora_ofx_render"
   road=(--depth "$depth")
 fi
-build_target "$target"
+# One run at a time configures and builds the folder; the painting itself
+# runs beside other runs. setsid starts programs, so the configure function
+# goes to a bash of its own.
+velmora_claim_build "$build"
+log="$(realpath "$build")/paint-build.log"
+: >"$log"
+quietly "configuring $(realpath "$build")" \
+  bash -c "$(declare -f velmora_configure)"$'\n''velmora_configure "$@"' velmora_configure "$build" Release
+quietly "building $target" cmake --build "$build" --target "$target" -j "$(nproc)"
+velmora_release_build
 if [ "$list" -eq 1 ]; then exec "$program" --list; fi
 exec "$program" --preset "$preset" --out "$out" "${road[@]}" "${frames[@]}"
