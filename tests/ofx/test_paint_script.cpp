@@ -7,12 +7,7 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <fcntl.h>
-#include <spawn.h>
-
 #include <algorithm>
-
-extern char **environ;
 
 using namespace VelmoraOfxTest;
 
@@ -84,35 +79,14 @@ protected:
                                         "bash",
                                         VELMORA_PAINT_SCRIPT};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (std::string &a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/" + name + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&fa, 2, (box.dir + "/" + name + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        return pid;
+        return startWithOutputIn(std::move(all), box.dir + "/" + name + ".out", box.dir + "/" + name + ".err");
     }
 
     // Waits (bounded) for a run started as `name`.
     ScriptRun finish(pid_t pid, const std::string &name, std::chrono::seconds bound = std::chrono::seconds(60))
     {
-        int status = 0;
-        const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                      std::chrono::duration_cast<std::chrono::milliseconds>(bound));
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << name << " did not end within " << bound.count() << " s";
-        }
         ScriptRun r;
-        r.exit = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.exit = exitWithin(pid, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
         r.out = readFile(box.dir + "/" + name + ".out");
         r.err = readFile(box.dir + "/" + name + ".err");
         return r;
