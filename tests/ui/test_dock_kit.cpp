@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Selvo::GUI;
 
@@ -328,9 +329,22 @@ TEST(LineDockScrolling, AGroupScrolledIntoViewAndTheScrollBarFollowingTheContent
     EXPECT_EQ(groups[0]->y(), 0);
 }
 
-// A group that asks to be scrolled into view and is destroyed before the
-// line gets round to it: the queued scroll finds nothing and leaves the
-// line as it was, however the group asked.
+// Lets the line finish laying out, which may take more than one pass of the
+// event loop. A settled line lays out at once when a group asks to be seen,
+// so the scroll is queued there and then, not left for a later layout.
+bool settled(LineDock& line)
+{
+    const int kMostPasses = 10;
+    for (int pass = 0; pass < kMostPasses && !line.lineLayout()->geometry().isValid(); ++pass)
+        QApplication::processEvents();
+    return line.lineLayout()->geometry().isValid();
+}
+
+// A group that asks to be scrolled into view gets its scroll once the event
+// loop comes round. Destroyed before that, the queued call is dropped: no
+// scroll is asked for and the line stays as it was, however the group asked.
+// Left alive, the same request scrolls it into view, so each case does
+// queue a scroll before the deletion.
 TEST(LineDockScrolling, AGroupDestroyedWhileItsScrollIsQueued)
 {
     const struct {
@@ -341,22 +355,41 @@ TEST(LineDockScrolling, AGroupDestroyedWhileItsScrollIsQueued)
         {"panel shown", [](DockPanelGroup*, DockPanel* panel) { panel->show(); }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        ScrollingLine f;
-        // A second panel of the last group, hidden until the case shows it.
-        auto* late = new DockPanel(QStringLiteral("Late"), new Sized(QSize(100, 200)), &f.panels);
-        f.groups[2]->addPanel(late);
-        QApplication::processEvents();
-        QScrollBar* bar = f.line.lineLayout()->scrollBar();
-        ASSERT_TRUE(bar->isVisible());
-        ASSERT_EQ(bar->value(), 0);
+        for (const bool destroyed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.how << (destroyed ? ", group destroyed" : ", group kept"));
+            // The widgets the line is asked to scroll to, by address only:
+            // a destroyed one is never looked at.
+            std::vector<quintptr> scrolledTo;
+            ScrollingLine f;
+            // A second panel of the last group, hidden until the case shows it.
+            auto* late = new DockPanel(QStringLiteral("Late"), new Sized(QSize(100, 200)), &f.panels);
+            f.groups[2]->addPanel(late);
+            ASSERT_TRUE(settled(f.line));
+            LineDockLayout* layout = f.line.lineLayout();
+            QScrollBar* bar = layout->scrollBar();
+            ASSERT_TRUE(bar->isVisible());
+            ASSERT_EQ(bar->value(), 0);
+            QObject::connect(layout, &LineDockLayout::scrollToWidget, layout,
+                             [&scrolledTo](const QWidget* widget) { scrolledTo.push_back(quintptr(widget)); });
 
-        c.ask(f.groups[2], late);
-        delete f.groups[2];
-        QApplication::processEvents();
-        EXPECT_EQ(f.line.lineLayout()->count(), 2);
-        EXPECT_EQ(bar->value(), 0);
-        EXPECT_EQ(f.groups[0]->y(), 0);
+            DockPanelGroup* asking = f.groups[2];
+            c.ask(asking, late);
+            EXPECT_EQ(bar->value(), 0) << "scrolled before the event loop came round";
+            if (destroyed)
+                delete asking;
+            QApplication::processEvents();
+            if (destroyed) {
+                EXPECT_TRUE(scrolledTo.empty()) << "the line was asked to scroll to the destroyed group";
+                EXPECT_EQ(layout->count(), 2);
+                EXPECT_EQ(bar->value(), 0);
+                EXPECT_EQ(f.groups[0]->y(), 0);
+            } else {
+                EXPECT_EQ(scrolledTo, std::vector<quintptr>{quintptr(asking)});
+                ASSERT_TRUE(settled(f.line));
+                EXPECT_GT(bar->value(), 0);
+                EXPECT_EQ(asking->geometry().bottom(), 299);
+            }
+        }
     }
 }
 
