@@ -286,6 +286,57 @@ QStyleOptionSlider sliderOption(const QPalette& palette, Qt::Orientation orienta
 
 const QColor kTickColour(179, 179, 179);
 
+// A horizontal slider ticked on both sides every interval, as wide as gives
+// it available pixels of slider space at the style's scale.
+QStyleOptionSlider tickedSlider(const QStyle& style, int minimum, int maximum, int interval, int available)
+{
+    auto slider = sliderOption(style.standardPalette(), Qt::Horizontal, minimum, maximum);
+    slider.tickPosition = QSlider::TicksBothSides;
+    slider.tickInterval = interval;
+    slider.rect.setWidth(available + style.pixelMetric(QStyle::PM_SliderLength, &slider));
+    return slider;
+}
+
+// The ticks drawn below a horizontal slider's groove (those above mirror
+// them): each one's length by its column, columns counted from the one the
+// minimum stands at (the middle of the handle at the groove's start).
+std::map<int, int> ticksBelow(const QStyle& style, const QStyleOptionSlider& slider, const std::vector<QLine>& ticks)
+{
+    const QRect groove = style.subControlRect(QStyle::CC_Slider, &slider, QStyle::SC_SliderGroove);
+    const int origin = groove.left() + style.pixelMetric(QStyle::PM_SliderLength, &slider) / 2;
+    std::map<int, int> lengthAt;
+    for (const QLine& tick : ticks) {
+        EXPECT_EQ(tick.x1(), tick.x2());
+        if (tick.y1() > groove.bottom()) {
+            EXPECT_EQ(lengthAt.count(tick.x1() - origin), 0u) << "two ticks in column " << tick.x1() - origin;
+            lengthAt[tick.x1() - origin] = tick.y2() - tick.y1();
+        }
+    }
+    return lengthAt;
+}
+
+// The columns of ticks, in order; the lengths grow (or stay) from each to
+// the next.
+std::vector<int> growingColumns(const std::map<int, int>& lengthAt)
+{
+    std::vector<int> columns;
+    int lastLength = -1;
+    for (const auto& [x, tickLength] : lengthAt) {
+        columns.push_back(x);
+        EXPECT_GE(tickLength, lastLength) << "column " << x;
+        lastLength = tickLength;
+    }
+    return columns;
+}
+
+std::vector<int> everyColumn(int from, int to)
+{
+    std::vector<int> columns;
+    for (int x = from; x <= to; ++x)
+        columns.push_back(x);
+    return columns;
+}
+
 TEST_F(UiComplex, SliderTicksFormAWedgeFromADotAtTheMinimum)
 {
     for (double s : {1.0, 1.5, 2.0}) {
@@ -339,41 +390,17 @@ TEST_F(UiComplex, SliderTickRowsHaveNoGaps)
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "scale " << s << ", " << c.minimum << ".." << c.maximum << " by "
                                             << c.interval << " over " << c.available);
-            auto slider = sliderOption(style->standardPalette(), Qt::Horizontal, c.minimum, c.maximum);
-            slider.tickPosition = QSlider::TicksBothSides;
-            slider.tickInterval = c.interval;
-            const int length = style->pixelMetric(QStyle::PM_SliderLength, &slider);
-            slider.rect.setWidth(c.available + length);
+            const auto slider = tickedSlider(*style, c.minimum, c.maximum, c.interval, c.available);
             ASSERT_EQ(style->pixelMetric(QStyle::PM_SliderSpaceAvailable, &slider), c.available);
-            const QRect groove = style->subControlRect(QStyle::CC_Slider, &slider, QStyle::SC_SliderGroove);
-            const int origin = groove.left() + length / 2;
-
-            // Columns of the ticks below the groove (those above mirror them).
-            std::map<int, int> lengthAt;
-            for (const QLine& tick : linesIn(drawComplex(QStyle::CC_Slider, slider), tickColour)) {
-                ASSERT_EQ(tick.x1(), tick.x2());
-                if (tick.y1() > groove.bottom()) {
-                    EXPECT_EQ(lengthAt.count(tick.x1()), 0u) << "two ticks in column " << tick.x1();
-                    lengthAt[tick.x1()] = tick.y2() - tick.y1();
-                }
-            }
             std::vector<int> expected;
             if (c.dense) {
-                for (int x = origin; x <= origin + c.available; ++x)
-                    expected.push_back(x);
+                expected = everyColumn(0, c.available);
             } else {
                 for (qint64 v = c.minimum; v <= c.maximum; v += c.interval)
-                    expected.push_back(origin + QStyle::sliderPositionFromValue(c.minimum, c.maximum, int(v),
-                                                                                c.available));
+                    expected.push_back(QStyle::sliderPositionFromValue(c.minimum, c.maximum, int(v), c.available));
             }
-            std::vector<int> columns;
-            int lastLength = -1;
-            for (const auto& [x, tickLength] : lengthAt) {
-                columns.push_back(x);
-                EXPECT_GE(tickLength, lastLength) << "column " << x;
-                lastLength = tickLength;
-            }
-            EXPECT_EQ(columns, expected);
+            const auto drawn = linesIn(drawComplex(QStyle::CC_Slider, slider), tickColour);
+            EXPECT_EQ(growingColumns(ticksBelow(*style, slider, drawn)), expected);
         }
     }
 }
@@ -411,26 +438,44 @@ TEST_F(UiComplex, SliderOfOneValueDrawsOneDotWithoutDividingByZero)
         EXPECT_EQ(line.p1(), line.p2());
 }
 
+// Ranges at the ends of the int range, over 100 pixels: every tick stands
+// where its value puts it, counted from the minimum's column, at every
+// scale. Ranges wider than INT_MAX take the 64-bit road, which counts from
+// the minimum too (-1 .. INT_MAX as much as INT_MIN .. INT_MAX); narrower
+// ones Qt's own mapping. The ticks shrink from the maximum's length to a
+// dot at the minimum over any range.
 TEST_F(UiComplex, SliderTicksAtTheTopOfTheIntRangeEnd)
 {
+    const int available = 100;
     struct Case {
         int minimum, maximum, interval;
-        size_t atMost;
+        std::vector<int> columns;
     };
     const Case cases[] = {
-        {INT_MAX - 3, INT_MAX, 1, 4}, {INT_MAX - 10, INT_MAX, 4, 4},
-        {INT_MIN, INT_MAX, 1, 102},   {INT_MIN, INT_MAX, INT_MAX, 3},
-        {INT_MIN, INT_MIN + 2, 1, 3},
+        {INT_MAX - 3, INT_MAX, 1, {0, 33, 67, 100}},
+        {INT_MAX - 10, INT_MAX, 4, {0, 40, 80}},
+        {INT_MIN, INT_MIN + 2, 1, {0, 50, 100}},
+        {INT_MIN, INT_MAX, 1, everyColumn(0, available)},
+        {INT_MIN, INT_MAX, INT_MAX, {0, 49, 99}},
+        {-1, INT_MAX, 1 << 30, {0, 50, 100}},
     };
+    const QColor tickColour = Skin::getColor(Skin::NavigatorTicks, kTickColour);
+    for (double s : {1.0, 1.5, 2.0}) {
+        style->setStyleScale(s);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "scale " << s << ", " << c.minimum << ".." << c.maximum << " by "
+                                            << c.interval);
+            const auto slider = tickedSlider(*style, c.minimum, c.maximum, c.interval, available);
+            ASSERT_EQ(style->pixelMetric(QStyle::PM_SliderSpaceAvailable, &slider), available);
+            const auto drawn = linesIn(drawComplex(QStyle::CC_Slider, slider), tickColour);
+            EXPECT_EQ(growingColumns(ticksBelow(*style, slider, drawn)), c.columns);
+        }
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.minimum);
-        SCOPED_TRACE(c.maximum);
-        auto slider = sliderOption(style->standardPalette(), Qt::Horizontal, c.minimum, c.maximum);
-        const auto ticks = sliderTicks(slider, 100, c.interval, 5.0);
-        ASSERT_FALSE(ticks.empty());
-        EXPECT_LE(ticks.size(), c.atMost);
-        // Positions come from Qt's own mapping, which holds for ranges up
-        // to INT_MAX; the lengths are ours over any range.
+        SCOPED_TRACE(testing::Message() << c.minimum << ".." << c.maximum << " by " << c.interval);
+        const auto slider = sliderOption(style->standardPalette(), Qt::Horizontal, c.minimum, c.maximum);
+        const auto ticks = sliderTicks(slider, available, c.interval, 5.0);
+        ASSERT_EQ(ticks.size(), c.columns.size());
         double last = 6.0;
         for (const SliderTick& t : ticks) {
             EXPECT_LE(t.extra, last);
@@ -439,10 +484,9 @@ TEST_F(UiComplex, SliderTicksAtTheTopOfTheIntRangeEnd)
         }
         EXPECT_DOUBLE_EQ(ticks.front().extra, 5.0);
     }
-    // Small ranges keep every tick.
+    // Every value ticked: the maximum's tick is the full length.
     const auto slider = sliderOption(style->standardPalette(), Qt::Horizontal, INT_MAX - 3, INT_MAX);
-    EXPECT_EQ(sliderTicks(slider, 100, 1, 5.0).size(), 4u);
-    EXPECT_DOUBLE_EQ(sliderTicks(slider, 100, 1, 5.0).back().extra, 0.0);
+    EXPECT_DOUBLE_EQ(sliderTicks(slider, available, 1, 5.0).back().extra, 0.0);
 }
 
 TEST_F(UiComplex, SliderHandleIsInsetAlongBothOrientations)
