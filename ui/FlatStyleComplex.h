@@ -47,6 +47,9 @@ QColor flatToolBody(const ModernStyle& style, const QStyleOption& option, const 
 // and enabled), else the menu's plain colour, the window a little lighter.
 QColor flatMenuItemFill(const ModernStyle& style, const QPalette& palette, bool lit);
 
+// The fill of a flat header section, whatever its state.
+QColor flatHeaderFill(const ModernStyle& style);
+
 // The kit's own elements in the flat look (FlatExtendedElements.cpp). Each
 // returns false when the element is none of those it answers, and draws
 // nothing when the option is not of the element's own class or a widget it

@@ -291,16 +291,18 @@ void drawTabLabel(const ModernStyle& style, const QStyleOptionTab& tab, QPainter
 void drawMenuSeparator(const ModernStyle& style, const QStyleOptionMenuItem& item, QPainter* painter)
 {
     const QRect& rect = item.rect;
-    painter->fillRect(rect, flatMenuItemFill(style, item.palette, false));
+    const QColor fill = flatMenuItemFill(style, item.palette, false);
+    painter->fillRect(rect, fill);
     const int m = static_cast<int>(style.dpiScaled(FlatDraw::Menu_SeparatorMargin));
     int l = 0;
     if (!item.text.isEmpty()) {
         // The item's font is the painter's only while the title is drawn.
         PainterIsolation font(painter, true);
         painter->setFont(item.font);
+        // A disabled title is dimmed on the menu, not lost in it.
         style.drawItemText(painter, corners(rect.left() + m, rect.top(), rect.right() - m, rect.bottom()),
-                           Qt::AlignLeft | Qt::AlignVCenter, item.palette, item.state & QStyle::State_Enabled,
-                           item.text, QPalette::Text);
+                           Qt::AlignLeft | Qt::AlignVCenter, dimmedOnPalette(item.palette, fill, QPalette::Text),
+                           item.state & QStyle::State_Enabled, item.text, QPalette::Text);
         l = m + item.fontMetrics.horizontalAdvance(item.text);
     }
     painter->setPen(style.extendedPalette()->getColor(Skin::MenuAndComboboxSplittersColor, opaqueBlack()));
@@ -454,7 +456,7 @@ void drawHeaderSection(const ModernStyle& style, const QStyleOptionHeader& heade
     PainterIsolation isolation(painter, false);
     const ExtendedPalette* extended = style.extendedPalette();
     const QColor border = extended->getColor(Skin::WindowBorder, opaqueBlack());
-    const QColor base = extended->getColor(Skin::WindowBase, opaqueBlack());
+    const QColor base = flatHeaderFill(style);
     const QRect& o = header.rect;
     const int a = header.orientation == Qt::Horizontal && header.position != QStyleOptionHeader::OnlyOneSection;
     const int v = header.orientation == Qt::Vertical;
@@ -726,6 +728,11 @@ void ModernStyle::drawControl(ControlElement element, const QStyleOption* caller
         // The flat scroll bar has no arrow buttons: nothing to draw.
         return;
     }
+}
+
+QColor flatHeaderFill(const ModernStyle& style)
+{
+    return style.extendedPalette()->getColor(Skin::WindowBase, opaqueBlack());
 }
 
 QColor flatMenuItemFill(const ModernStyle& style, const QPalette& palette, bool lit)

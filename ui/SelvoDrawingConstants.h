@@ -88,6 +88,9 @@ constexpr int Combo_IconGap = 4;
 // Progress bars.
 constexpr int Progress_GroovePercent = 75;  // groove outline: midlight and window
 constexpr int Progress_BusyBlock = 82;      // width of a busy bar's moving block
+// A disabled bar's chunks and label: this share of their enabled colour,
+// the rest the fill under them (never fainter than Contrast::Dimmed).
+constexpr int Progress_DisabledPercent = 50;
 
 // Scroll-bar parts: arrows and slider grips by shape (full, "ScrollMidi",
 // "ScrollMini").

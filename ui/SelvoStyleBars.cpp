@@ -54,14 +54,23 @@ bool isBusy(const QStyleOptionProgressBar& bar)
     return bar.minimum == 0 && bar.maximum == 0;
 }
 
-QColor chunkFill()
-{
-    return Skin::getColor(Skin::ProgressBarItem, QColor(Qt::gray));
-}
-
 QColor grooveFill(const QStyleOptionProgressBar& bar)
 {
     return Skin::getColor(Skin::ProgressBarBackground, bar.palette.color(QPalette::Active, QPalette::Button));
+}
+
+// A colour of a disabled bar's chunks or label: the enabled colour faded
+// towards the fill under it, as disabled text is dimmed (never lost).
+QColor dimmedOnBar(const QStyleOptionProgressBar& bar, const QColor& fill, const QColor& enabled)
+{
+    if (bar.state & QStyle::State_Enabled)
+        return enabled;
+    return dimmedOn(fill, enabled, mergedColors(enabled, fill, Draw::Progress_DisabledPercent));
+}
+
+QColor chunkFill(const QStyleOptionProgressBar& bar)
+{
+    return dimmedOnBar(bar, grooveFill(bar), Skin::getColor(Skin::ProgressBarItem, QColor(Qt::gray)));
 }
 
 void drawProgressGroove(const QStyleOptionProgressBar& bar, QPainter* painter)
@@ -107,7 +116,7 @@ void drawProgressContents(const QStyleOptionProgressBar& bar, QPainter* painter,
     if (fillWidth <= 0)
         return;
     painter->setPen(Qt::NoPen);
-    painter->setBrush(chunkFill());
+    painter->setBrush(chunkFill(bar));
     // The busy block slides in and out of the groove: it never shows beyond it.
     const QRect strip = QRect(x0, y0, fillWidth, chunk).intersected(inside);
     painter->setClipRect(strip, Qt::ReplaceClip);
@@ -127,11 +136,14 @@ void drawProgressLabel(const QStyleOptionProgressBar& bar, QPainter* painter)
     font.setWeight(QFont::Bold);
     painter->setFont(font);
     // Normal text on the groove, bright text on the chunks, unless the
-    // other of the two shows better on that fill.
-    const QColor text = bar.palette.color(QPalette::Text);
-    const QColor light = bar.palette.color(QPalette::BrightText);
-    const QColor textColor = clearerOn(grooveFill(bar), text, light);
-    const QColor bright = clearerOn(chunkFill(), light, text);
+    // other of the two shows better on that fill; a disabled bar's both
+    // dimmed (its palette's disabled colours may be no dimmer).
+    const QColor text = bar.palette.color(QPalette::Active, QPalette::Text);
+    const QColor light = bar.palette.color(QPalette::Active, QPalette::BrightText);
+    const QColor groove = grooveFill(bar);
+    const QColor chunks = chunkFill(bar);
+    const QColor textColor = dimmedOnBar(bar, groove, clearerOn(groove, text, light));
+    const QColor bright = dimmedOnBar(bar, chunks, clearerOn(chunks, light, text));
     painter->setPen(textColor);
     const bool vertical = bar.orientation == Qt::Vertical;
     QRect work(QPoint(0, 0), bar.rect.size());
@@ -308,15 +320,28 @@ void drawScrollBarPart(const SelvoStyle& style, QStyle::ControlElement element, 
     }
 }
 
+namespace {
+
+bool pressedSection(const QStyleOptionHeader& header)
+{
+    return (header.state & QStyle::State_Enabled) && (header.state & QStyle::State_Sunken);
+}
+
+} // namespace
+
+QColor headerSectionFill(const QStyleOptionHeader& header, const WorkingColours& colours)
+{
+    if (pressedSection(header))
+        return header.palette.color(QPalette::Window).darker(Draw::Header_SunkenFillDark);
+    return colours.gradientStart;
+}
+
 void drawHeaderSection(const QStyleOptionHeader& header, const WorkingColours& colours, QPainter* painter)
 {
-    const QPalette& palette = header.palette;
-    QColor fill = colours.gradientStart;
-    QColor inner = colours.gradientStart;
-    if ((header.state & QStyle::State_Enabled) && (header.state & QStyle::State_Sunken)) {
-        fill = palette.color(QPalette::Window).darker(Draw::Header_SunkenFillDark);
-        inner = palette.color(QPalette::Window).darker(Draw::Header_SunkenInnerDark);
-    }
+    const QColor fill = headerSectionFill(header, colours);
+    const QColor inner = pressedSection(header)
+                             ? header.palette.color(QPalette::Window).darker(Draw::Header_SunkenInnerDark)
+                             : colours.gradientStart;
     const bool horizontal = header.orientation == Qt::Horizontal;
     // Neighbouring sections share their border line.
     const int g = (horizontal && header.position != QStyleOptionHeader::OnlyOneSection) ? 1 : 0;

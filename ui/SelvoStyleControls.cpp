@@ -255,8 +255,11 @@ void drawMenuItem(const SelvoStyle& style, const QStyleOptionMenuItem& item, QPa
             // The item's font is the painter's only while the text is drawn.
             PainterIsolation fontScope(painter, true);
             painter->setFont(item.font);
+            // A disabled title is dimmed on the menu, not lost in it.
             style.drawItemText(painter, QRect(QPoint(rect.left() + m, rect.top()), QPoint(rect.right() - m, rect.bottom())),
-                         Qt::AlignLeft | Qt::AlignVCenter, palette, isEnabled, item.text, QPalette::Text);
+                               Qt::AlignLeft | Qt::AlignVCenter,
+                               dimmedOnPalette(palette, plainBackground, QPalette::Text), isEnabled, item.text,
+                               QPalette::Text);
             o = m + item.fontMetrics.horizontalAdvance(item.text);
         }
         painter->setPen(mergedColors(palette.color(QPalette::Disabled, QPalette::Window),

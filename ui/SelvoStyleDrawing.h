@@ -57,6 +57,9 @@ void drawProgressBarPart(QStyle::ControlElement element, const QStyleOptionProgr
 void drawScrollBarPart(const SelvoStyle& style, QStyle::ControlElement element, const QStyleOptionSlider& bar,
                        QPainter* painter, const QWidget* widget);
 void drawHeaderSection(const QStyleOptionHeader& header, const WorkingColours& colours, QPainter* painter);
+// The fill inside a header section's border: the light gradient colour, or
+// the window darkened while an enabled section is pressed.
+QColor headerSectionFill(const QStyleOptionHeader& header, const WorkingColours& colours);
 void drawToolBar(const QStyleOptionToolBar& bar, const WorkingColours& colours, QPainter* painter,
                  const QWidget* widget);
 void drawToolBoxTabShape(const QStyleOptionToolBox& box, const WorkingColours& colours, QPainter* painter);

@@ -143,19 +143,24 @@ QColor toolBody(const SelvoStyle& style, const QStyleOption& option, const QWidg
 namespace {
 
 // The colour a widget paints under its arrow or mark in this state, where
-// the widget is one whose body is known; invalid otherwise. Menus (and
-// menu items drawn for any widget) show their highlight under a selected
-// item; push and tool buttons their own body (the flat family's bodies
-// come from its extended colours).
+// the element or the widget is one whose body is known; invalid otherwise.
+// Menus (and menu items drawn for any widget) show their highlight under a
+// selected item; push buttons (a push button's element drawn for any
+// widget: a view's delegate or none) and tool buttons their own body (the
+// flat family's bodies come from its extended colours); header sections
+// their fill.
 QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QWidget* widget)
 {
     const bool flat = style.GetStyleFamily() == Family::Flat;
     const QPalette& palette = option.palette;
+    if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(&option))
+        return flat ? flatHeaderFill(static_cast<const ModernStyle&>(style))
+                    : headerSectionFill(*header, WorkingColours(option, widget));
     const bool hot = enabled(option) && (option.state & (QStyle::State_MouseOver | QStyle::State_Selected));
     if (qobject_cast<const QMenu*>(widget) || qstyleoption_cast<const QStyleOptionMenuItem*>(&option))
         return flat ? flatMenuItemFill(static_cast<const ModernStyle&>(style), palette, hot)
                     : menuItemFill(style, palette, hot);
-    if (qobject_cast<const QPushButton*>(widget))
+    if (qobject_cast<const QPushButton*>(widget) || qstyleoption_cast<const QStyleOptionButton*>(&option))
         return flat ? extended(style, flatButtonBody(option.state), QColor(Qt::black)) : commandButtonFill(option);
     if (qobject_cast<const QToolButton*>(widget))
         return flat ? flatToolBody(static_cast<const ModernStyle&>(style), option, widget)
@@ -308,6 +313,30 @@ void drawBranch(const QStyleOption& option, QPainter* painter, const Derived& co
         if (!(state & QStyle::State_Open))
             painter->drawLine(c.x() + 1, c.y() + 1 - k, c.x() + 1, c.y() + 1 + k);
     }
+}
+
+// The common style's sort arrow, its light and dark edges each kept where it
+// stands out from the section under it and otherwise in the header's text
+// colour (dimmed, not lost, on a disabled header).
+void drawHeaderArrow(const SelvoStyle& style, const QStyleOption& option, QPainter* painter, const QWidget* widget)
+{
+    // The common style draws the arrow for a header's option only.
+    const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(&option);
+    if (!header)
+        return;
+    const QColor ground = glyphGround(style, option, widget);
+    QStyleOptionHeader arrow = *header;
+    QPalette& palette = arrow.palette;
+    const QColor text = palette.color(QPalette::Active, QPalette::ButtonText);
+    for (const QPalette::ColorRole edge : {QPalette::Light, QPalette::Dark}) {
+        const QColor colour = palette.color(edge);
+        palette.setColor(palette.currentColorGroup(), edge,
+                         enabled(option) ? clearerOn(ground, colour, palette.color(QPalette::ButtonText))
+                                         : dimmedOn(ground, text, colour));
+    }
+    PainterIsolation isolation(painter, true);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    style.QCommonStyle::drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, widget);
 }
 
 // A menu mark's colour: the role the state asks for, unless the item's
@@ -633,12 +662,9 @@ void SelvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* cal
     case PE_IndicatorRadioButton:
         drawPicture(*this, radioButtonPicture(option->state), rect, painter);
         return;
-    case PE_IndicatorHeaderArrow: {
-        PainterIsolation isolation(painter, true);
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        QCommonStyle::drawPrimitive(element, option, painter, widget);
+    case PE_IndicatorHeaderArrow:
+        drawHeaderArrow(*this, *option, painter, widget);
         return;
-    }
     case PE_IndicatorMenuCheckMark:
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))
             drawMenuCheckMark(*this, *item, painter, widget, scale);

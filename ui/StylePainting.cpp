@@ -223,6 +223,14 @@ QColor dimmedOn(const QColor& fill, const QColor& enabled, const QColor& disable
     return enabled;
 }
 
+QPalette dimmedOnPalette(const QPalette& palette, const QColor& fill, QPalette::ColorRole role)
+{
+    QPalette dimmed = palette;
+    dimmed.setColor(QPalette::Disabled, role,
+                    dimmedOn(fill, palette.color(QPalette::Active, role), palette.color(QPalette::Disabled, role)));
+    return dimmed;
+}
+
 QColor windowTextOn(const QStyleOption& option, const QColor& fill)
 {
     const QColor text = option.palette.color(QPalette::WindowText);

@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QImage>
+#include <QPalette>
 #include <QPen>
 #include <QPoint>
 #include <QRect>
@@ -87,6 +88,10 @@ QColor clearerOn(const QColor& fill, const QColor& preferred, const QColor& othe
 // out at least Contrast::Dimmed, otherwise the enabled colour faded towards
 // the fill only as far as it still does (dimmed, never invisible).
 QColor dimmedOn(const QColor& fill, const QColor& enabled, const QColor& disabled);
+
+// The palette with its disabled colour of role dimmed on fill by dimmedOn
+// (from the active colour of that role), for text drawn from a palette.
+QPalette dimmedOnPalette(const QPalette& palette, const QColor& fill, QPalette::ColorRole role);
 
 // The text colour of an element's option (WindowText, the current group)
 // on fill, dimmed by dimmedOn when the option is disabled.

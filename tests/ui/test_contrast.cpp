@@ -20,16 +20,21 @@
 #include "StylePainting.h"
 #include "UiTestSupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QListView>
 #include <QMenu>
 #include <QPainter>
-#include <QComboBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QPushButton>
 #include <QStyleOption>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -315,16 +320,28 @@ void arrowToolButton(const Env& env, State s, bool glyph, QPainter* p)
     env.style->drawComplexControl(QStyle::CC_ToolButton, &o, p, &button);
 }
 
-// A push button with a menu: the drop-down arrow on the button's body.
-void menuPushButton(const Env& env, State s, bool glyph, QPainter* p)
+// Who a push button is drawn for: its own widget, a view whose delegate
+// draws it in a cell, or no widget at all (a preview).
+enum class DrawnFor { Button, View, Nothing };
+
+// A push button with a menu: the drop-down arrow on the button's body. A
+// checkable one is "on" when checked.
+Drawing menuPushButton(DrawnFor drawnFor)
 {
-    OptionPushButton button;
-    QMenu menu;
-    button.setMenu(&menu);
-    auto o = optionOf<QStyleOptionButton>(button, env, s, 80, 26, QStyle::State_None);
-    o.text.clear();
-    const LeftOut arrow(env, glyph, QStyle::PE_IndicatorArrowDown);
-    env.style->drawControl(QStyle::CE_PushButton, &o, p, &button);
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        OptionPushButton button;
+        QMenu menu;
+        QListView view;
+        button.setMenu(&menu);
+        button.setCheckable(s == On);
+        auto o = optionOf<QStyleOptionButton>(button, env, s, 80, 26, QStyle::State_Raised);
+        o.text.clear();
+        const QWidget* widget = drawnFor == DrawnFor::Button ? static_cast<QWidget*>(&button)
+                                : drawnFor == DrawnFor::View ? static_cast<QWidget*>(&view)
+                                                             : nullptr;
+        const LeftOut arrow(env, glyph, QStyle::PE_IndicatorArrowDown);
+        env.style->drawControl(QStyle::CE_PushButton, &o, p, widget);
+    };
 }
 
 // A push button's label.
@@ -379,6 +396,20 @@ Drawing subMenuArrow(bool inMenu)
     };
 }
 
+// A menu's section title (a separator with text); drawn without its glyph,
+// the title is written in no colour, so that the line beside it stays put.
+void menuSectionTitle(const Env& env, State s, bool glyph, QPainter* p)
+{
+    QMenu menu;
+    QStyleOptionMenuItem o = menuItem(env, s);
+    o.menuItemType = QStyleOptionMenuItem::Separator;
+    o.text = QStringLiteral("Brushes");
+    if (!glyph)
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            o.palette.setColor(group, QPalette::Text, Qt::transparent);
+    env.style->drawControl(QStyle::CE_MenuItem, &o, p, &menu);
+}
+
 void menuText(const Env& env, State s, bool glyph, QPainter* p)
 {
     QMenu menu;
@@ -388,8 +419,8 @@ void menuText(const Env& env, State s, bool glyph, QPainter* p)
     env.style->drawControl(QStyle::CE_MenuItem, &o, p, &menu);
 }
 
-// A progress bar at 60 %: the label lies on the chunks and on the groove.
-void progressLabel(const Env& env, State s, bool glyph, QPainter* p)
+// A progress bar at progress % with its label (or none) in the state.
+void drawProgressBar(const Env& env, State s, int progress, const QString& text, QPainter* p)
 {
     QProgressBar bar;
     QStyleOptionProgressBar o;
@@ -398,14 +429,75 @@ void progressLabel(const Env& env, State s, bool glyph, QPainter* p)
     o.palette = env.style->standardPalette();
     o.minimum = 0;
     o.maximum = 100;
-    o.progress = 60;
+    o.progress = progress;
     o.textVisible = true;
-    o.text = glyph ? QStringLiteral("60%") : QString();
+    o.text = text;
     o.textAlignment = Qt::AlignCenter;
     o.orientation = Qt::Horizontal;
     o.state = QStyle::State_Horizontal;
     applyState(o, s);
-    env.style->drawControl(QStyle::CE_ProgressBar, &o, p, nullptr);
+    env.style->drawControl(QStyle::CE_ProgressBar, &o, p, &bar);
+}
+
+// A progress bar's label at progress %: at 60 it lies on the chunks and on
+// the groove, at 100 on the chunks alone.
+Drawing progressLabel(int progress)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        drawProgressBar(env, s, progress, glyph ? QStringLiteral("%1%").arg(progress) : QString(), p);
+    };
+}
+
+// A progress bar's chunks (a full bar) on its groove (an empty one).
+void progressChunks(const Env& env, State s, bool glyph, QPainter* p)
+{
+    drawProgressBar(env, s, glyph ? 100 : 0, QString(), p);
+}
+
+// A check box or radio button, checked or not, as the widget draws itself.
+// Its indicator is the glyph.
+template <class Button>
+Drawing indicator(QStyle::PrimitiveElement element, bool checked)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        Button button;
+        button.setText(QStringLiteral("Relief"));
+        button.setChecked(checked);
+        QStyleOptionButton o;
+        o.initFrom(&button);
+        o.rect = QRect(0, 0, env.px(100), env.px(20));
+        o.palette = env.style->standardPalette();
+        o.text = button.text();
+        o.state = checked ? QStyle::State_On : QStyle::State_Off;
+        applyState(o, s);
+        const LeftOut mark(env, glyph, element);
+        const auto control = element == QStyle::PE_IndicatorCheckBox ? QStyle::CE_CheckBox : QStyle::CE_RadioButton;
+        env.style->drawControl(control, &o, p, &button);
+    };
+}
+
+// A sorted table's header section, drawn for its header view with the sort
+// arrow pointing up or down.
+Drawing sortedHeader(QStyleOptionHeader::SortIndicator sort)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        QTableWidget table(2, 2);
+        QHeaderView* header = table.horizontalHeader();
+        QStyleOptionHeader o;
+        o.initFrom(header);
+        o.rect = QRect(0, 0, env.px(100), env.px(22));
+        o.palette = env.style->standardPalette();
+        o.section = 0;
+        o.text = QStringLiteral("Name");
+        o.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        o.orientation = Qt::Horizontal;
+        o.position = QStyleOptionHeader::Beginning;
+        o.sortIndicator = sort;
+        o.state = QStyle::State_Raised | QStyle::State_Horizontal;
+        applyState(o, s);
+        const LeftOut arrow(env, glyph, QStyle::PE_IndicatorHeaderArrow);
+        env.style->drawControl(QStyle::CE_Header, &o, p, header);
+    };
 }
 
 // A triangular tab (the tab shape the skinned styles draw); the selected
@@ -576,14 +668,29 @@ const std::vector<Element>& elements()
         {"dock shade icon", {Normal, Hovered, Pressed, On, Disabled}, headerButton(QStyle::SP_TitleBarShadeButton, true)},
         {"dock float icon", {Normal, Hovered, Pressed, Disabled}, headerButton(QStyle::SP_TitleBarNormalButton, false)},
         {"tool button arrow", {Normal, Hovered, Pressed, Disabled}, arrowToolButton},
-        {"push button menu arrow", {Normal, Hovered, Pressed, Disabled}, menuPushButton},
+        {"push button menu arrow", {Normal, Hovered, Pressed, On, Disabled}, menuPushButton(DrawnFor::Button)},
+        {"push button menu arrow, view", {Normal, Hovered, Pressed, On, Disabled}, menuPushButton(DrawnFor::View)},
+        {"push button menu arrow, no widget", {Normal, Hovered, Pressed, On, Disabled},
+         menuPushButton(DrawnFor::Nothing)},
         {"push button text", {Normal, Hovered, Pressed, On, Disabled}, pushButtonText},
         {"menu check mark", {Normal, Hovered, Disabled}, menuMark(QStyleOptionMenuItem::NonExclusive)},
         {"menu radio mark", {Normal, Hovered, Disabled}, menuMark(QStyleOptionMenuItem::Exclusive)},
         {"sub-menu arrow", {Normal, Hovered}, subMenuArrow(true)},
         {"sub-menu arrow, no widget", {Normal, Hovered}, subMenuArrow(false)},
         {"menu text", {Normal, Hovered, Disabled}, menuText},
-        {"progress label", {Normal, Disabled}, progressLabel},
+        {"menu section title", {Normal, Disabled}, menuSectionTitle},
+        // A disabled indicator's frame and mark, dimmed yet visible.
+        {"check box", {Disabled}, indicator<QCheckBox>(QStyle::PE_IndicatorCheckBox, false)},
+        {"check box, checked", {Disabled}, indicator<QCheckBox>(QStyle::PE_IndicatorCheckBox, true)},
+        {"radio button", {Disabled}, indicator<QRadioButton>(QStyle::PE_IndicatorRadioButton, false)},
+        {"radio button, checked", {Disabled}, indicator<QRadioButton>(QStyle::PE_IndicatorRadioButton, true)},
+        {"header sort arrow, down", {Normal, Hovered, Pressed, Disabled}, sortedHeader(QStyleOptionHeader::SortDown)},
+        {"header sort arrow, up", {Normal, Hovered, Pressed, Disabled}, sortedHeader(QStyleOptionHeader::SortUp)},
+        {"progress label", {Normal, Disabled}, progressLabel(60)},
+        {"progress label, full", {Normal, Disabled}, progressLabel(100)},
+        // Chunks are no glyph: only a disabled bar's are held to a ratio,
+        // that of dimmed text.
+        {"progress chunks", {Disabled}, progressChunks},
         {"tab text", {Normal, Hovered, On, Disabled}, tabText},
         {"dock title text", {Normal, Disabled}, dockTitle},
         {"view item text", {Normal, On, Disabled}, viewItemText, QPalette::Base},
@@ -642,6 +749,29 @@ TEST_P(UiContrast, GlyphsStandOutFromWhatIsUnderThem)
     }
     if (::testing::Test::HasFailure() || qEnvironmentVariableIsSet("VELMORA_CONTRAST_TABLE"))
         std::printf("%s", table.str().c_str());
+}
+
+// A disabled progress bar is dimmed: its chunks and its label stand out
+// less than an enabled bar's (yet, the table says, visible), so that a full
+// bar shows whether it is enabled.
+TEST_P(UiContrast, ADisabledProgressBarIsDimmed)
+{
+    for (double scale : {1.0, 1.5}) {
+        const MadeStyle made = makeStyle(GetParam());
+        UiTest::InstalledSkin installed(scale, made.style);
+        const Env env{made.style, made.hiding, scale, QRect()};
+        Element full{"full progress bar", {}, progressLabel(100)};
+        Element chunks{"progress chunks", {}, progressChunks};
+        const auto contrastOf = [&](const Element& element, State s) {
+            int pixels = 0;
+            return glyphContrast(render(env, element, s, true), render(env, element, s, false), &pixels);
+        };
+        const QRect bar(0, 0, env.px(120), env.px(20));
+        EXPECT_NE(render(env, full, Normal, true).copy(bar), render(env, full, Disabled, true).copy(bar))
+            << "scale " << scale;
+        EXPECT_LT(contrastOf(full, Disabled), contrastOf(full, Normal)) << "label, scale " << scale;
+        EXPECT_LT(contrastOf(chunks, Disabled), contrastOf(chunks, Normal)) << "chunks, scale " << scale;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, UiContrast,
