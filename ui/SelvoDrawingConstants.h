@@ -35,6 +35,11 @@ constexpr const char* Arrow_CacheTag = "$selvo_ia";
 constexpr int Arrow_MinSide = 2;        // smaller rectangles draw nothing
 constexpr int Arrow_FootDivisor = 5;    // f = size / 5
 
+// A tab's close button: the style's own line picture (name relative to the
+// installed style's folder), cached per style, scale, mode and state.
+constexpr const char* TabClose_Icon = "std/tab_close";
+constexpr const char* TabClose_CacheTag = "$selvo_tc";
+
 // Tree branches.
 constexpr int Branch_BoxHalf = 3;       // half side of the expander box
 

@@ -10,6 +10,8 @@
 #include "SelvoDrawingConstants.h"
 #include "SelvoStyleDrawing.h"
 #include "StyleConstants.h"
+#include "StyleIcons.h"
+#include "StyleManager.h"
 #include "StylePainting.h"
 
 #include <QAbstractSpinBox>
@@ -339,6 +341,39 @@ void drawHeaderArrow(const SelvoStyle& style, const QStyleOption& option, QPaint
     style.QCommonStyle::drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, widget);
 }
 
+// A tab's close button (Qt's tab bar draws it on the tab, with no panel of
+// its own): the style's cross, in the ink of the current tab (whose button
+// is selected) or of the others, ringed while hovered or pressed, faded on
+// a disabled bar; centred, and fitted into a button smaller than it.
+void drawTabClose(const QStyleOption& option, QPainter* painter)
+{
+    QIcon::Mode mode = QIcon::Normal;
+    if (!enabled(option))
+        mode = QIcon::Disabled;
+    else if (option.state & (QStyle::State_Raised | QStyle::State_Sunken))
+        mode = QIcon::Active;
+    const QIcon::State state = (option.state & QStyle::State_Selected) ? QIcon::On : QIcon::Off;
+    // The picture comes from the installed style's folder at its scale.
+    const QString key = QString::asprintf("%s-%s-%g-%d-%d", Draw::TabClose_CacheTag,
+                                          qPrintable(StyleManager::realName(QLatin1String(Draw::TabClose_Icon))),
+                                          StyleManager::StyleScale(), static_cast<int>(mode), static_cast<int>(state));
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        const QIcon icon = iconByPrefix(QLatin1String(Draw::TabClose_Icon), QSize(-1, -1));
+        // A missing picture draws nothing.
+        if (icon.isNull())
+            return;
+        pixmap = icon.pixmap(icon.actualSize(QSize(MaxWidgetExtent, MaxWidgetExtent), mode, state), mode, state);
+        QPixmapCache::insert(key, pixmap);
+    }
+    const QRect& r = option.rect;
+    if (pixmap.isNull() || r.isEmpty())
+        return;
+    if (pixmap.width() > r.width() || pixmap.height() > r.height())
+        pixmap = pixmap.scaled(r.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter->drawPixmap(QStyle::alignedRect(option.direction, Qt::AlignCenter, pixmap.size(), r), pixmap);
+}
+
 // A menu mark's colour: the role the state asks for, unless the item's
 // background swallows it and the other of the two mark colours shows
 // better; a disabled mark dimmed, not lost.
@@ -664,6 +699,9 @@ void SelvoStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* cal
         return;
     case PE_IndicatorHeaderArrow:
         drawHeaderArrow(*this, *option, painter, widget);
+        return;
+    case PE_IndicatorTabClose:
+        drawTabClose(*option, painter);
         return;
     case PE_IndicatorMenuCheckMark:
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option))

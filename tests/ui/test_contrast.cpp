@@ -18,6 +18,7 @@
 #include "SkinStyleFixture.h"
 #include "StyleConstants.h"
 #include "StylePainting.h"
+#include "TabBar.h"
 #include "UiTestSupport.h"
 
 #include <QCheckBox>
@@ -500,6 +501,45 @@ Drawing sortedHeader(QStyleOptionHeader::SortIndicator sort)
     };
 }
 
+// The close button of a dock group's tab (the kit's own tab bar, two tabs),
+// on the current tab or on the other one: the bar is drawn without its
+// buttons, and with its glyph the button draws itself over it as Qt's tab
+// close button does (raised when hovered, sunken when pressed, selected on
+// the current tab).
+Drawing tabClose(bool current)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        Selvo::GUI::TabBar bar;
+        bar.setPalette(env.style->standardPalette());
+        bar.addTab(QStringLiteral("Layers"));
+        bar.addTab(QStringLiteral("History"));
+        bar.setEnabled(s != Disabled);
+        bar.resize(bar.sizeHint());
+        const auto side = static_cast<QTabBar::ButtonPosition>(
+            env.style->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, &bar));
+        for (int i = 0; i < bar.count(); ++i)
+            bar.tabButton(i, side)->hide();
+        bar.render(p, QPoint(), QRegion(), QWidget::DrawChildren);
+        if (!glyph)
+            return;
+        QWidget* button = bar.tabButton(current ? bar.currentIndex() : 1 - bar.currentIndex(), side);
+        QStyleOption o;
+        o.initFrom(button);
+        o.rect = QRect(QPoint(), button->size());
+        o.state |= QStyle::State_AutoRaise;
+        if (s == Hovered)
+            o.state |= QStyle::State_Raised;
+        if (s == Pressed)
+            o.state |= QStyle::State_Sunken;
+        if (current)
+            o.state |= QStyle::State_Selected;
+        p->save();
+        p->translate(button->geometry().topLeft());
+        env.style->drawPrimitive(QStyle::PE_IndicatorTabClose, &o, p, button);
+        p->restore();
+    };
+}
+
 // A triangular tab (the tab shape the skinned styles draw); the selected
 // tab is "on".
 void tabText(const Env& env, State s, bool glyph, QPainter* p)
@@ -686,6 +726,8 @@ const std::vector<Element>& elements()
         {"radio button, checked", {Disabled}, indicator<QRadioButton>(QStyle::PE_IndicatorRadioButton, true)},
         {"header sort arrow, down", {Normal, Hovered, Pressed, Disabled}, sortedHeader(QStyleOptionHeader::SortDown)},
         {"header sort arrow, up", {Normal, Hovered, Pressed, Disabled}, sortedHeader(QStyleOptionHeader::SortUp)},
+        {"tab close, current tab", {Normal, Hovered, Pressed, Disabled}, tabClose(true)},
+        {"tab close, other tab", {Normal, Hovered, Pressed, Disabled}, tabClose(false)},
         {"progress label", {Normal, Disabled}, progressLabel(60)},
         {"progress label, full", {Normal, Disabled}, progressLabel(100)},
         // Chunks are no glyph: only a disabled bar's are held to a ratio,

@@ -5,7 +5,9 @@
 
 #include "BaseStyle.h"
 #include "ExtendedElements.h"
+#include "ModernStyle.h"
 #include "Palette.h"
+#include "SkinStyleFixture.h"
 #include "StyleConstants.h"
 #include "StyleManager.h"
 #include "StylePainting.h"
@@ -618,6 +620,83 @@ TEST_F(UiPrimitives, DropDownArrowNeedsItsOwnOption)
 
 // --- every primitive leaves the painter as it found it ---------------------
 
+// --- the close button of a tab ------------------------------------------
+
+struct TabCloseCase {
+    double scale;
+    QRect button;
+    QRect picture; // where the picture is drawn
+};
+
+// What drawing the close button draws.
+std::vector<Drawn> tabCloseDrawn(const QStyle& style, const QStyleOption& option)
+{
+    RecordingDevice device;
+    QPainter painter(&device);
+    style.drawPrimitive(QStyle::PE_IndicatorTabClose, &option, &painter);
+    painter.end();
+    return device.items;
+}
+
+// The style's own cross (16 x 16 at scale 1.0, drawn at the scale), centred
+// in the button and fitted into one smaller than it.
+TEST(UiTabClose, ThePictureIsCentredAndFittedAtEveryScale)
+{
+    const TabCloseCase cases[] = {
+        {1.0, QRect(0, 0, 16, 16), QRect(0, 0, 16, 16)},  {1.0, QRect(4, 5, 40, 30), QRect(16, 12, 16, 16)},
+        {1.5, QRect(0, 0, 16, 16), QRect(0, 0, 16, 16)},  {1.5, QRect(4, 5, 40, 30), QRect(12, 8, 24, 24)},
+        {2.0, QRect(0, 0, 16, 16), QRect(0, 0, 16, 16)},  {2.0, QRect(4, 5, 40, 30), QRect(9, 5, 30, 30)},
+        {2.0, QRect(0, 0, 40, 40), QRect(4, 4, 32, 32)},
+    };
+    for (const TabCloseCase& c : cases) {
+        UiTest::InstalledSkin installed(c.scale);
+        QStyleOption o;
+        o.rect = c.button;
+        o.state = QStyle::State_Enabled | QStyle::State_AutoRaise;
+        o.palette = installed->standardPalette();
+        const auto items = tabCloseDrawn(*installed.style(), o);
+        ASSERT_EQ(items.size(), 1u) << c.scale;
+        EXPECT_EQ(items[0].kind, Drawn::Picture);
+        EXPECT_EQ(items[0].deviceRect().toRect(), c.picture) << c.scale << " in " << c.button.width();
+        EXPECT_EQ(items[0].image.size(), c.picture.size());
+    }
+}
+
+// The picture a tab's close button shows in a state: the current tab's
+// (its button selected) or another's; raised under the mouse, sunken
+// pressed.
+QImage tabClosePicture(const QStyle& style, QStyle::State state)
+{
+    QStyleOption o;
+    o.rect = QRect(0, 0, 16, 16);
+    o.state = state | QStyle::State_AutoRaise;
+    o.palette = style.standardPalette();
+    const auto items = tabCloseDrawn(style, o);
+    return items.size() == 1 ? items[0].image : QImage();
+}
+
+// The flat style's current tab is dark, its other tabs light: the current
+// tab's cross is drawn in another ink; under the mouse and pressed the
+// cross is ringed; disabled, it is faded.
+TEST(UiTabClose, EachStateHasItsPicture)
+{
+    UiTest::InstalledSkin installed(1.0, new ModernStyle);
+    using S = QStyle;
+    const S::State e = S::State_Enabled;
+    const QImage other = tabClosePicture(*installed.style(), e);
+    const QImage current = tabClosePicture(*installed.style(), e | S::State_Selected);
+    const QImage hovered = tabClosePicture(*installed.style(), e | S::State_Raised);
+    const QImage pressed = tabClosePicture(*installed.style(), e | S::State_Sunken);
+    const QImage disabled = tabClosePicture(*installed.style(), S::State_None);
+    ASSERT_FALSE(other.isNull());
+    EXPECT_NE(current, other);
+    EXPECT_NE(hovered, other);
+    EXPECT_EQ(pressed, hovered);
+    EXPECT_NE(disabled, other);
+    EXPECT_NE(tabClosePicture(*installed.style(), e | S::State_Selected | S::State_Raised), current);
+    EXPECT_NE(tabClosePicture(*installed.style(), S::State_Selected), current);
+}
+
 struct IsolationCase {
     const char* name;
     QStyle::PrimitiveElement element;
@@ -686,6 +765,7 @@ TEST_F(UiPrimitives, EveryPrimitiveLeavesThePainterAsItFoundIt)
          make<QStyleOptionHeader>(e, [](QStyleOptionHeader& h) { h.sortIndicator = QStyleOptionHeader::SortUp; }),
          nullptr},
         {"MenuCheckMark", S::PE_IndicatorMenuCheckMark, make<QStyleOptionMenuItem>(e, checked), nullptr},
+        {"TabClose", S::PE_IndicatorTabClose, make<QStyleOption>(hot | S::State_Selected), nullptr},
         {"MenuRadioMark", S::PE_IndicatorMenuCheckMark, make<QStyleOptionMenuItem>(e, exclusive), nullptr},
         {"ToolBarHandle", S::PE_IndicatorToolBarHandle, make<QStyleOption>(hot), nullptr},
         {"ToolBarSeparator", S::PE_IndicatorToolBarSeparator, make<QStyleOption>(hot), nullptr},

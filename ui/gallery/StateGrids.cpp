@@ -536,6 +536,28 @@ std::vector<Page> pages()
                         [](const Cell& c) {
                             control(c, S::CE_TabBarTab, tab(c, QTabBar::RoundedNorth, QStyleOptionTab::Middle));
                         }},
+                       // The dock kit's tabs: a close button at the tab's
+                       // end, the current tab's in "on", raised under the
+                       // mouse as Qt's tab close button is.
+                       {"tab close button", nullptr,
+                        [](const Cell& c) {
+                            auto o = tab(c, QTabBar::RoundedNorth, QStyleOptionTab::Middle);
+                            o.rect = c.centred(110, 26);
+                            control(c, S::CE_TabBarTab, o);
+                            const QSize side(c.style->pixelMetric(S::PM_TabCloseIndicatorWidth, nullptr, c.widget),
+                                             c.style->pixelMetric(S::PM_TabCloseIndicatorHeight, nullptr, c.widget));
+                            auto button = c.option<QStyleOption>(
+                                QRect(QPoint(o.rect.right() - c.px(4) - side.width() + 1,
+                                             o.rect.center().y() - side.height() / 2),
+                                      side));
+                            button.state &= ~(S::State_MouseOver | S::State_On);
+                            button.state |= S::State_AutoRaise;
+                            if (c.state & S::State_MouseOver)
+                                button.state |= S::State_Raised;
+                            if (c.on())
+                                button.state |= S::State_Selected;
+                            primitive(c, S::PE_IndicatorTabClose, button);
+                        }},
                        {"menu item", nullptr,
                         [](const Cell& c) {
                             auto o = menuItem(c, QStyleOptionMenuItem::Normal, QStringLiteral("Open\tCtrl+O"));
