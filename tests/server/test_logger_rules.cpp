@@ -263,7 +263,9 @@ TEST(LoggerLine, LevelTagsLocationAndNewline)
         {QtCriticalMsg, nullptr, "fn", "c", "[42] [12:34:56] [main] [crt] [cat] [fn] c\n"},
         {QtCriticalMsg, nullptr, nullptr, "c", "[42] [12:34:56] [main] [crt] [cat] c\n"},
         {QtFatalMsg, "g.cpp", "h", "f", "[42] [12:34:56] [main] [fatal] [cat] [g.cpp:7 h] f\n"},
-        {static_cast<QtMsgType>(9), nullptr, nullptr, "x", "[42] [12:34:56] [main] [#9] [cat] x\n"},
+        // The largest value the enum can hold (its values 0 to 4 need three
+        // bits) that names no level.
+        {static_cast<QtMsgType>(7), nullptr, nullptr, "x", "[42] [12:34:56] [main] [#7] [cat] x\n"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.expected);

@@ -457,22 +457,28 @@ TEST(MailboxRemovalDeathTest, NoThreadForTheEraserLeavesTheFileNotTheProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            TempDir dir;
-            const std::string path = dir.file("box");
-            Detail::setRemoveFileFunction(&neverRemove);
+            int code = 0;
             {
-                Pump p(path, kSmall, true);
-                // From here on no thread stack can be mapped.
-                rlimit limit{};
-                ::getrlimit(RLIMIT_AS, &limit);
-                std::size_t vmPages = 0;
-                std::ifstream("/proc/self/statm") >> vmPages;
-                limit.rlim_cur = vmPages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
-                if (::setrlimit(RLIMIT_AS, &limit) != 0)
-                    std::_Exit(12);
+                // Gone before the child exits: _Exit runs no destructor.
+                TempDir dir;
+                const std::string path = dir.file("box");
+                Detail::setRemoveFileFunction(&neverRemove);
+                {
+                    Pump p(path, kSmall, true);
+                    // From here on no thread stack can be mapped.
+                    rlimit limit{};
+                    ::getrlimit(RLIMIT_AS, &limit);
+                    std::size_t vmPages = 0;
+                    std::ifstream("/proc/self/statm") >> vmPages;
+                    limit.rlim_cur = vmPages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
+                    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+                        code = 12;
+                }
+                Detail::setRemoveFileFunction(nullptr);
+                if (code == 0 && !fileExists(path))
+                    code = 13;
             }
-            Detail::setRemoveFileFunction(nullptr);
-            std::_Exit(fileExists(path) ? 0 : 13);
+            std::_Exit(code);
         },
         ::testing::ExitedWithCode(0), "");
 }
