@@ -525,6 +525,32 @@ TEST_F(BrokerLink, DeadPeerReleasesAnUntimedSender)
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3);
 }
 
+// With the product's own times (every other test here shortens them), a
+// host waiting on a child that is killed is released by its child check,
+// long before the next periodic wake-up of an untimed wait.
+TEST_F(BrokerLink, AKilledChildReleasesItsHostSoonWithTheDefaultTimes)
+{
+    const VRPC::LinkTimes product = VRPC::defaultLinkTimes();
+    VRPC::setLinkTimes(product);
+    ::setenv("SELVO_RPC_TIMES", VRPC::formatLinkTimes(product).c_str(), 1);
+    connect();
+    const pid_t peer = static_cast<pid_t>(VRPC::processToNumberMaster(child_));
+    Clock::time_point killed;
+    std::thread killer([&] {
+        std::this_thread::sleep_for(300ms);
+        killed = Clock::now();
+        ::kill(peer, SIGKILL);
+    });
+    VRPC::Message r = send(kSilent, {}, 0);
+    const auto released = Clock::now();
+    killer.join();
+    EXPECT_EQ(r.type, 0);
+    EXPECT_FALSE(broker_->running());
+    EXPECT_TRUE(log_has("has ended"));
+    const auto afterKill = std::chrono::duration_cast<std::chrono::milliseconds>(released - killed);
+    EXPECT_LT(afterKill.count(), (product.syncPoll / 2).count()) << "milliseconds from the kill to the release";
+}
+
 TEST_F(BrokerLink, PeerHoldingTheSlotFailsTheWriterAfterTheSlotWait)
 {
     connect();
