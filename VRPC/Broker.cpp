@@ -7,10 +7,13 @@
 #include "VThunkChild.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+
+#include <sys/wait.h>
 
 namespace Selvo {
 namespace VRPC {
@@ -24,6 +27,16 @@ constexpr const char kSemaphoreName[] = "SELVO_VIDEO_FILTERS";
 const char* waiter_tag(std::int64_t waiter)
 {
     return waiter != 0 ? "[waiter]" : "[none]";
+}
+
+// A process ended by a request to end (a Ctrl-C given to the whole job, a
+// closed terminal, a SIGTERM) did as it was asked: that is no failure.
+bool ended_by_stop(int status)
+{
+    if (status == -1 || !WIFSIGNALED(status))
+        return false;
+    const int sig = WTERMSIG(status);
+    return sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
 }
 
 // The process-wide flag: set once the newest link end of this process shuts
@@ -179,6 +192,19 @@ void BrokerBase::wake_waiters()
     }
 }
 
+void BrokerBase::remove_files_of_ended_host()
+{
+    if (master_)
+        return; // the master removes its files when its end is destroyed
+    const std::uint64_t host = host_id.load();
+    if (host == 0 || processIsRunningSlave(static_cast<std::int64_t>(host)) || host_files_removed_.exchange(true))
+        return;
+    writeDebugLog("BrokerBase : host %llu has ended, its mailbox files go\n",
+                  static_cast<unsigned long long>(host));
+    reader_.removeMappedFile();
+    writer_.removeMappedFile();
+}
+
 void BrokerBase::shutdown()
 {
     writeDebugLog("BrokerBase dtor, basename = %s\n", basename_.c_str());
@@ -186,6 +212,7 @@ void BrokerBase::shutdown()
     reader_.signalShutdown();
     writer_.signalShutdown();
     wake_waiters();
+    remove_files_of_ended_host();
 
     // The filter application shuts down from its handler, on the receiver
     // thread: that receiver ends by itself once the handler returns.
@@ -351,17 +378,23 @@ void BrokerBase::watchdog()
 // ---------------------------------------------------------------------------
 // Sending
 
-bool BrokerBase::peer_gone(std::int64_t* pid) const
+bool BrokerBase::peer_gone(std::int64_t* pid, bool* stopped) const
 {
     if (!master_)
         return false; // the slave's watchdog looks after its host
+    if (stopped)
+        *stopped = false;
     // The process this side launched is the peer. The number in the mailbox
     // header is only the peer's own word: a child that wrote another one
     // there would never be seen dying.
     const std::int64_t launched = VThunk::getChildPID();
     if (launched > 0) {
         *pid = launched;
-        return !VThunk::childIsRunning();
+        if (VThunk::childIsRunning())
+            return false;
+        if (stopped)
+            *stopped = ended_by_stop(VThunk::childExitStatus());
+        return true;
     }
     // A peer this process did not launch: its number is all there is.
     const std::int64_t peer = static_cast<std::int64_t>(reader_.writerPid());
@@ -437,8 +470,12 @@ bool BrokerBase::take_slot(std::int32_t type, std::chrono::milliseconds bound, b
             // A master does not wait out the full bound for a child that has
             // died while it held the slot.
             std::int64_t pid = 0;
-            if (peer_gone(&pid)) {
-                showErrorToUser("Writer: the filter process %lld has ended", static_cast<long long>(pid));
+            bool stopped = false;
+            if (peer_gone(&pid, &stopped)) {
+                if (stopped)
+                    writeError("Writer: the filter process %lld was stopped\n", static_cast<long long>(pid));
+                else
+                    showErrorToUser("Writer: the filter process %lld has ended", static_cast<long long>(pid));
                 shutdown();
                 return false;
             }
@@ -550,11 +587,16 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
     auto done = [&] { return rec->arrived || !running(); };
     auto peer_check = [&] {
         std::int64_t pid = 0;
-        if (done() || !peer_gone(&pid))
+        bool stopped = false;
+        if (done() || !peer_gone(&pid, &stopped))
             return false;
         lk.unlock();
-        showErrorToUser("send_message_sync() : the filter process %lld has ended, msg %d",
-                        static_cast<long long>(pid), type);
+        if (stopped)
+            writeError("send_message_sync() : the filter process %lld was stopped, msg %d\n",
+                       static_cast<long long>(pid), type);
+        else
+            showErrorToUser("send_message_sync() : the filter process %lld has ended, msg %d",
+                            static_cast<long long>(pid), type);
         shutdown();
         lk.lock();
         return true;

@@ -144,10 +144,18 @@ private:
     bool take_slot(std::int32_t type, std::chrono::milliseconds bound, bool alert);
     bool write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
                     const Chunk* chunks, std::size_t count, std::uint64_t len);
-    bool peer_gone(std::int64_t* pid) const;
+    // Whether the peer has ended; `pid` receives its number and
+    // `stopped` whether it was asked to end (by SIGINT, SIGTERM or SIGHUP:
+    // a stop, as when the user stops the whole job, is no failure).
+    bool peer_gone(std::int64_t* pid, bool* stopped = nullptr) const;
     // The peer is alive but does not answer as it must: alert, shutdown, and
     // (master) the launched child is ended, as for a dead child.
     void peer_hung(const char* why);
+
+    // Slave: removes both mailbox files once the host has ended. A host
+    // that is killed or crashes cannot remove them itself, and nothing
+    // else would.
+    void remove_files_of_ended_host();
 
     // This end is down; the process-wide flag too when this is the newest
     // end of the process.
@@ -169,6 +177,7 @@ private:
     std::atomic<bool> stopped_{false};
     std::atomic<int> active_senders_{0}; // threads inside a send of this broker
     std::atomic<std::thread::id> receiver_id_{};
+    std::atomic<bool> host_files_removed_{false};
     std::mutex join_mtx_;
 
     std::mutex pending_mtx_;

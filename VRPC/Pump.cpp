@@ -337,6 +337,8 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
         if (::fstat(fd_, &mine) != 0 || ::fstat(mapping_->get_mapping_handle().handle, &mapped) != 0 ||
             mine.st_dev != mapped.st_dev || mine.st_ino != mapped.st_ino)
             throw std::runtime_error("Pump: unsafe mailbox file");
+        fileDevice_ = std::uint64_t(mine.st_dev);
+        fileInode_ = std::uint64_t(mine.st_ino);
 
         header_ = static_cast<MailboxHeader*>(region_->get_address());
         if (create) {
@@ -496,6 +498,22 @@ std::uint64_t Pump::writerPid() const
 void Pump::setWriterPid(std::uint64_t pid)
 {
     header_->writer_pid.store(pid);
+}
+
+bool Pump::removeMappedFile()
+{
+    struct stat st;
+    if (::lstat(path_.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (std::uint64_t(st.st_dev) != fileDevice_ || std::uint64_t(st.st_ino) != fileInode_)
+        return true; // another file by now: not ours to remove
+    const int err = removeFn.load()(path_.c_str());
+    if (err == 0 || err == ENOENT) {
+        writeDebugLog("Successfully removed %s\n", path_.c_str());
+        return true;
+    }
+    writeError("Can't remove %s: %s\n", path_.c_str(), std::strerror(err));
+    return false;
 }
 
 } // namespace VRPC

@@ -201,6 +201,13 @@ public:
     std::uint64_t writerPid() const;
     void setWriterPid(std::uint64_t pid);
 
+    // Removes the file at path() while that name still leads to the file
+    // this Pump mapped (a file made under the name since is left alone);
+    // the mapping stays usable. For an opening side whose creator has ended
+    // without removing its files. True when no file of this Pump is left
+    // at the path.
+    bool removeMappedFile();
+
 private:
     SlotWait waitOn(MailboxCounter& counter, const char* name, Clock::time_point deadline);
 
@@ -210,6 +217,9 @@ private:
     int fd_ = -1; // kept open for reserving storage; close-on-exec
     // Bytes from the start of the file whose storage this Pump has reserved.
     std::atomic<std::int64_t> reserved_{0};
+    // Which file was mapped: its device and inode.
+    std::uint64_t fileDevice_ = 0;
+    std::uint64_t fileInode_ = 0;
     std::unique_ptr<boost::interprocess::file_mapping> mapping_;
     std::unique_ptr<boost::interprocess::mapped_region> region_;
     MailboxHeader* header_ = nullptr;

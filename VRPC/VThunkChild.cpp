@@ -331,6 +331,12 @@ std::int64_t getChildPID()
     return VRPC::processToNumberMaster(thunkChild.load());
 }
 
+int childExitStatus()
+{
+    std::lock_guard<std::mutex> lock(childMutex());
+    return VRPC::processExitStatusMaster(thunkChild.load());
+}
+
 std::string pidAsString()
 {
     char text[16];

@@ -82,6 +82,9 @@ void doneChild();
 bool setChildPID(std::uint64_t pid);
 // The child's process number, 0 when none.
 std::int64_t getChildPID();
+// How the known child ended, as waitpid() reports it; -1 while it runs or
+// when no child is known.
+int childExitStatus();
 // This process's number as eight upper-case hexadecimal digits.
 std::string pidAsString();
 

@@ -85,9 +85,11 @@ std::string systemInfoText()
 
 // Ends the link: the broker is shut down (every wait of the link ends), the
 // pointer is cleared once no one sends through it, the render jobs are
-// given time to end, and only then is the broker destroyed.
+// given time to end, and only then is the broker destroyed. Jobs of a host
+// that has ended have nobody to answer: they are not waited for.
 bool stopServing()
 {
+    bool const answerable = hostAlive();
     Broker* broker = nullptr;
     {
         std::lock_guard<std::mutex> lk(smtx);
@@ -98,7 +100,7 @@ bool stopServing()
     broker = detach_broker();
     RenderJobs& jobs = RenderJobs::instance();
     jobs.stop();
-    bool const idle = jobs.waitIdle(kJobDrain);
+    bool const idle = jobs.waitIdle(answerable ? kJobDrain : std::chrono::seconds(0));
     drop_dialog_requests(dlgFlag);
     delete broker;
     return idle;

@@ -129,6 +129,32 @@ TEST(MailboxFile, CreatingOverAnExistingFileGivesAFreshZeroedOne)
     EXPECT_EQ(std::memcmp(p.payload(), zeros.data(), zeros.size()), 0);
 }
 
+// The opening side removes a mailbox whose creator has ended: the file it
+// mapped, never one made under the same name since; its mapping stays
+// usable afterwards.
+TEST(MailboxFile, AnOpenerRemovesOnlyTheFileItMapped)
+{
+    TempDir dir;
+    const std::string path = dir.file("box");
+    {
+        Pump creator(path, kSmall, true);
+        Pump opener(path, kSmall, false);
+        EXPECT_TRUE(opener.removeMappedFile());
+        EXPECT_FALSE(fileExists(path));
+        opener.setWriterPid(4242);
+        EXPECT_EQ(creator.writerPid(), 4242u);
+        EXPECT_TRUE(opener.removeMappedFile()); // nothing left to remove
+    }
+    {
+        Pump creator(path, kSmall, true);
+        Pump opener(path, kSmall, false);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        writeFile(path, "a newer file", 0600);
+        EXPECT_TRUE(opener.removeMappedFile());
+        EXPECT_EQ(readFile(path), "a newer file");
+    }
+}
+
 TEST(MailboxFile, PlantedSymlinkIsNeverFollowed)
 {
     TempDir dir;

@@ -1,0 +1,194 @@
+// The render program over the real link and filter application: a run
+// killed outright leaves neither mailbox files nor a filter application,
+// a filter application that cannot run says why where the user looks, and
+// render.log holds the link's notice once and no error for a stop.
+#include "VelmoraOfxSupport.h"
+
+#include <QImage>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+
+extern char **environ;
+
+using namespace VelmoraOfxTest;
+
+namespace {
+
+int countOf(const std::string &text, const std::string &needle)
+{
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+// Processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> kids;
+    for (const std::string &name : filesIn("/proc")) {
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = readFile("/proc/" + name + "/stat");
+        const auto close = stat.rfind(')');
+        char state = 0;
+        int ppid = 0;
+        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+            ppid == parent)
+            kids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return kids;
+}
+
+class RenderProgramLink : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The filter application's debug lines mark when a frame reaches it.
+        setenv("SELVO_RPC_LOG", "1", 1);
+        // The product's own link times: nothing here may rest on shortened
+        // bounds.
+        unsetenv("SELVO_RPC_TIMES");
+        // A filter application whose host dies is handed to this process,
+        // which can then see it end and collect it.
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        out = box.dir + "/painted";
+    }
+
+    void TearDown() override
+    {
+        const bool noChild = eventually([] { return childProcesses().empty(); }, std::chrono::milliseconds(5000));
+        for (pid_t kid : childProcesses()) {
+            kill(kid, SIGKILL);
+            waitpid(kid, nullptr, 0);
+        }
+        EXPECT_TRUE(noChild) << "a child process remains";
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        unsetenv("SELVO_RPC_LOG");
+    }
+
+    // Starts the render program; its standard output and error go to files
+    // of the sandbox.
+    pid_t startRender(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), VELMORA_OFX_RENDER);
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, (box.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        return pid;
+    }
+
+    // Waits (bounded) for the render program; its exit status, -1 when a
+    // signal ended it or it had to be killed.
+    int finish(pid_t pid)
+    {
+        int status = 0;
+        if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::milliseconds(60000))) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the render program did not end";
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Waits until the filter application has received `count` frames.
+    bool framesReached(int count)
+    {
+        return eventually([&] { return countOf(box.linkLog(), "[S]: M2S_Render\n") >= count; },
+                          std::chrono::milliseconds(60000));
+    }
+
+    // A frame of noise, large enough that painting it takes the engine a
+    // few seconds.
+    std::string writeNoiseFrame(const std::string &name, int w, int h)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        unsigned seed = 777;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                img.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255));
+            }
+        const std::string path = box.dir + "/" + name;
+        EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG", 0));
+        return path;
+    }
+
+    Sandbox box;
+    std::string out;
+};
+
+// No process can clean up after a SIGKILL itself: the filter application,
+// which sees its host gone, removes the mailbox files and ends.
+TEST_F(RenderProgramLink, AKilledRunLeavesNoMailboxFileAndNoFilterApplication)
+{
+    const std::string frame = writeNoiseFrame("large.png", 2400, 1800);
+    const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame});
+    ASSERT_TRUE(framesReached(1)) << readFile(box.dir + "/stderr");
+    const std::vector<pid_t> apps = childrenOf(render);
+    ASSERT_EQ(apps.size(), 1u);
+    ASSERT_EQ(filesIn(box.rpcDir).size(), 2u);
+
+    ASSERT_EQ(kill(render, SIGKILL), 0);
+    EXPECT_EQ(finish(render), -1);
+    EXPECT_TRUE(eventually([&] { return filesIn(box.rpcDir).empty(); }, std::chrono::milliseconds(3000)))
+        << "mailbox files remain after the kill";
+    EXPECT_TRUE(eventually([&] { return waitpid(apps[0], nullptr, WNOHANG) == apps[0]; },
+                           std::chrono::milliseconds(3000)))
+        << "the filter application still runs";
+}
+
+// A filter application that the system refuses to run: the reason is on
+// the terminal line and in render.log, not only in the link's own log.
+TEST_F(RenderProgramLink, AFilterApplicationThatCannotRunSaysWhyOnTheTerminalAndInTheLog)
+{
+    const std::string bundle = box.makeBundle("noexec", "");
+    const std::string app = bundle + "/Contents/Resources/VelmoraVideoMain.app/Contents/Linux-x86-64/VelmoraVideoMain";
+    ASSERT_TRUE(copyFile(std::string(VELMORA_OFX_BUNDLE) +
+                             "/Contents/Resources/VelmoraVideoMain.app/Contents/Linux-x86-64/VelmoraVideoMain",
+                         app, 0644));
+    const std::string frame = writeNoiseFrame("small.png", 16, 12);
+
+    const int exit = finish(startRender({"--bundle", bundle, "--out", out, frame}));
+
+    EXPECT_EQ(exit, 1);
+    const std::string err = readFile(box.dir + "/stderr");
+    const std::string firstLine = err.substr(0, err.find('\n'));
+    EXPECT_EQ(firstLine.rfind("velmora_ofx_render: the plug-in in " + bundle + " did not start: ", 0), 0u) << err;
+    EXPECT_NE(firstLine.find("Permission denied"), std::string::npos) << err;
+    EXPECT_NE(readFile(out + "/render.log").find(app + "': Permission denied\n"), std::string::npos)
+        << readFile(out + "/render.log");
+}
+
+// A second frame is under way when the user stops the run: render.log holds
+// the link's notice of its log files once, and no error for the filter
+// application that the stop ended.
+TEST_F(RenderProgramLink, TheLogHoldsTheLinksNoticeOnceAndNoErrorForAStop)
+{
+    const std::string first = writeNoiseFrame("first.png", 40, 30);
+    const std::string second = writeNoiseFrame("second.png", 1600, 1200);
+    const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, first, second});
+    ASSERT_TRUE(framesReached(2)) << readFile(box.dir + "/stderr");
+
+    ASSERT_EQ(kill(render, SIGINT), 0);
+    EXPECT_EQ(finish(render), 130);
+    EXPECT_EQ(readFile(box.dir + "/stderr"), "velmora_ofx_render: stopped by SIGINT; 1 of 2 frames painted\n");
+    const std::string log = readFile(out + "/render.log");
+    EXPECT_EQ(countOf(log, "Thunk log: "), 1) << log;
+    EXPECT_EQ(log.find("VRPC Error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has ended"), std::string::npos) << log;
+}
+
+} // namespace
