@@ -250,14 +250,16 @@ void SetupLogFilesIn(const std::string& folder)
     std::string slave;
     {
         std::lock_guard<std::mutex> lock(paths.mutex);
-        if (paths.thunkLogFile.empty() || paths.slaveLogFile.empty()) {
-            const std::string n = std::to_string(PickLogNumber(folder));
-            paths.thunkLogFile = capPath(folder + "/SelvoRPC_" + n + ".log");
-            paths.slaveLogFile = capPath(folder + "/Selvo_" + n + ".log");
-        }
+        if (!paths.thunkLogFile.empty() && !paths.slaveLogFile.empty())
+            return;
+        const std::string n = std::to_string(PickLogNumber(folder));
+        paths.thunkLogFile = capPath(folder + "/SelvoRPC_" + n + ".log");
+        paths.slaveLogFile = capPath(folder + "/Selvo_" + n + ".log");
         thunk = paths.thunkLogFile;
         slave = paths.slaveLogFile;
     }
+    // Said when the pair is chosen, not on each of the many host calls
+    // that keep it.
     std::fprintf(stderr, "\n* * *\nThunk log: %s\nAppLog: %s\n* * *\n", thunk.c_str(), slave.c_str());
 }
 

@@ -49,7 +49,8 @@ constexpr std::size_t kKeptLogFiles = 49;
 
 // Master: chooses both log paths (numbered pair "SelvoRPC_<n>.log" and
 // "Selvo_<n>.log" in GetLogPath(), pruning old ones) when either is still
-// empty, and prints both paths to standard error on every call.
+// empty, and then prints both paths to standard error; a call that keeps
+// the pair prints nothing.
 void SetupLogFiles();
 // Slave: takes the two paths received on the command line.
 void SetupLogFiles(const std::string& thunkLog, const std::string& slaveLog);

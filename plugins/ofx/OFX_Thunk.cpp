@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -164,6 +166,25 @@ void teardownLocked()
     child_ready = false;
 }
 
+// Why the filter application did not start, as one line on standard error
+// and as an error message to the host.
+void tellStartFailure(std::exception_ptr failure)
+{
+    std::string why = "unknown failure";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        why = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "Velmora Video cannot start its filter application: %s\n", why.c_str());
+    std::fflush(stderr);
+    const auto* ms = static_cast<const OfxMessageSuiteV1*>(suites[kSuiteMessage]);
+    if (ms && ms->message)
+        ms->message(nullptr, kOfxMessageError, "velmora.load", "Velmora Video cannot start its filter application: %s",
+                    why.c_str());
+}
+
 // The load action.
 OfxStatus initConnection()
 {
@@ -218,6 +239,11 @@ OfxStatus initConnection()
         child_ready = false;
         return kOfxStatFailed;
     } catch (...) {
+        // The filter application did not start (missing, or the system
+        // refused to run it): the user learns why where a host shows its
+        // messages and its standard error, not only in the link's log.
+        if (!launched)
+            tellStartFailure(std::current_exception());
         // The next load tries again; it must not find a child or a link of
         // this attempt still running.
         if (launched) {

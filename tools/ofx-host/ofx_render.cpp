@@ -720,7 +720,10 @@ int drive(Plugin &plugin, const Options &o, CheckedFrames &checked, ChatterLog &
                          plugin.describeInContext(kOfxImageEffectContextFilter))) {
         if (stopSignal())
             return 0;
-        fail("the plug-in in %s did not start; see %s", o.bundle.c_str(), log.path().c_str());
+        // What the plug-in told the host says why.
+        const std::string why = postedSince(plugin.host(), 0);
+        fail("the plug-in in %s did not start%s%s; see %s", o.bundle.c_str(), why.empty() ? "" : ": ", why.c_str(),
+             log.path().c_str());
         log.printTail(userErr);
         return 1;
     }

@@ -132,11 +132,12 @@ TEST(LogFiles, MasterPicksANumberedPairOnce)
     EXPECT_EQ(GetSlaveLogPath(), folder + "/Selvo_5.log");
     EXPECT_EQ(err, "\n* * *\nThunk log: " + folder + "/SelvoRPC_5.log\nAppLog: " + folder + "/Selvo_5.log\n* * *\n");
 
-    // Later host calls keep the pair (and print it again).
+    // Later host calls keep the pair and say nothing more: a host calls
+    // the plug-in dozens of times a frame.
     writeFile(folder + "/Selvo_9.log", "x");
     testing::internal::CaptureStderr();
     SetupLogFilesIn(folder);
-    EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(GetThunkLogPath(), folder + "/SelvoRPC_5.log");
     ResetLogFiles();
 }
