@@ -203,6 +203,22 @@ void stopEraserThreads()
     eraserThreads().stopAll();
 }
 
+bool readMailboxWriter(const std::string& path, std::int32_t capacity, std::uint64_t& writerPid)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    std::uint64_t pid = 0;
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                      (st.st_mode & 077) == 0 && std::uint64_t(st.st_size) == mailboxFileSize(capacity) &&
+                      ::pread(fd, &pid, sizeof pid, off_t(offsetof(MailboxHeader, writer_pid))) == ssize_t(sizeof pid);
+    ::close(fd);
+    if (ours)
+        writerPid = pid;
+    return ours;
+}
+
 namespace Detail {
 
 void setRemoveFileFunction(RemoveFileFn fn)

@@ -122,6 +122,11 @@ protected:
 // with its error line) and waits for them.
 void stopEraserThreads();
 
+// Whether `path` is a mailbox file of this user (a regular file, not a
+// symlink, owner-only, the size of a mailbox of `capacity`), read without
+// mapping it; `writerPid` receives the writer_pid of its header.
+bool readMailboxWriter(const std::string& path, std::int32_t capacity, std::uint64_t& writerPid);
+
 // Outcome of a wait on a mailbox counter.
 enum class SlotWait
 {

@@ -1,5 +1,6 @@
 #include "VThunkChild.h"
 
+#include "Pump.h"
 #include "RpcUtils.h"
 
 #include <climits>
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <sys/random.h>
@@ -92,6 +95,54 @@ std::string freshLeaf()
     std::snprintf(leaf, sizeof leaf, "vrpc%02x%02x%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3],
                   bytes[4], bytes[5], bytes[6], bytes[7]);
     return leaf;
+}
+
+// Whether `name` is a leaf made by freshLeaf() followed by `suffix`.
+bool isMailboxName(const std::string& name, const char* suffix)
+{
+    const std::string tail = suffix;
+    constexpr std::size_t kLeafBytes = 4 + 16; // "vrpc" and 16 hexadecimal digits
+    return name.size() == kLeafBytes + tail.size() && name.compare(0, 4, "vrpc") == 0 &&
+           name.find_first_not_of("0123456789abcdef", 4) == kLeafBytes && name.compare(kLeafBytes, tail.size(), tail) == 0;
+}
+
+void removeAbandoned(const std::string& path)
+{
+    if (::unlink(path.c_str()) == 0)
+        VRPC::writeDebugLog("sharedName(): removed the abandoned mailbox %s\n", path.c_str());
+}
+
+// Removes the mailbox pairs in `folder` whose processes have all ended: a
+// host killed together with its filter application (a whole job killed,
+// say) leaves its pair behind, and no one else would ever remove it. A pair
+// is abandoned when the host's number in its outgoing mailbox names no
+// running process and the filter application's number, once it wrote one,
+// does not either; anything else is left alone.
+void removeAbandonedMailboxes(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> bases;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (isMailboxName(name, "_m2s"))
+            bases.push_back(folder + name.substr(0, name.size() - 4));
+    }
+    ::closedir(dir);
+    for (const std::string& base : bases) {
+        std::uint64_t host = 0;
+        std::uint64_t server = 0;
+        if (!VRPC::readMailboxWriter(base + "_m2s", VRPC::kMailboxCapacity, host) || host == 0 ||
+            VRPC::processIsRunningSlave(static_cast<std::int64_t>(host)))
+            continue;
+        const bool pair = VRPC::readMailboxWriter(base + "_s2m", VRPC::kMailboxCapacity, server);
+        if (pair && server != 0 && VRPC::processIsRunningSlave(static_cast<std::int64_t>(server)))
+            continue;
+        removeAbandoned(base + "_m2s");
+        if (pair)
+            removeAbandoned(base + "_s2m");
+    }
 }
 
 std::string withSeparator(std::string folder)
@@ -183,6 +234,7 @@ std::string sharedName()
                 folder = "/tmp/";
             }
             buffer = folder + leaf;
+            removeAbandonedMailboxes(folder);
         }
         name = buffer;
     }

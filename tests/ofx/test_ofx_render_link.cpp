@@ -1,5 +1,6 @@
 // The render program over the real link and filter application: a run
-// killed outright leaves neither mailbox files nor a filter application,
+// killed outright leaves neither mailbox files nor a filter application (a
+// whole job killed leaves its files only until the next run),
 // a filter application that cannot run says why where the user looks, and
 // render.log holds the link's notice once and no error for a stop.
 #include "VelmoraOfxSupport.h"
@@ -148,6 +149,28 @@ TEST_F(RenderProgramLink, AKilledRunLeavesNoMailboxFileAndNoFilterApplication)
     EXPECT_TRUE(eventually([&] { return waitpid(apps[0], nullptr, WNOHANG) == apps[0]; },
                            std::chrono::milliseconds(3000)))
         << "the filter application still runs";
+}
+
+// Killed together, neither end can remove the mailbox files: the next run
+// does, and then leaves none of its own.
+TEST_F(RenderProgramLink, MailboxesOfAWholeKilledJobGoWithTheNextRun)
+{
+    const std::string frame = writeNoiseFrame("large.png", 1600, 1200);
+    const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame});
+    ASSERT_TRUE(framesReached(1)) << readFile(box.dir + "/stderr");
+    const std::vector<pid_t> apps = childrenOf(render);
+    ASSERT_EQ(apps.size(), 1u);
+    ASSERT_EQ(kill(apps[0], SIGKILL), 0);
+    ASSERT_EQ(kill(render, SIGKILL), 0);
+    EXPECT_EQ(finish(render), -1);
+    EXPECT_TRUE(eventually([&] { return waitpid(apps[0], nullptr, WNOHANG) == apps[0]; },
+                           std::chrono::milliseconds(3000)));
+    ASSERT_EQ(filesIn(box.rpcDir).size(), 2u) << "both ends were killed: nothing could remove them";
+
+    const std::string small = writeNoiseFrame("small.png", 16, 12);
+    EXPECT_EQ(finish(startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, small})), 0)
+        << readFile(box.dir + "/stderr");
+    EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "the killed job's mailbox files remain";
 }
 
 // A filter application that the system refuses to run: the reason is on

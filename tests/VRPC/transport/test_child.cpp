@@ -1,6 +1,7 @@
 #include "TransportTestSupport.h"
 
 #include "VRPC/Platform.h"
+#include "VRPC/Pump.h"
 #include "VRPC/RpcUtils.h"
 #include "VRPC/VThunkChild.h"
 
@@ -12,7 +13,9 @@
 #include <sstream>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Selvo::VRPC;
@@ -136,6 +139,61 @@ TEST(SharedName, MadeOncePerProcessAndFreshAfterAReset)
         VThunk::resetSharedName();
         EXPECT_TRUE(seen.insert(VThunk::sharedName()).second);
     }
+    VThunk::resetSharedName();
+}
+
+// A host killed together with its filter application leaves its mailbox
+// pair behind; the next start removes it, and only such pairs.
+TEST(SharedName, AStartRemovesOnlyMailboxesWhoseProcessesHaveAllEnded)
+{
+    TempDir dir;
+    ScopedEnv rpcDir("SELVO_RPC_DIR", dir.path());
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::uint64_t ended = std::uint64_t(child);
+    const std::uint64_t running = std::uint64_t(::getpid());
+    auto mailbox = [&](const std::string& name, std::uint64_t writer, std::uint64_t size, unsigned mode) {
+        const std::string path = dir.file(name);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
+        ASSERT_GE(fd, 0) << name;
+        ::fchmod(fd, mode);
+        EXPECT_EQ(::ftruncate(fd, off_t(size)), 0);
+        EXPECT_EQ(::pwrite(fd, &writer, sizeof writer, 16), ssize_t(sizeof writer));
+        ::close(fd);
+    };
+    const std::uint64_t full = mailboxFileSize(kMailboxCapacity);
+    struct Case
+    {
+        const char* what;
+        const char* base;
+        std::uint64_t host, server, size;
+        unsigned mode;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"both ended", "vrpc00000000000000a1", ended, ended, full, 0600, true},
+        {"host ended before its server wrote", "vrpc00000000000000a2", ended, 0, full, 0600, true},
+        {"the server still runs", "vrpc00000000000000a3", ended, running, full, 0600, false},
+        {"the host still runs", "vrpc00000000000000a4", running, ended, full, 0600, false},
+        {"no host number yet", "vrpc00000000000000a5", 0, 0, full, 0600, false},
+        {"not the size of a mailbox", "vrpc00000000000000a6", ended, ended, 4096, 0600, false},
+        {"readable by others", "vrpc00000000000000a7", ended, ended, full, 0644, false},
+        {"not a name the link makes", "vrpc00000000000000A8", ended, ended, full, 0600, false},
+        {"not a name the link makes", "box", ended, ended, full, 0600, false},
+    };
+    for (const Case& c : cases) {
+        mailbox(std::string(c.base) + "_m2s", c.host, c.size, c.mode);
+        mailbox(std::string(c.base) + "_s2m", c.server, c.size, c.mode);
+    }
+    VThunk::resetSharedName();
+    const std::string name = VThunk::sharedName();
+    EXPECT_EQ(name.substr(0, dir.path().size()), dir.path());
+    for (const Case& c : cases)
+        for (const char* suffix : {"_m2s", "_s2m"})
+            EXPECT_EQ(fileExists(dir.file(std::string(c.base) + suffix)), !c.removed) << c.what << suffix;
     VThunk::resetSharedName();
 }
 
