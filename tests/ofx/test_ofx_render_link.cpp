@@ -111,6 +111,26 @@ protected:
                           std::chrono::milliseconds(60000));
     }
 
+    // Starts painting a frame of noise of `w` x `h` pixels and waits until
+    // the filter application has it; `app` receives the filter
+    // application's number (0 when there is not exactly one).
+    pid_t startMidFrame(int w, int h, pid_t &app)
+    {
+        const std::string frame = writeNoiseFrame("large.png", w, h);
+        const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame});
+        EXPECT_TRUE(framesReached(1)) << readFile(box.dir + "/stderr");
+        const std::vector<pid_t> apps = childrenOf(render);
+        app = apps.size() == 1 ? apps[0] : 0;
+        return render;
+    }
+
+    // Whether the orphaned filter application `app` ends (and is collected
+    // by this process) within a few seconds.
+    static bool collected(pid_t app)
+    {
+        return eventually([&] { return waitpid(app, nullptr, WNOHANG) == app; }, std::chrono::milliseconds(3000));
+    }
+
     // A frame of noise, large enough that painting it takes the engine a
     // few seconds.
     std::string writeNoiseFrame(const std::string &name, int w, int h)
@@ -135,36 +155,29 @@ protected:
 // which sees its host gone, removes the mailbox files and ends.
 TEST_F(RenderProgramLink, AKilledRunLeavesNoMailboxFileAndNoFilterApplication)
 {
-    const std::string frame = writeNoiseFrame("large.png", 2400, 1800);
-    const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame});
-    ASSERT_TRUE(framesReached(1)) << readFile(box.dir + "/stderr");
-    const std::vector<pid_t> apps = childrenOf(render);
-    ASSERT_EQ(apps.size(), 1u);
+    pid_t app = 0;
+    const pid_t render = startMidFrame(2400, 1800, app);
+    ASSERT_GT(app, 0);
     ASSERT_EQ(filesIn(box.rpcDir).size(), 2u);
 
     ASSERT_EQ(kill(render, SIGKILL), 0);
     EXPECT_EQ(finish(render), -1);
     EXPECT_TRUE(eventually([&] { return filesIn(box.rpcDir).empty(); }, std::chrono::milliseconds(3000)))
         << "mailbox files remain after the kill";
-    EXPECT_TRUE(eventually([&] { return waitpid(apps[0], nullptr, WNOHANG) == apps[0]; },
-                           std::chrono::milliseconds(3000)))
-        << "the filter application still runs";
+    EXPECT_TRUE(collected(app)) << "the filter application still runs";
 }
 
 // Killed together, neither end can remove the mailbox files: the next run
 // does, and then leaves none of its own.
 TEST_F(RenderProgramLink, MailboxesOfAWholeKilledJobGoWithTheNextRun)
 {
-    const std::string frame = writeNoiseFrame("large.png", 1600, 1200);
-    const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame});
-    ASSERT_TRUE(framesReached(1)) << readFile(box.dir + "/stderr");
-    const std::vector<pid_t> apps = childrenOf(render);
-    ASSERT_EQ(apps.size(), 1u);
-    ASSERT_EQ(kill(apps[0], SIGKILL), 0);
+    pid_t app = 0;
+    const pid_t render = startMidFrame(1600, 1200, app);
+    ASSERT_GT(app, 0);
+    ASSERT_EQ(kill(app, SIGKILL), 0);
     ASSERT_EQ(kill(render, SIGKILL), 0);
     EXPECT_EQ(finish(render), -1);
-    EXPECT_TRUE(eventually([&] { return waitpid(apps[0], nullptr, WNOHANG) == apps[0]; },
-                           std::chrono::milliseconds(3000)));
+    EXPECT_TRUE(collected(app));
     ASSERT_EQ(filesIn(box.rpcDir).size(), 2u) << "both ends were killed: nothing could remove them";
 
     const std::string small = writeNoiseFrame("small.png", 16, 12);
