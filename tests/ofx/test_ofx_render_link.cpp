@@ -7,11 +7,10 @@
 
 #include <QImage>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 
-extern char **environ;
+#include <algorithm>
+#include <random>
 
 using namespace VelmoraOfxTest;
 
@@ -76,33 +75,12 @@ protected:
     pid_t startRender(std::vector<std::string> args)
     {
         args.insert(args.begin(), VELMORA_OFX_RENDER);
-        std::vector<char *> argv;
-        for (std::string &a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 2, (box.dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        return pid;
+        return startWithOutputIn(std::move(args), box.dir + "/stdout", box.dir + "/stderr");
     }
 
     // Waits (bounded) for the render program; its exit status, -1 when a
     // signal ended it or it had to be killed.
-    int finish(pid_t pid)
-    {
-        int status = 0;
-        if (!eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::milliseconds(60000))) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the render program did not end";
-            return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    static int finish(pid_t pid) { return exitWithin(pid, std::chrono::milliseconds(60000)); }
 
     // Waits until the filter application has received `count` frames.
     bool framesReached(int count)
@@ -111,14 +89,15 @@ protected:
                           std::chrono::milliseconds(60000));
     }
 
-    // Starts painting a frame of noise of `w` x `h` pixels and waits until
-    // the filter application has it; `app` receives the filter
-    // application's number (0 when there is not exactly one).
+    // Starts painting a frame of noise of `w` x `h` pixels and returns once
+    // the filter application has painted it for a second; `app` receives
+    // the filter application's number (0 when there is not exactly one).
     pid_t startMidFrame(int w, int h, pid_t &app)
     {
         const std::string frame = writeNoiseFrame("large.png", w, h);
         const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame});
         EXPECT_TRUE(framesReached(1)) << readFile(box.dir + "/stderr");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         const std::vector<pid_t> apps = childrenOf(render);
         app = apps.size() == 1 ? apps[0] : 0;
         return render;
@@ -135,13 +114,10 @@ protected:
     // few seconds.
     std::string writeNoiseFrame(const std::string &name, int w, int h)
     {
-        QImage img(w, h, QImage::Format_RGB32);
-        unsigned seed = 777;
+        QImage img(w, h, QImage::Format_RGB888);
+        std::mt19937 noise(777);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                img.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255));
-            }
+            std::generate(img.scanLine(y), img.scanLine(y) + 3 * w, [&] { return static_cast<uchar>(noise()); });
         const std::string path = box.dir + "/" + name;
         EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG", 0));
         return path;
