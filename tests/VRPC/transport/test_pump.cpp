@@ -489,17 +489,20 @@ TEST(MailboxRemovalDeathTest, NoThreadForTheEraserLeavesTheFileNotTheProcess)
                 TempDir dir;
                 const std::string path = dir.file("box");
                 Detail::setRemoveFileFunction(&neverRemove);
+                rlimit before{};
+                ::getrlimit(RLIMIT_AS, &before);
                 {
                     Pump p(path, kSmall, true);
                     // From here on no thread stack can be mapped.
-                    rlimit limit{};
-                    ::getrlimit(RLIMIT_AS, &limit);
+                    rlimit limit = before;
                     std::size_t vmPages = 0;
                     std::ifstream("/proc/self/statm") >> vmPages;
                     limit.rlim_cur = vmPages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
                     if (::setrlimit(RLIMIT_AS, &limit) != 0)
                         code = 12;
                 }
+                // The folder's removal may need memory again.
+                ::setrlimit(RLIMIT_AS, &before);
                 Detail::setRemoveFileFunction(nullptr);
                 if (code == 0 && !fileExists(path))
                     code = 13;
