@@ -78,9 +78,15 @@ std::string folderFromEnvironment()
 
 // A fresh leaf nobody can guess: 16 hexadecimal digits from the kernel's
 // random source.
+// A leaf: this prefix, then the random bytes as lower-case hexadecimal.
+constexpr char kLeafPrefix[] = "vrpc";
+constexpr std::size_t kLeafPrefixBytes = sizeof kLeafPrefix - 1;
+constexpr std::size_t kLeafRandomBytes = 8;
+constexpr std::size_t kLeafBytes = kLeafPrefixBytes + 2 * kLeafRandomBytes;
+
 std::string freshLeaf()
 {
-    unsigned char bytes[8] = {};
+    unsigned char bytes[kLeafRandomBytes] = {};
     std::size_t got = 0;
     while (got < sizeof bytes) {
         const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
@@ -91,9 +97,12 @@ std::string freshLeaf()
         }
         got += std::size_t(n);
     }
-    char leaf[32];
-    std::snprintf(leaf, sizeof leaf, "vrpc%02x%02x%02x%02x%02x%02x%02x%02x", bytes[0], bytes[1], bytes[2], bytes[3],
-                  bytes[4], bytes[5], bytes[6], bytes[7]);
+    std::string leaf = kLeafPrefix;
+    for (unsigned char b : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        leaf += hex;
+    }
     return leaf;
 }
 
@@ -101,9 +110,9 @@ std::string freshLeaf()
 bool isMailboxName(const std::string& name, const char* suffix)
 {
     const std::string tail = suffix;
-    constexpr std::size_t kLeafBytes = 4 + 16; // "vrpc" and 16 hexadecimal digits
-    return name.size() == kLeafBytes + tail.size() && name.compare(0, 4, "vrpc") == 0 &&
-           name.find_first_not_of("0123456789abcdef", 4) == kLeafBytes && name.compare(kLeafBytes, tail.size(), tail) == 0;
+    return name.size() == kLeafBytes + tail.size() && name.compare(0, kLeafPrefixBytes, kLeafPrefix) == 0 &&
+           name.find_first_not_of("0123456789abcdef", kLeafPrefixBytes) == kLeafBytes &&
+           name.compare(kLeafBytes, tail.size(), tail) == 0;
 }
 
 void removeAbandoned(const std::string& path)

@@ -177,12 +177,12 @@ void tellStartFailure(std::exception_ptr failure)
         why = e.what();
     } catch (...) {
     }
-    std::fprintf(stderr, "Velmora Video cannot start its filter application: %s\n", why.c_str());
+    const std::string text = "Velmora Video cannot start its filter application: " + why;
+    std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     const auto* ms = static_cast<const OfxMessageSuiteV1*>(suites[kSuiteMessage]);
     if (ms && ms->message)
-        ms->message(nullptr, kOfxMessageError, "velmora.load", "Velmora Video cannot start its filter application: %s",
-                    why.c_str());
+        ms->message(nullptr, kOfxMessageError, "velmora.load", "%s", text.c_str());
 }
 
 // The load action.
