@@ -13,8 +13,9 @@
 // the same file and no painting may be a listed frame, else nothing starts
 // (exit 2); each frame is painted as the check read it; an opaque frame
 // comes out as an opaque (RGB) picture; a picture is written complete or
-// not at all; a stop signal (Ctrl-C,
-// SIGTERM, SIGHUP) ends the run at once with 128 + the signal's number.
+// not at all; a stop signal (Ctrl-C, SIGTERM, SIGHUP) ends the run at once
+// with 128 + the signal's number; a closed standard output only silences
+// the lines, the frames go on.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
                                              QLatin1Char('-') + slug(preset->name) + QStringLiteral(".png"));
     };
     Tools::installStopSignals();
+    Tools::outliveClosedOutput();
     Tools::RunRules rules;
     rules.targetOf = targetOf;
     rules.sizeProblem = sizeProblem;

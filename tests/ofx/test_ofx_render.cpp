@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 
@@ -86,10 +87,10 @@ protected:
     }
 
     // Starts `all` (the program's path, then its arguments) as startRender
-    // does.
-    pid_t startProgram(std::vector<std::string> all)
+    // does; with `output` its standard output goes there instead.
+    pid_t startProgram(std::vector<std::string> all, int output = -1)
     {
-        return startWithOutputIn(std::move(all), box.dir + "/stdout", box.dir + "/stderr");
+        return startWithOutputIn(std::move(all), box.dir + "/stdout", box.dir + "/stderr", output);
     }
 
     // Waits (bounded) for a started program; its exit status, or -1 when it
@@ -543,6 +544,51 @@ TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
     }
     unsetenv("VELMORA_FAKE_JOURNAL");
     unsetenv("VELMORA_FAKE_RENDER_MS");
+}
+
+// A closed output pipe (`| head -1`) does not end a run: the lines are a
+// report, the pictures are the job. Both roads paint every frame without
+// their lines, and the render program ends the filter application and
+// removes the link's files as after any run.
+TEST_F(RenderProgram, AClosedOutputPipeLeavesThePicturesToCome)
+{
+    const std::string bundle = fakeAppBundle("fake");
+    const std::vector<std::string> frames = {writeFrame("a.png", 16, 12, false), writeFrame("b.png", 12, 10, true),
+                                             writeFrame("c.png", 8, 6, false)};
+    const std::string out = box.dir + "/painted";
+    struct Road {
+        std::vector<std::string> command;
+        std::vector<std::string> pictures;
+    };
+    std::vector<Road> roads = {{{VELMORA_OFX_RENDER, "--bundle", bundle}, {"a.png", "b.png", "c.png"}}};
+#ifdef VELMORA_PAINT
+    roads.push_back({{VELMORA_PAINT}, {"a-default.png", "b-default.png", "c-default.png"}});
+#endif
+    for (Road &road : roads) {
+        SCOPED_TRACE(road.command[0]);
+        removeTree(out);
+        int pipeEnds[2];
+        ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+        // Nobody reads: the first line written breaks the pipe.
+        close(pipeEnds[0]);
+        road.command.insert(road.command.end(), {"--out", out});
+        road.command.insert(road.command.end(), frames.begin(), frames.end());
+        const pid_t pid = startProgram(road.command, pipeEnds[1]);
+        close(pipeEnds[1]);
+        const RunResult r = finish(pid);
+
+        EXPECT_EQ(r.exit, 0) << "ended by a signal (-1) or a failure: " << r.err;
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> pictures;
+        for (const std::string &f : filesIn(out))
+            if (f != "render.log") {
+                pictures.push_back(f);
+                EXPECT_TRUE(decodesCompletely(out + "/" + f)) << f << " is not a complete picture";
+            }
+        std::sort(pictures.begin(), pictures.end());
+        EXPECT_EQ(pictures, road.pictures);
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+    }
 }
 
 // Test effects that take only RGBA images, or only float images, and fail

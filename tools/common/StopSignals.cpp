@@ -34,6 +34,8 @@ extern "C" void onStopSignal(int sig)
     errno = saved;
 }
 
+extern "C" void onClosedPipe(int) {}
+
 // Wakes the thread waiting in waitUntil() to look at its condition again.
 void wakeWaiter()
 {
@@ -68,6 +70,21 @@ bool waitUntil(const std::function<bool()> &done)
     }
 }
 
+// Sends `sig` to `handler` from now on, unless it was ignored when the
+// program started (a run in the background with nohup, say).
+void catchUnlessIgnored(int sig, void (*handler)(int))
+{
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    // Interrupted system calls of the other threads carry on.
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(sig, &sa, nullptr);
+}
+
 } // namespace
 
 bool installStopSignals()
@@ -79,18 +96,14 @@ bool installStopSignals()
         return false;
     gWakeRead = fds[0];
     gWakeWrite = fds[1];
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction sa {};
-        sa.sa_handler = onStopSignal;
-        sigemptyset(&sa.sa_mask);
-        // Interrupted system calls of the other threads carry on.
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(sig, &sa, nullptr);
-    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        catchUnlessIgnored(sig, onStopSignal);
     return true;
+}
+
+void outliveClosedOutput()
+{
+    catchUnlessIgnored(SIGPIPE, onClosedPipe);
 }
 
 int stopSignal()

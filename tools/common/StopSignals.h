@@ -23,6 +23,13 @@ namespace Tools {
 // say) stays ignored. False when the wake-up pipe cannot be made.
 bool installStopSignals();
 
+// A closed output (a pipe whose reader has gone, as with `| head -1`) does
+// not end the run: the lines are a report and the pictures the job.
+// SIGPIPE gets a handler that does nothing, so that a write to such a pipe
+// fails instead of killing the process (a program started from here gets
+// the default action back). A SIGPIPE ignored at the start stays ignored.
+void outliveClosedOutput();
+
 // The first stop signal received, or 0.
 int stopSignal();
 

@@ -15,7 +15,8 @@
 // printed first, and its last lines follow the reason when a frame fails.
 // Errors are one line each on standard error; the exit status is 0 when
 // every frame was painted, 1 when one failed or the plug-in did not start,
-// 2 for wrong arguments or frames that cannot be painted at all.
+// 2 for wrong arguments or frames that cannot be painted at all. A closed
+// standard output only silences the lines; the frames go on.
 #include "FrameFiles.h"
 #include "OfxHarness.h"
 #include "StopSignals.h"
@@ -801,6 +802,7 @@ int main(int argc, char **argv)
         return 0;
     // From here on a stop signal ends the run cleanly instead of killing it.
     Selvo::Tools::installStopSignals();
+    Selvo::Tools::outliveClosedOutput();
     CheckedFrames checked;
     if (const int bad = checkFrames(o, checked))
         return bad;
