@@ -104,18 +104,21 @@ protected:
         return r;
     }
 
-    // A frame of noise: large frames take a while to write.
+    // A frame of coarse noise, four levels a channel: a large one takes a
+    // while to paint, and a picture of it (or of its inverse) seconds to
+    // compress and write. Stored uncompressed, so that making it is quick.
     std::string writeNoiseFrame(const std::string &name, int w, int h)
     {
         QImage img(w, h, QImage::Format_RGB32);
         unsigned seed = 12345;
+        auto level = [&](int shift) { return static_cast<int>((seed >> shift) & 3) * 60; };
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 seed = seed * 1103515245u + 12345u;
-                img.setPixel(x, y, qRgb(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255));
+                img.setPixel(x, y, qRgb(level(30), level(28), level(26)));
             }
         const std::string path = box.dir + "/" + name;
-        EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG", 0));
+        EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG", 100));
         return path;
     }
 
@@ -472,6 +475,12 @@ pid_t fakeAppPid(const std::string &journal)
     return at == std::string::npos ? 0 : static_cast<pid_t>(std::stoi(text.substr(at + 10)));
 }
 
+// How soon a stop must take effect, from the signal to the program's end:
+// generous for a run that has only to leave its frame and end the filter
+// application (a tenth of a second here), and well short of writing the
+// large noise frame's picture (about five seconds).
+constexpr std::chrono::seconds kStopTakesEffect{2};
+
 TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
 {
     const std::string bundle = fakeAppBundle("fake");
@@ -479,8 +488,10 @@ TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
     setenv("VELMORA_FAKE_JOURNAL", journal.c_str(), 1);
     const std::string small = writeFrame("small.png", 16, 12, false);
     const std::string other = writeFrame("other.png", 12, 10, true);
-    const std::string large = writeNoiseFrame("large.png", 2400, 1800);
+    const std::string large = writeNoiseFrame("large.png", 4000, 3000);
     const std::string out = box.dir + "/painted";
+    // A render that does not return after a stop is waited for this long.
+    constexpr std::chrono::seconds kRenderBound{10};
 
     struct Case {
         const char *moment;
@@ -491,10 +502,11 @@ TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
         std::function<bool(pid_t)> marker; // when to send the signal
         std::vector<std::string> painted;  // complete pictures expected afterwards
         int paintedCount;
+        bool renderHeld = false; // the filter application ignores the stop and never answers
     };
     const std::vector<Case> cases = {
         {"before the first frame", SIGTERM, "ok", "60000", {small, other},
-         [&](pid_t) { return !filesIn(box.rpcDir).empty(); }, {}, 0},
+         [&](pid_t) { return !filesIn(box.rpcDir).empty() && fakeAppPid(journal) != 0; }, {}, 0},
         {"in the middle of a frame that never ends", SIGINT, "silent", "0", {small, other},
          [&](pid_t) { return readFile(journal).find("render unanswered") != std::string::npos; }, {}, 0},
         {"while a picture is written", SIGHUP, "ok", "0", {large},
@@ -502,6 +514,8 @@ TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
         {"after a frame, with the next one under way", SIGINT, "ok", "0", {small, large},
          [&](pid_t) { return readFile(box.dir + "/stdout").find("frame 1 of 2") != std::string::npos; },
          {"small.png"}, 1},
+        {"in a render the filter application holds, ignoring the stop", SIGTERM, "stubborn", "0", {small, other},
+         [&](pid_t) { return readFile(journal).find("render unanswered") != std::string::npos; }, {}, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.moment);
@@ -519,19 +533,30 @@ TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
         const pid_t pid = startRender(args);
         ASSERT_TRUE(eventually([&] { return c.marker(pid); }, std::chrono::milliseconds(30000)));
         const pid_t app = fakeAppPid(journal);
+        ASSERT_GT(app, 0) << "the filter application runs";
+        const auto signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(pid, c.signal), 0);
         const RunResult r = finish(pid);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - signalled);
 
         EXPECT_EQ(r.exit, 128 + c.signal) << r.err;
         const std::string name = c.signal == SIGINT ? "SIGINT" : c.signal == SIGTERM ? "SIGTERM" : "SIGHUP";
-        const std::vector<std::string> err = linesOf(r.err);
-        ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.back(), "velmora_ofx_render: stopped by " + name + "; " + std::to_string(c.paintedCount) +
-                                  " of " + std::to_string(c.frames.size()) + " frames painted");
+        EXPECT_EQ(r.err, c.renderHeld ? "velmora_ofx_render: stopped by " + name +
+                                            "; the plug-in did not return from its render within 10 s, so the "
+                                            "program ends without it\n"
+                                      : "velmora_ofx_render: stopped by " + name + "; " +
+                                            std::to_string(c.paintedCount) + " of " +
+                                            std::to_string(c.frames.size()) + " frames painted\n");
+        const std::chrono::milliseconds bound =
+            kStopTakesEffect + (c.renderHeld ? kRenderBound : std::chrono::seconds(0));
+        EXPECT_LT(took.count(), bound.count()) << "ms from the signal to the program's end";
         EXPECT_EQ(r.out.find(" frames painted, "), std::string::npos) << "no summary after a stop: " << r.out;
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
-        EXPECT_TRUE(app == 0 || eventually([&] { return kill(app, 0) != 0; }, std::chrono::milliseconds(3000)))
-            << "the filter application still runs";
+        const bool appEnded = eventually([&] { return kill(app, 0) != 0; }, std::chrono::milliseconds(3000));
+        EXPECT_TRUE(appEnded) << "the filter application still runs";
+        if (!appEnded)
+            kill(app, SIGKILL);
         EXPECT_EQ(readFile(out + "/large.png"), earlier) << "the earlier picture was replaced";
         std::vector<std::string> pictures;
         for (const std::string &f : filesIn(out)) {

@@ -19,6 +19,7 @@
 // standard output only silences the lines; the frames go on.
 #include "FrameFiles.h"
 #include "OfxHarness.h"
+#include "StartedProcesses.h"
 #include "StopSignals.h"
 #include "VRPC/Messages.h"
 
@@ -27,9 +28,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -493,7 +492,7 @@ public:
     bool finishAfterStop(Host &host, std::chrono::milliseconds bound)
     {
         host.abortFlag = 1;
-        passSignalToChildren(stopSignal());
+        Selvo::Tools::signalChildren(stopSignal());
         const auto end = std::chrono::steady_clock::now() + bound;
         while (!work_.done()) {
             if (std::chrono::steady_clock::now() >= end)
@@ -504,37 +503,30 @@ public:
     }
 
 private:
-    static void passSignalToChildren(int sig)
-    {
-        const pid_t self = ::getpid();
-        DIR *proc = ::opendir("/proc");
-        if (!proc)
-            return;
-        while (dirent *e = ::readdir(proc)) {
-            const std::string name = e->d_name;
-            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            std::ifstream in("/proc/" + name + "/stat");
-            std::string stat;
-            std::getline(in, stat);
-            const auto close = stat.rfind(')');
-            char state = 0;
-            int ppid = 0;
-            if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-                ppid == self && state != 'Z')
-                ::kill(static_cast<pid_t>(std::stoi(name)), sig);
-        }
-        ::closedir(proc);
-    }
-
     // Outlives this object while a render left behind by a stop runs on.
     std::shared_ptr<std::atomic<OfxStatus>> status_;
     Selvo::Tools::StoppableWork work_;
 };
 
 // How long a render may take to return after a stop before the program
-// leaves without it.
+// leaves without it, and how long a killed child may then take to end.
 constexpr std::chrono::seconds kRenderStopBound{10};
+constexpr std::chrono::milliseconds kKilledChildBound{2000};
+
+// After a stop the plug-in's render has not returned within the bound, so
+// the program ends without it. That render still runs on its thread and
+// uses the host's state and the plug-in's, so none of it is torn down: no
+// destructor runs and the plug-in stays loaded until the process is gone.
+// What the plug-in would have ended on its unloading is ended here: the
+// processes it started (they ignored the stop) and the link's files.
+[[noreturn]] void endWithoutTheRender()
+{
+    Selvo::Tools::killChildren(kKilledChildBound);
+    Selvo::Tools::removeMappedMailboxes();
+    fail("stopped by %s; the plug-in did not return from its render within %lld s, so the program ends without it",
+         Selvo::Tools::signalName(stopSignal()).c_str(), static_cast<long long>(kRenderStopBound.count()));
+    std::_Exit(Selvo::Tools::stopStatus(stopSignal()));
+}
 
 enum class FrameResult { Painted, Failed, Stopped };
 
@@ -589,13 +581,8 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, Checked
     FrameRender render(inst, static_cast<double>(index), srcDesc.bounds);
     OfxStatus rs = kOfxStatFailed;
     if (!render.wait(rs)) {
-        if (!render.finishAfterStop(host, kRenderStopBound)) {
-            fail("stopped by %s; the plug-in did not return from its render within %lld s, so the program ends "
-                 "without it",
-                 Selvo::Tools::signalName(stopSignal()).c_str(), static_cast<long long>(kRenderStopBound.count()));
-            // Ending the process still unloads the plug-in.
-            std::exit(Selvo::Tools::stopStatus(stopSignal()));
-        }
+        if (!render.finishAfterStop(host, kRenderStopBound))
+            endWithoutTheRender();
         return FrameResult::Stopped;
     }
     if (stopSignal())

@@ -17,7 +17,10 @@
 //                         of range), "flood" (messages nobody asked for from
 //                         the handshake on), "folder" (a folder put where a
 //                         mailbox file was), "hold" (the handshake's handler
-//                         keeps the request slot for ever)
+//                         keeps the request slot for ever), "stubborn"
+//                         (renders never answered, SIGINT, SIGTERM and
+//                         SIGHUP ignored, and the process stays after the
+//                         link has ended: only SIGKILL ends it)
 //   VELMORA_FAKE_RENDER_MS  each render is answered that many ms after it
 //                         came, from a thread of its own
 //   VELMORA_FAKE_PARAMS   file whose text answers M2S_ParamsSetup
@@ -31,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +121,7 @@ void onRender(const Message& m)
         return;
     }
     const std::string misbehaviour = env("VELMORA_FAKE_MODE");
-    if (misbehaviour == "silent") {
+    if (misbehaviour == "silent" || misbehaviour == "stubborn") {
         journal("render unanswered");
         return;
     }
@@ -239,11 +243,14 @@ int main(int argc, char** argv)
     journal("start pid=" + std::to_string(::getpid()));
     if (env("VELMORA_FAKE_MODE") == "nohandshake")
         return 0;
+    if (env("VELMORA_FAKE_MODE") == "stubborn")
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(sig, SIG_IGN);
     SetupLogFiles(argv[2], argv[3]);
     gSharedName = argv[1];
     Broker broker(argv[1], false, &handler);
     gBroker = &broker;
-    while (broker.running())
+    while (broker.running() || env("VELMORA_FAKE_MODE") == "stubborn")
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (gFlood.joinable())
         gFlood.join();
