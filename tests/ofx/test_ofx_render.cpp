@@ -794,11 +794,30 @@ TEST_F(RenderProgram, TheEngineRoadEndsAtOnceWhenStopped)
     // The output folder is made just before the painting starts.
     ASSERT_TRUE(eventually([&] { return QFileInfo::exists(QString::fromStdString(out)); },
                            std::chrono::milliseconds(30000)));
+    const auto signalled = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(pid, SIGINT), 0);
     const RunResult r = finish(pid, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kStopTakesEffect) << "the stop took effect late";
     EXPECT_EQ(r.exit, 130);
     EXPECT_EQ(r.err, "velmora_paint: stopped by SIGINT; 0 of 1 frames painted\n");
     EXPECT_TRUE(filesIn(out).empty());
+
+    // A stop while the picture is written: the earlier picture under its
+    // name stays as it was, and no part of the new one is left.
+    const std::string earlier = readFile(frame);
+    writeFile(out + "/large-default.png", earlier);
+    const pid_t writer = startProgram({VELMORA_PAINT, "--out", out, frame});
+    ASSERT_TRUE(eventually([&] { return writingInto(writer, out); }, std::chrono::milliseconds(60000)));
+    const auto writeSignalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(writer, SIGTERM), 0);
+    const RunResult w = finish(writer);
+    EXPECT_LT(std::chrono::steady_clock::now() - writeSignalled, kStopTakesEffect) << "the stop took effect late";
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{"large-default.png"});
+    EXPECT_EQ(readFile(out + "/large-default.png"), earlier) << "the earlier picture was replaced";
+    EXPECT_EQ(w.exit, 143);
+    const std::vector<std::string> writeErr = linesOf(w.err);
+    EXPECT_EQ(writeErr.empty() ? std::string() : writeErr.back(),
+              "velmora_paint: stopped by SIGTERM; 0 of 1 frames painted");
 }
 #endif
 
