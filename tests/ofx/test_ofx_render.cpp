@@ -813,11 +813,9 @@ TEST_F(RenderProgram, TheEngineRoadEndsAtOnceWhenStopped)
     const RunResult w = finish(writer);
     EXPECT_LT(std::chrono::steady_clock::now() - writeSignalled, kStopTakesEffect) << "the stop took effect late";
     EXPECT_EQ(filesIn(out), std::vector<std::string>{"large-default.png"});
-    EXPECT_EQ(readFile(out + "/large-default.png"), earlier) << "the earlier picture was replaced";
+    EXPECT_TRUE(readFile(out + "/large-default.png") == earlier) << "the earlier picture was replaced";
     EXPECT_EQ(w.exit, 143);
-    const std::vector<std::string> writeErr = linesOf(w.err);
-    EXPECT_EQ(writeErr.empty() ? std::string() : writeErr.back(),
-              "velmora_paint: stopped by SIGTERM; 0 of 1 frames painted");
+    EXPECT_EQ(w.err, "velmora_paint: stopped by SIGTERM; 0 of 1 frames painted\n");
 }
 #endif
 
