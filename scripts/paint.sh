@@ -36,7 +36,11 @@
 # complete or not at all. Ctrl-C (or SIGTERM, SIGHUP) stops the run at
 # once: the frame under way is dropped, the plug-in and its filter
 # application end and the link's files go; what stays is the output folder
-# with the pictures painted so far and (without --engine) render.log. Exit
+# with the pictures painted so far and (without --engine) render.log. A
+# plug-in that has not returned from its render 10 s after the stop is left
+# behind: the processes it started are killed and the link's files removed.
+# A closed output pipe (| head -1) does not end a run: every frame is still
+# painted, without its lines. Exit
 # status: 0 all painted, 1 a frame failed or the plug-in did not start, 2
 # bad arguments or frames, 128 + the signal's number when stopped (130 for
 # Ctrl-C).
