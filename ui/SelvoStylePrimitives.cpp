@@ -144,13 +144,28 @@ QColor toolBody(const SelvoStyle& style, const QStyleOption& option, const QWidg
 
 namespace {
 
-// The colour a widget paints under its arrow or mark in this state, where
-// the element or the widget is one whose body is known; invalid otherwise.
+// Whether the widget carries a tool button's shape: its body is a tool
+// button's face whatever its class (an arrow drawn for it takes the tool
+// button's corner shape too).
+bool toolShaped(const QWidget* widget)
+{
+    const QString shape = widgetShape(widget);
+    return isShape(shape, selvoShapeToolBtn) || isShape(shape, selvoShapeTool);
+}
+
+// The colour under an arrow or mark in this state, where the element or the
+// widget tells it; invalid otherwise (a widget whose body this style does
+// not paint through here: its glyph keeps the colour its state asks for).
 // Menus (and menu items drawn for any widget) show their highlight under a
 // selected item; push buttons (a push button's element drawn for any
-// widget: a view's delegate or none) and tool buttons their own body (the
-// flat family's bodies come from its extended colours); header sections
-// their fill.
+// widget: a view's delegate or none) and tool buttons (or widgets of a tool
+// button's shape) their own body (the flat family's bodies come from its
+// extended colours); header sections their fill. A bare glyph, drawn for
+// no widget with an element that names no body, lies on whatever its
+// caller painted, most plausibly the window: a preview or a picture drawn
+// outside any widget, as the window shows it. (The button colour would
+// guess at a body that nothing says is there, and the base colour belongs
+// to views, which pass themselves.)
 QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QWidget* widget)
 {
     const bool flat = style.GetStyleFamily() == Family::Flat;
@@ -164,9 +179,11 @@ QColor glyphGround(const SelvoStyle& style, const QStyleOption& option, const QW
                     : menuItemFill(style, palette, hot);
     if (qobject_cast<const QPushButton*>(widget) || qstyleoption_cast<const QStyleOptionButton*>(&option))
         return flat ? extended(style, flatButtonBody(option.state), QColor(Qt::black)) : commandButtonFill(option);
-    if (qobject_cast<const QToolButton*>(widget))
+    if (qobject_cast<const QToolButton*>(widget) || toolShaped(widget))
         return flat ? flatToolBody(static_cast<const ModernStyle&>(style), option, widget)
                     : toolBody(style, option, widget);
+    if (!widget && option.type == QStyleOption::SO_Default)
+        return palette.color(QPalette::Window);
     return QColor();
 }
 
@@ -222,8 +239,7 @@ void drawArrow(const SelvoStyle& style, QStyle::PrimitiveElement element, const 
     if (r.width() < Draw::Arrow_MinSide || r.height() < Draw::Arrow_MinSide)
         return;
     const int size = std::min(r.width(), r.height());
-    const QString shape = widgetShape(widget);
-    const bool tool = isShape(shape, selvoShapeToolBtn) || isShape(shape, selvoShapeTool);
+    const bool tool = toolShaped(widget);
     // The ground under the arrow depends on the widget, not on the option
     // alone, so it is part of the key.
     const QColor ground = glyphGround(style, option, widget);

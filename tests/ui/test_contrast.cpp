@@ -629,6 +629,29 @@ Drawing shapedMenuArrow(const char* shape)
     };
 }
 
+// A bare arrow primitive, as a preview draws it: a plain option and no
+// widget, or (shape given) for a stand-in widget that carries the
+// "ToolButton" shape and is no tool button. Either is drawn on the window:
+// the stand-in paints no face of its own, so its arrow, judged on that
+// shape's face, must show on the window as well.
+Drawing bareArrow(QStyle::PrimitiveElement element, const char* shape = nullptr)
+{
+    return [=](const Env& env, State s, bool glyph, QPainter* p) {
+        QWidget shaped;
+        if (shape)
+            shaped.setProperty(selvoShapeProperty, QString::fromLatin1(shape));
+        QStyleOption o;
+        o.rect = QRect(env.px(72), env.px(72), env.px(16), env.px(16));
+        o.palette = env.style->standardPalette();
+        o.state = QStyle::State_None;
+        applyState(o, s);
+        if (s == On)
+            o.state |= QStyle::State_Selected;
+        const LeftOut arrow(env, glyph, element);
+        env.style->drawPrimitive(element, &o, p, shape ? &shaped : nullptr);
+    };
+}
+
 class OptionSpinBox : public QSpinBox {
 public:
     using QSpinBox::initStyleOption;
@@ -743,6 +766,12 @@ const std::vector<Element>& elements()
         {"combo box arrow", {Normal, Hovered, Pressed, Disabled}, comboArrow, QPalette::Window, true},
         {"scroll bar arrow", {Normal, Hovered, Pressed, Disabled}, scrollArrow, QPalette::Window, true},
         {"tool text under icon, ToolType", {Normal, Hovered, Pressed, On, Disabled}, textUnderIcon(selvoShapeTool)},
+        {"bare arrow up", {Normal, Hovered, Pressed, On, Disabled}, bareArrow(QStyle::PE_IndicatorArrowUp)},
+        {"bare arrow down", {Normal, Hovered, Pressed, On, Disabled}, bareArrow(QStyle::PE_IndicatorArrowDown)},
+        {"bare arrow left", {Normal, Hovered, Pressed, On, Disabled}, bareArrow(QStyle::PE_IndicatorArrowLeft)},
+        {"bare arrow right", {Normal, Hovered, Pressed, On, Disabled}, bareArrow(QStyle::PE_IndicatorArrowRight)},
+        {"bare arrow, ToolButton-shaped widget", {Normal, Hovered, Pressed, On, Disabled},
+         bareArrow(QStyle::PE_IndicatorArrowDown, selvoShapeToolBtn)},
     };
     return table;
 }

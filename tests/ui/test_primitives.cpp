@@ -241,22 +241,34 @@ TEST_F(UiPrimitives, ArrowOfSizeTenIsTheTriangleOfItsCorners)
     EXPECT_EQ(image.pixelColor(4, 1).alpha(), 0);
 }
 
+// Drawn for a widget whose body the style does not know, the arrow takes
+// the colour its state asks for. Drawn bare (no widget, a plain option) it
+// lies on the window, SelvoStyle's light grey: there the hot colour, white,
+// gives way to the base colour.
 TEST_F(UiPrimitives, ArrowColoursFollowTheState)
 {
     ExtendedPalette* colours = style->extendedPalette();
+    const QColor base = colours->getColor(Skin::IndicatorArrowBase, Qt::magenta);
+    const QColor hot = colours->getColor(Skin::IndicatorArrowHidhlight, Qt::magenta);
+    const QWidget unknownBody;
     const struct {
         QStyle::State state;
+        const QWidget* widget;
         QColor expected;
     } cases[] = {
-        {QStyle::State_Enabled, colours->getColor(Skin::IndicatorArrowBase, Qt::magenta)},
-        {QStyle::State_Enabled | QStyle::State_MouseOver, colours->getColor(Skin::IndicatorArrowHidhlight, Qt::magenta)},
-        {QStyle::State_Enabled | QStyle::State_Selected, colours->getColor(Skin::IndicatorArrowHidhlight, Qt::magenta)},
-        {QStyle::State_MouseOver, colours->getColor(Skin::IndicatorArrowDisabled, Qt::magenta)},
+        {QStyle::State_Enabled, &unknownBody, base},
+        {QStyle::State_Enabled | QStyle::State_MouseOver, &unknownBody, hot},
+        {QStyle::State_Enabled | QStyle::State_Selected, &unknownBody, hot},
+        {QStyle::State_MouseOver, &unknownBody, colours->getColor(Skin::IndicatorArrowDisabled, Qt::magenta)},
+        {QStyle::State_Enabled, nullptr, base},
+        {QStyle::State_Enabled | QStyle::State_MouseOver, nullptr, base},
+        {QStyle::State_Enabled | QStyle::State_Selected, nullptr, base},
     };
     for (const auto& c : cases) {
-        const auto items = draw(QStyle::PE_IndicatorArrowUp, option<QStyleOption>(QRect(0, 0, 12, 12), c.state));
+        const auto items =
+            draw(QStyle::PE_IndicatorArrowUp, option<QStyleOption>(QRect(0, 0, 12, 12), c.state), c.widget);
         ASSERT_EQ(items.size(), 1u);
-        EXPECT_EQ(items[0].image.pixelColor(5, 5), c.expected) << int(c.state);
+        EXPECT_EQ(items[0].image.pixelColor(5, 5), c.expected) << int(c.state) << (c.widget ? " widget" : " bare");
     }
 }
 

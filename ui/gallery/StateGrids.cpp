@@ -108,6 +108,26 @@ QStyleOptionMenuItem menuItem(const Cell& c, QStyleOptionMenuItem::MenuItemType 
     return o;
 }
 
+// A menu's check or radio mark as a menu shows it: on the fill its item
+// paints in that state (the highlight under a selected item), with the
+// state an item hands its mark (under the mouse while selected). The item
+// is drawn empty and not checkable, so that it paints its fill alone.
+Row menuMarkRow(const char* name, QStyleOptionMenuItem::CheckType checkType)
+{
+    return {name, nullptr, [checkType](const Cell& c) {
+                auto item = menuItem(c, QStyleOptionMenuItem::Normal, QString());
+                item.rect = c.centred(40, 22);
+                control(c, QStyle::CE_MenuItem, item);
+                auto mark = item;
+                mark.rect = c.centred(13, 13);
+                mark.checkType = checkType;
+                mark.checked = true;
+                if (item.state & QStyle::State_Selected)
+                    mark.state |= QStyle::State_MouseOver;
+                primitive(c, QStyle::PE_IndicatorMenuCheckMark, mark);
+            }};
+}
+
 QStyleOptionProgressBar progressBar(const Cell& c, int progress, Qt::Orientation orientation)
 {
     const QRect r = orientation == Qt::Horizontal ? c.centred(104, 19) : c.centred(19, 34);
@@ -485,20 +505,8 @@ std::vector<Page> pages()
                             o.state |= c.on() ? S::State_On : S::State_Off;
                             primitive(c, S::PE_IndicatorRadioButton, o);
                         }},
-                       {"menu check mark", nullptr,
-                        [](const Cell& c) {
-                            auto o = c.option<QStyleOptionMenuItem>(c.centred(13, 13));
-                            o.checkType = QStyleOptionMenuItem::NonExclusive;
-                            o.checked = true;
-                            primitive(c, S::PE_IndicatorMenuCheckMark, o);
-                        }},
-                       {"menu radio mark", nullptr,
-                        [](const Cell& c) {
-                            auto o = c.option<QStyleOptionMenuItem>(c.centred(13, 13));
-                            o.checkType = QStyleOptionMenuItem::Exclusive;
-                            o.checked = true;
-                            primitive(c, S::PE_IndicatorMenuCheckMark, o);
-                        }},
+                       menuMarkRow("menu check mark", QStyleOptionMenuItem::NonExclusive),
+                       menuMarkRow("menu radio mark", QStyleOptionMenuItem::Exclusive),
                        arrowRow("arrow up", S::PE_IndicatorArrowUp, nullptr),
                        arrowRow("arrow down", S::PE_IndicatorArrowDown, nullptr),
                        arrowRow("arrow left", S::PE_IndicatorArrowLeft, nullptr),
