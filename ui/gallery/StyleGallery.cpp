@@ -345,10 +345,11 @@ void countWarnings(QtMsgType type, const QMessageLogContext& context, const QStr
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    // Counted from here: what the platform says about its environment while
-    // it starts is no fault of the drawing.
+    // Counted from before the application starts: a warning the platform
+    // gives about its environment means the pictures were not made as a
+    // user's screen makes them.
     g_defaultHandler = qInstallMessageHandler(countWarnings);
+    QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("style-gallery");
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
