@@ -157,6 +157,33 @@ protected:
         EXPECT_EQ(WEXITSTATUS(st), code);
     }
 
+    // With the product's own times: the host does `before`, then the child
+    // is killed while `blocked` (a send that waits on it) runs.
+    void expect_a_killed_child_releases_soon(const std::function<void()>& before,
+                                             const std::function<VRPC::Message()>& blocked)
+    {
+        const VRPC::LinkTimes product = VRPC::defaultLinkTimes();
+        VRPC::setLinkTimes(product);
+        ::setenv("SELVO_RPC_TIMES", VRPC::formatLinkTimes(product).c_str(), 1);
+        connect();
+        before();
+        const pid_t peer = static_cast<pid_t>(VRPC::processToNumberMaster(child_));
+        Clock::time_point killed;
+        std::thread killer([&] {
+            std::this_thread::sleep_for(300ms);
+            killed = Clock::now();
+            ::kill(peer, SIGKILL);
+        });
+        VRPC::Message r = blocked();
+        const auto released = Clock::now();
+        killer.join();
+        EXPECT_EQ(r.type, 0);
+        EXPECT_FALSE(broker_->running());
+        EXPECT_TRUE(log_has("has ended"));
+        const auto afterKill = std::chrono::duration_cast<std::chrono::milliseconds>(released - killed);
+        EXPECT_LT(afterKill.count(), (product.syncPoll / 2).count()) << "milliseconds from the kill to the release";
+    }
+
     std::vector<std::int32_t> seen()
     {
         std::lock_guard<std::mutex> lk(seen_mtx_);
@@ -530,25 +557,15 @@ TEST_F(BrokerLink, DeadPeerReleasesAnUntimedSender)
 // long before the next periodic wake-up of an untimed wait.
 TEST_F(BrokerLink, AKilledChildReleasesItsHostSoonWithTheDefaultTimes)
 {
-    const VRPC::LinkTimes product = VRPC::defaultLinkTimes();
-    VRPC::setLinkTimes(product);
-    ::setenv("SELVO_RPC_TIMES", VRPC::formatLinkTimes(product).c_str(), 1);
-    connect();
-    const pid_t peer = static_cast<pid_t>(VRPC::processToNumberMaster(child_));
-    Clock::time_point killed;
-    std::thread killer([&] {
-        std::this_thread::sleep_for(300ms);
-        killed = Clock::now();
-        ::kill(peer, SIGKILL);
-    });
-    VRPC::Message r = send(kSilent, {}, 0);
-    const auto released = Clock::now();
-    killer.join();
-    EXPECT_EQ(r.type, 0);
-    EXPECT_FALSE(broker_->running());
-    EXPECT_TRUE(log_has("has ended"));
-    const auto afterKill = std::chrono::duration_cast<std::chrono::milliseconds>(released - killed);
-    EXPECT_LT(afterKill.count(), (product.syncPoll / 2).count()) << "milliseconds from the kill to the release";
+    expect_a_killed_child_releases_soon([] {}, [this] { return send(kSilent, {}, 0); });
+}
+
+// The same for a host that waits for the slot the child holds.
+TEST_F(BrokerLink, AKilledChildReleasesAHostWaitingForTheSlotSoonWithTheDefaultTimes)
+{
+    expect_a_killed_child_releases_soon(
+        [this] { broker_->send_message_async(kHoldSlot, 0, nullptr, 0); },
+        [this] { return send(kEcho, bytes("blocked"), 0); });
 }
 
 TEST_F(BrokerLink, PeerHoldingTheSlotFailsTheWriterAfterTheSlotWait)
