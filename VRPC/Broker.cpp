@@ -94,8 +94,8 @@ Semaphore::Semaphore(const char*, int, int) : token_(new char(0)) {}
 
 BrokerBase::BrokerBase(const std::string& basename, bool master, const MessageHandler& handler)
     : semaphore_(kSemaphoreName, 5, 5),
-      reader_(basename + (master ? "_s2m" : "_m2s"), kMailboxCapacity, master),
-      writer_(basename + (master ? "_m2s" : "_s2m"), kMailboxCapacity, master),
+      reader_(basename + (master ? kSlaveToMasterSuffix : kMasterToSlaveSuffix), kMailboxCapacity, master),
+      writer_(basename + (master ? kMasterToSlaveSuffix : kSlaveToMasterSuffix), kMailboxCapacity, master),
       handler_(handler),
       basename_(basename),
       master_(master)

@@ -25,6 +25,10 @@
 namespace Selvo {
 namespace VRPC {
 
+// The two mailbox files of a link: its shared name followed by these.
+constexpr char kMasterToSlaveSuffix[] = "_m2s";
+constexpr char kSlaveToMasterSuffix[] = "_s2m";
+
 // Capacity of every mailbox; the slave must use the master's value.
 constexpr std::int32_t kMailboxCapacity = 122008608;
 // File size of a mailbox of capacity `capacity`.

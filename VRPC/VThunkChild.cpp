@@ -76,14 +76,14 @@ std::string folderFromEnvironment()
     return "/tmp/";
 }
 
-// A fresh leaf nobody can guess: 16 hexadecimal digits from the kernel's
-// random source.
 // A leaf: this prefix, then the random bytes as lower-case hexadecimal.
 constexpr char kLeafPrefix[] = "vrpc";
 constexpr std::size_t kLeafPrefixBytes = sizeof kLeafPrefix - 1;
 constexpr std::size_t kLeafRandomBytes = 8;
 constexpr std::size_t kLeafBytes = kLeafPrefixBytes + 2 * kLeafRandomBytes;
 
+// A fresh leaf nobody can guess: its random bytes come from the kernel's
+// random source.
 std::string freshLeaf()
 {
     unsigned char bytes[kLeafRandomBytes] = {};
@@ -135,22 +135,24 @@ void removeAbandonedMailboxes(const std::string& folder)
     std::vector<std::string> bases;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (isMailboxName(name, "_m2s"))
-            bases.push_back(folder + name.substr(0, name.size() - 4));
+        if (isMailboxName(name, VRPC::kMasterToSlaveSuffix))
+            bases.push_back(folder + name.substr(0, kLeafBytes));
     }
     ::closedir(dir);
     for (const std::string& base : bases) {
+        const std::string toServer = base + VRPC::kMasterToSlaveSuffix;
+        const std::string toHost = base + VRPC::kSlaveToMasterSuffix;
         std::uint64_t host = 0;
         std::uint64_t server = 0;
-        if (!VRPC::readMailboxWriter(base + "_m2s", VRPC::kMailboxCapacity, host) || host == 0 ||
+        if (!VRPC::readMailboxWriter(toServer, VRPC::kMailboxCapacity, host) || host == 0 ||
             VRPC::processIsRunningSlave(static_cast<std::int64_t>(host)))
             continue;
-        const bool pair = VRPC::readMailboxWriter(base + "_s2m", VRPC::kMailboxCapacity, server);
+        const bool pair = VRPC::readMailboxWriter(toHost, VRPC::kMailboxCapacity, server);
         if (pair && server != 0 && VRPC::processIsRunningSlave(static_cast<std::int64_t>(server)))
             continue;
-        removeAbandoned(base + "_m2s");
+        removeAbandoned(toServer);
         if (pair)
-            removeAbandoned(base + "_s2m");
+            removeAbandoned(toHost);
     }
 }
 
