@@ -72,6 +72,13 @@ void futexWakeAll(std::atomic<std::uint32_t>& a)
     ::syscall(SYS_futex, word(a), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
+// Whether `st` is of a regular file that only this user may read or write:
+// the only file this user's mailbox may be.
+bool isPrivateFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
 [[noreturn]] void throwSystemError(int err)
 {
     throw bip::interprocess_exception(bip::error_info(err));
@@ -210,8 +217,8 @@ bool readMailboxWriter(const std::string& path, std::int32_t capacity, std::uint
         return false;
     struct stat st;
     std::uint64_t pid = 0;
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                      (st.st_mode & 077) == 0 && std::uint64_t(st.st_size) == mailboxFileSize(capacity) &&
+    const bool ours = ::fstat(fd, &st) == 0 && isPrivateFile(st) &&
+                      std::uint64_t(st.st_size) == mailboxFileSize(capacity) &&
                       ::pread(fd, &pid, sizeof pid, off_t(offsetof(MailboxHeader, writer_pid))) == ssize_t(sizeof pid);
     ::close(fd);
     if (ours)
@@ -335,7 +342,7 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
                 throwSystemError(errno);
             if (::fstat(fd_, &st) != 0)
                 throwSystemError(errno);
-            if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+            if (!isPrivateFile(st))
                 throw std::runtime_error("Pump: unsafe mailbox file");
             if (std::uint64_t(st.st_size) != fileSize)
                 throw std::runtime_error("Pump: size mismatch");
