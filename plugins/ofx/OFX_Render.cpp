@@ -102,10 +102,7 @@ OfxStatus failForUser(OfxImageEffectHandle effect, const std::string& reason)
             return kOfxStatFailed;
         last = reason;
     }
-    const auto* ms = static_cast<const OfxMessageSuiteV1*>(suites[kSuiteMessage]);
-    if (ms && ms->message)
-        ms->message(effect, kOfxMessageError, "velmora.render",
-                    "Velmora Video did not paint this frame: %s", reason.c_str());
+    errorToHost(effect, "velmora.render", "Velmora Video did not paint this frame: " + reason);
     return kOfxStatFailed;
 }
 

@@ -111,6 +111,13 @@ bool getHostSuites()
            suites[kSuiteMessage];
 }
 
+void errorToHost(OfxImageEffectHandle effect, const char* id, const std::string& text)
+{
+    const auto* ms = static_cast<const OfxMessageSuiteV1*>(suites[kSuiteMessage]);
+    if (ms && ms->message)
+        ms->message(effect, kOfxMessageError, id, "%s", text.c_str());
+}
+
 std::string get_property_string(OfxPropertySetHandle props, const char* name, int index)
 {
     char* value = nullptr;
@@ -180,9 +187,7 @@ void tellStartFailure(std::exception_ptr failure)
     const std::string text = "Velmora Video cannot start its filter application: " + why;
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
-    const auto* ms = static_cast<const OfxMessageSuiteV1*>(suites[kSuiteMessage]);
-    if (ms && ms->message)
-        ms->message(nullptr, kOfxMessageError, "velmora.load", "%s", text.c_str());
+    errorToHost(nullptr, "velmora.load", text);
 }
 
 // The load action.

@@ -50,6 +50,10 @@ inline const OfxParameterSuiteV1* paramSuite()
 void set_host(OfxHost* host);
 bool getHostSuites();
 
+// Shows `text` as an error where the host shows its messages; `effect` is
+// the instance it concerns, null for the plug-in as a whole.
+void errorToHost(OfxImageEffectHandle effect, const char* id, const std::string& text);
+
 // The master end of the link; null before the first load and after a
 // teardown.
 extern std::unique_ptr<VRPC::Broker> broker;
