@@ -382,8 +382,7 @@ bool BrokerBase::peer_gone(std::int64_t* pid, bool* stopped) const
 {
     if (!master_)
         return false; // the slave's watchdog looks after its host
-    if (stopped)
-        *stopped = false;
+    *stopped = false;
     // The process this side launched is the peer. The number in the mailbox
     // header is only the peer's own word: a child that wrote another one
     // there would never be seen dying.
@@ -392,8 +391,7 @@ bool BrokerBase::peer_gone(std::int64_t* pid, bool* stopped) const
         *pid = launched;
         if (VThunk::childIsRunning())
             return false;
-        if (stopped)
-            *stopped = ended_by_stop(VThunk::childExitStatus());
+        *stopped = ended_by_stop(VThunk::childExitStatus());
         return true;
     }
     // A peer this process did not launch: its number is all there is.

@@ -147,7 +147,7 @@ private:
     // Whether the peer has ended; `pid` receives its number and
     // `stopped` whether it was asked to end (by SIGINT, SIGTERM or SIGHUP:
     // a stop, as when the user stops the whole job, is no failure).
-    bool peer_gone(std::int64_t* pid, bool* stopped = nullptr) const;
+    bool peer_gone(std::int64_t* pid, bool* stopped) const;
     // The peer is alive but does not answer as it must: alert, shutdown, and
     // (master) the launched child is ended, as for a dead child.
     void peer_hung(const char* why);
