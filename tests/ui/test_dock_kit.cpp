@@ -375,6 +375,10 @@ TEST(LineDockScrolling, AGroupDestroyedWhileItsScrollIsQueued)
             DockPanelGroup* asking = f.groups[2];
             c.ask(asking, late);
             EXPECT_EQ(bar->value(), 0) << "scrolled before the event loop came round";
+            // Nor is the scroll asked for yet: a request made now would carry
+            // a pointer that the deletion below leaves dangling. Stop here
+            // rather than let the event loop deliver it.
+            ASSERT_TRUE(scrolledTo.empty()) << "the scroll was asked for before the event loop came round";
             if (destroyed)
                 delete asking;
             QApplication::processEvents();
