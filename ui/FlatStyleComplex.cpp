@@ -341,6 +341,17 @@ void drawShapedToolButton(const ModernStyle& style, const QStyleOptionToolButton
     }
 }
 
+// Whether a hovered tool button's text shows in the highlighted-text colour
+// on the button's body (the style's tool highlight) at least as well as in
+// its own colour. The light flat palette's tool highlight is a pale tint
+// that white text and arrows vanish on.
+bool highlightedTextShowsOnToolBody(const ModernStyle& style, const QPalette& palette)
+{
+    const QColor highlighted = palette.color(QPalette::HighlightedText);
+    return clearerOn(extended(style, Skin::ToolButtonHighlight), highlighted, palette.color(QPalette::ButtonText)) ==
+           highlighted;
+}
+
 void drawToolButton(const ModernStyle& style, const QStyleOptionToolButton& button, QPainter* painter,
                     const QWidget* widget)
 {
@@ -349,17 +360,10 @@ void drawToolButton(const ModernStyle& style, const QStyleOptionToolButton& butt
         isShape(shape, selvoShapeAbout))
         drawShapedToolButton(style, button, painter, widget, shape);
     else
-        drawCommonToolButton(style, button, painter, widget,
-                             standsOutOnToolBody(style, button.palette.color(QPalette::HighlightedText),
-                                                 button.palette.color(QPalette::ButtonText)));
+        drawCommonToolButton(style, button, painter, widget, highlightedTextShowsOnToolBody(style, button.palette));
 }
 
 } // namespace
-
-bool standsOutOnToolBody(const ModernStyle& style, const QColor& colour, const QColor& other)
-{
-    return clearerOn(extended(style, Skin::ToolButtonHighlight), colour, other) == colour;
-}
 
 QImage flatTextGlow(const ModernStyle& style, const QStyleOptionToolButton& button, const QWidget* widget,
                     const QColor& colour)

@@ -27,12 +27,6 @@ class ModernStyle;
 QImage flatTextGlow(const ModernStyle& style, const QStyleOptionToolButton& button, const QWidget* widget,
                     const QColor& colour);
 
-// Whether colour stands out from the hovered body of a tool button (the
-// style's tool highlight) at least as well as the colour other would be
-// drawn in instead. The light flat palette's tool highlight is a pale tint
-// that white text and arrows vanish on.
-bool standsOutOnToolBody(const ModernStyle& style, const QColor& colour, const QColor& other);
-
 // The extended colour of a flat push button's body in this state: the
 // normal colour, or the hovered, checked or pressed one of an enabled
 // button (in that order of precedence).
