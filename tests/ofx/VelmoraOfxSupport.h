@@ -118,8 +118,13 @@ public:
         stateDir = dir + "/state";
         mkdir(rpcDir.c_str(), 0700);
         mkdir(stateDir.c_str(), 0700);
+        // Qt's runtime folder for the filter application, which otherwise
+        // makes one of its own under /tmp that nothing removes.
+        const std::string runtimeDir = stateDir + "/runtime";
+        mkdir(runtimeDir.c_str(), 0700);
         setenv("SELVO_RPC_DIR", rpcDir.c_str(), 1);
         setenv("XDG_STATE_HOME", stateDir.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
         // Short bounds, so that a dead or silent peer is noticed at once.
         setenv("SELVO_RPC_TIMES", "slot=3000,reader=500,poll=50,watchdog=100,eraser=500,eraser_retry=20,child_exit=500",
                1);

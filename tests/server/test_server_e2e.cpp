@@ -26,6 +26,7 @@
 #include <future>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,6 +59,11 @@ protected:
         m_appLog = base + "/Selvo.log";
         setenv("SELVO_RPC_LOG", "1", 1);
         setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        // Qt's runtime folder for the server, which otherwise makes one of
+        // its own under /tmp that nothing removes.
+        std::string const runtime = base + "/runtime";
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         unsetenv("SELVO_ABOUT_CLOSE_MS");
         SetupLogFiles(m_linkLog, m_appLog);
     }
