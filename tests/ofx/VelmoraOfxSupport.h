@@ -73,11 +73,11 @@ inline std::vector<std::string> filesIn(const std::string &dir)
     return names;
 }
 
-// Processes whose parent is this process, zombies included.
-inline std::vector<pid_t> childProcesses()
+// Processes whose parent is `parent` (this process by default), zombies
+// included.
+inline std::vector<pid_t> childProcesses(pid_t parent = getpid())
 {
     std::vector<pid_t> kids;
-    const pid_t self = getpid();
     for (const std::string &name : filesIn("/proc")) {
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
@@ -87,10 +87,19 @@ inline std::vector<pid_t> childProcesses()
             continue;
         char state = 0;
         int ppid = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == self)
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
             kids.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     return kids;
+}
+
+// Ends and collects every child process of this one.
+inline void killChildProcesses()
+{
+    for (pid_t kid : childProcesses()) {
+        kill(kid, SIGKILL);
+        waitpid(kid, nullptr, 0);
+    }
 }
 
 inline bool copyFile(const std::string &from, const std::string &to, mode_t mode)
@@ -245,10 +254,7 @@ protected:
         EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
         // Never leave a stray process, even after a failure above.
-        for (pid_t kid : childProcesses()) {
-            kill(kid, SIGKILL);
-            waitpid(kid, nullptr, 0);
-        }
+        killChildProcesses();
     }
 
     // The host tells the plug-in of every value it writes as hosts built on

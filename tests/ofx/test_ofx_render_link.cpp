@@ -24,24 +24,6 @@ int countOf(const std::string &text, const std::string &needle)
     return n;
 }
 
-// Processes whose parent is `parent`.
-std::vector<pid_t> childrenOf(pid_t parent)
-{
-    std::vector<pid_t> kids;
-    for (const std::string &name : filesIn("/proc")) {
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string stat = readFile("/proc/" + name + "/stat");
-        const auto close = stat.rfind(')');
-        char state = 0;
-        int ppid = 0;
-        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-            ppid == parent)
-            kids.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return kids;
-}
-
 class RenderProgramLink : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,10 +42,7 @@ protected:
     void TearDown() override
     {
         const bool noChild = eventually([] { return childProcesses().empty(); }, std::chrono::milliseconds(5000));
-        for (pid_t kid : childProcesses()) {
-            kill(kid, SIGKILL);
-            waitpid(kid, nullptr, 0);
-        }
+        killChildProcesses();
         EXPECT_TRUE(noChild) << "a child process remains";
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
         prctl(PR_SET_CHILD_SUBREAPER, 0);
@@ -98,7 +77,7 @@ protected:
         const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame});
         EXPECT_TRUE(framesReached(1)) << readFile(box.dir + "/stderr");
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const std::vector<pid_t> apps = childrenOf(render);
+        const std::vector<pid_t> apps = childProcesses(render);
         app = apps.size() == 1 ? apps[0] : 0;
         return render;
     }

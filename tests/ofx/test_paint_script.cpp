@@ -27,10 +27,7 @@ protected:
     void TearDown() override
     {
         // Never leave a stray run, even after a failure.
-        for (pid_t kid : childProcesses()) {
-            kill(kid, SIGKILL);
-            waitpid(kid, nullptr, 0);
-        }
+        killChildProcesses();
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
     }
 
