@@ -244,6 +244,51 @@ inline int exitWithin(pid_t pid, std::chrono::milliseconds bound)
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// How a program ended and what it wrote.
+struct RunResult {
+    int exit = -1; // its exit status; -1 when it died of a signal or had to be killed
+    std::string out, err;
+};
+
+// Runs `program` with `args` to its end; its standard output and error go
+// to the files `outFile` and `errFile`.
+inline RunResult runProgram(const std::string &program, const std::vector<std::string> &args,
+                            const std::string &outFile, const std::string &errFile)
+{
+    std::string cmd = "'" + program + "'";
+    for (const std::string &a : args)
+        cmd += " '" + a + "'";
+    cmd += " >'" + outFile + "' 2>'" + errFile + "'";
+    const int rc = std::system(cmd.c_str());
+    RunResult r;
+    r.exit = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    return r;
+}
+
+inline std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream s(text);
+    std::string line;
+    while (std::getline(s, line))
+        lines.push_back(line);
+    return lines;
+}
+
+// Waits at most `bound` for a program started with startWithOutputIn, as
+// exitWithin does, and reads the files its output went to.
+inline RunResult finishWithOutputIn(pid_t pid, const std::string &outFile, const std::string &errFile,
+                                    std::chrono::milliseconds bound)
+{
+    RunResult r;
+    r.exit = exitWithin(pid, bound);
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    return r;
+}
+
 // A loaded bundle with a host driving it; the end of each test checks that
 // unloading leaves no child process and no mailbox file behind.
 class PluginTest : public ::testing::Test {

@@ -25,21 +25,6 @@ using namespace VelmoraOfxTest;
 
 namespace {
 
-struct RunResult {
-    int exit = -1;
-    std::string out, err;
-};
-
-std::vector<std::string> linesOf(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::stringstream s(text);
-    std::string line;
-    while (std::getline(s, line))
-        lines.push_back(line);
-    return lines;
-}
-
 class RenderProgram : public ::testing::Test {
 protected:
     void TearDown() override
@@ -54,17 +39,7 @@ protected:
 
     RunResult run(const std::string &program, const std::vector<std::string> &args)
     {
-        std::string cmd = "'" + program + "'";
-        for (const std::string &a : args)
-            cmd += " '" + a + "'";
-        const std::string outFile = box.dir + "/stdout", errFile = box.dir + "/stderr";
-        cmd += " >'" + outFile + "' 2>'" + errFile + "'";
-        const int rc = std::system(cmd.c_str());
-        RunResult r;
-        r.exit = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = readFile(outFile);
-        r.err = readFile(errFile);
-        return r;
+        return runProgram(program, args, box.dir + "/stdout", box.dir + "/stderr");
     }
 
     // A bundle whose filter application is the stand-in, describing one
@@ -97,11 +72,7 @@ protected:
     // had to be killed or died of a signal.
     RunResult finish(pid_t pid, std::chrono::seconds bound = std::chrono::seconds(30))
     {
-        RunResult r;
-        r.exit = exitWithin(pid, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
-        r.out = readFile(box.dir + "/stdout");
-        r.err = readFile(box.dir + "/stderr");
-        return r;
+        return finishWithOutputIn(pid, box.dir + "/stdout", box.dir + "/stderr", bound);
     }
 
     // A frame of coarse noise, four levels a channel: a large one takes a

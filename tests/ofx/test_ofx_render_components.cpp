@@ -28,18 +28,8 @@ protected:
     // The render program with `args`; its standard output is not looked at.
     Run render(const std::vector<std::string> &args)
     {
-        std::string command = "'" VELMORA_OFX_RENDER "'";
-        for (const std::string &a : args)
-            command += " '" + a + "'";
-        const std::string errFile = box.dir + "/stderr";
-        command += " >/dev/null 2>'" + errFile + "'";
-        const int status = std::system(command.c_str());
-        Run r;
-        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::istringstream err(readFile(errFile));
-        for (std::string line; std::getline(err, line);)
-            r.errLines.push_back(line);
-        return r;
+        const RunResult r = runProgram(VELMORA_OFX_RENDER, args, "/dev/null", box.dir + "/stderr");
+        return {r.exit, linesOf(r.err)};
     }
 
     // A 13x9 frame of a colour pattern; the see-through one is opaque but

@@ -13,11 +13,6 @@ using namespace VelmoraOfxTest;
 
 namespace {
 
-struct ScriptRun {
-    int exit = -1;
-    std::string out, err;
-};
-
 // How long a stand-in cmake call waits at the gate for the test, in tenths
 // of a second, before it goes on by itself.
 constexpr int kGateTenths = 600;
@@ -80,16 +75,12 @@ protected:
     }
 
     // Waits (bounded) for a run started as `name`.
-    ScriptRun finish(pid_t pid, const std::string &name, std::chrono::seconds bound = std::chrono::seconds(60))
+    RunResult finish(pid_t pid, const std::string &name, std::chrono::seconds bound = std::chrono::seconds(60))
     {
-        ScriptRun r;
-        r.exit = exitWithin(pid, std::chrono::duration_cast<std::chrono::milliseconds>(bound));
-        r.out = readFile(box.dir + "/" + name + ".out");
-        r.err = readFile(box.dir + "/" + name + ".err");
-        return r;
+        return finishWithOutputIn(pid, box.dir + "/" + name + ".out", box.dir + "/" + name + ".err", bound);
     }
 
-    ScriptRun run(const std::string &name, const std::vector<std::string> &args)
+    RunResult run(const std::string &name, const std::vector<std::string> &args)
     {
         return finish(start(name, args), name);
     }
@@ -137,7 +128,7 @@ TEST_F(PaintScript, TwoRunsConfigureAndBuildOneAtATime)
         },
         std::chrono::milliseconds(60000)));
     openGate();
-    const ScriptRun a = finish(first, "first"), b = finish(second, "second");
+    const RunResult a = finish(first, "first"), b = finish(second, "second");
 
     EXPECT_EQ(readFile(box.dir + "/overlaps"), "") << "cmake ran for both runs at once";
     EXPECT_EQ(a.exit, 0) << a.err;
@@ -166,11 +157,11 @@ TEST_F(PaintScript, AStopEndsAWaitingOrConfiguringRun)
                            std::chrono::milliseconds(60000)));
     ASSERT_TRUE(errSays("waiter", kWaiting)) << readFile(box.dir + "/waiter.err");
     ASSERT_EQ(kill(waiter, SIGTERM), 0);
-    const ScriptRun waited = finish(waiter, "waiter", std::chrono::seconds(5));
+    const RunResult waited = finish(waiter, "waiter", std::chrono::seconds(5));
     EXPECT_EQ(waited.exit, 143) << waited.err;
 
     ASSERT_EQ(kill(holder, SIGTERM), 0);
-    const ScriptRun held = finish(holder, "holder", std::chrono::seconds(5));
+    const RunResult held = finish(holder, "holder", std::chrono::seconds(5));
     EXPECT_EQ(held.exit, 143) << held.err;
     EXPECT_TRUE(eventually([&] { return kill(configure, 0) != 0; }, std::chrono::milliseconds(5000)))
         << "the configure still runs";
@@ -189,7 +180,7 @@ TEST_F(PaintScript, AFailedConfigureShowsWhy)
         std::vector<std::string> args = {"-o", "painted", "f.png"};
         if (!road.empty())
             args.insert(args.begin(), road);
-        const ScriptRun r = run("run", args);
+        const RunResult r = run("run", args);
         EXPECT_EQ(r.exit, 1);
         EXPECT_EQ(r.out, "");
         const std::string failed =
@@ -201,7 +192,7 @@ TEST_F(PaintScript, AFailedConfigureShowsWhy)
     }
     // A configure that succeeds prints nothing on the terminal.
     writeCmake("echo 'CMake Warning: chatter'; echo 'CMake Warning: more chatter' >&2");
-    const ScriptRun quiet = run("quiet", {"-o", "painted", "f.png"});
+    const RunResult quiet = run("quiet", {"-o", "painted", "f.png"});
     EXPECT_EQ(quiet.exit, 0) << quiet.err;
     EXPECT_EQ(quiet.err.find("chatter"), std::string::npos) << quiet.err;
     EXPECT_NE(readFile(log).find("CMake Warning: more chatter"), std::string::npos);
@@ -245,7 +236,7 @@ TEST_F(PaintScript, AFrameIsNamedAfterThePathGiven)
         args.insert(args.end(), {"-o", "painted"});
         for (const auto &f : frames)
             args.push_back(f.first);
-        const ScriptRun r = run("run", args);
+        const RunResult r = run("run", args);
         ASSERT_EQ(r.exit, 0) << r.err;
         for (const auto &f : frames) {
             const std::string name = f.second.substr(f.second.rfind('/') + 1);
@@ -260,7 +251,7 @@ TEST_F(PaintScript, AFrameIsNamedAfterThePathGiven)
 TEST_F(PaintScript, HelpSaysWhatAStopLeaves)
 {
     writeCmake();
-    const ScriptRun r = run("help", {"--help"});
+    const RunResult r = run("help", {"--help"});
     EXPECT_EQ(r.exit, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFile(box.dir + "/cmake-pids"), "") << "nothing is configured or built for --help";

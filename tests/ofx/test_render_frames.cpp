@@ -37,11 +37,6 @@ std::vector<Road> roads()
     return all;
 }
 
-struct Ended {
-    int exit = -1;
-    std::string out, err;
-};
-
 // A frame of noise (large ones take a while to decode and to paint).
 QImage noise(int w, int h, unsigned seed)
 {
@@ -102,16 +97,12 @@ protected:
 
     // Waits for a started program, at most `bound` (then it is killed and
     // the test fails).
-    Ended finish(pid_t pid, std::chrono::milliseconds bound = std::chrono::milliseconds(60000))
+    RunResult finish(pid_t pid, std::chrono::milliseconds bound = std::chrono::milliseconds(60000))
     {
-        Ended e;
-        e.exit = exitWithin(pid, bound);
-        e.out = readFile(box.dir + "/stdout");
-        e.err = readFile(box.dir + "/stderr");
-        return e;
+        return finishWithOutputIn(pid, box.dir + "/stdout", box.dir + "/stderr", bound);
     }
 
-    Ended run(const Road &road, const std::vector<std::string> &args) { return finish(start(road.program, args)); }
+    RunResult run(const Road &road, const std::vector<std::string> &args) { return finish(start(road.program, args)); }
 
     std::string save(const QImage &image, const std::string &name)
     {
@@ -211,7 +202,7 @@ TEST_F(RunFrames, NothingTheRunWritesMayLandOnAListedFrame)
             const std::map<std::string, std::string> before = contentsUnder(box.dir);
             std::vector<std::string> args = {"--out", out};
             args.insert(args.end(), k.frames.begin(), k.frames.end());
-            const Ended e = run(road, args);
+            const RunResult e = run(road, args);
             EXPECT_EQ(e.exit, 2) << e.out;
             EXPECT_EQ(e.err, road.name + ": " + k.line + "\n");
             EXPECT_EQ(e.out, "");
@@ -246,7 +237,7 @@ TEST_F(RunFrames, AFrameIsPaintedAsItWasCheckedEvenWhenItsFileChangesMeanwhile)
         const pid_t pid = start(road.program, args);
         ASSERT_TRUE(eventually(firstUnderWay, std::chrono::milliseconds(30000)));
         writeFile(secondPath, "no longer a picture\n");
-        const Ended e = finish(pid);
+        const RunResult e = finish(pid);
 
         EXPECT_EQ(e.exit, 0) << e.err;
         const QImage painted(QString::fromStdString(out + "/second" + road.suffix + ".png"));
@@ -282,7 +273,7 @@ TEST_F(RunFrames, AStopWhileFramesAreCheckedEndsTheRunWithinMoments)
                                std::chrono::milliseconds(30000)))
             << "the check does not say what it is doing";
         ASSERT_EQ(kill(pid, SIGINT), 0);
-        const Ended e = finish(pid, std::chrono::milliseconds(3000));
+        const RunResult e = finish(pid, std::chrono::milliseconds(3000));
         EXPECT_EQ(e.exit, 130);
         EXPECT_EQ(e.err, road.name + ": stopped by SIGINT; 0 of 100 frames painted\n");
         EXPECT_EQ(e.out, "checking 100 frames\n");
@@ -317,7 +308,7 @@ TEST_F(RunFrames, AFrameTheRoadCannotCarryIsRefusedFromItsHeader)
             SCOPED_TRACE(road.name + " " + std::to_string(c.w) + " x " + std::to_string(c.h));
             const std::string frame = box.dir + "/declared.png";
             writeFile(frame, declaredOnlyPng(c.w, c.h));
-            const Ended e = run(road, {"--out", out, frame});
+            const RunResult e = run(road, {"--out", out, frame});
             EXPECT_EQ(e.exit, 2);
             EXPECT_EQ(e.err, road.name + ": " + frame + ": " + (c.why.empty() ? "not a readable PNG image" : c.why) +
                                  "\n");
@@ -333,7 +324,7 @@ TEST_F(RunFrames, AnEmptyPresetNameIsRefusedOnBothRoads)
     for (const Road &road : roads()) {
         SCOPED_TRACE(road.name);
         removeTree(out);
-        const Ended e = run(road, {"--preset", "", "--out", out, frame});
+        const RunResult e = run(road, {"--preset", "", "--out", out, frame});
         EXPECT_EQ(e.exit, 2);
         EXPECT_EQ(e.err, road.name + ": no preset ''; --list shows them\n");
         EXPECT_EQ(e.out, "");
