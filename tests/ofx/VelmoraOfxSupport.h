@@ -193,6 +193,18 @@ public:
     std::string dir, rpcDir, stateDir;
 };
 
+#ifdef VELMORA_FAKE_APP
+// A bundle at <box>/<name> whose filter application is the stand-in,
+// describing one parameter.
+inline std::string fakeAppBundle(const Sandbox &box, const std::string &name)
+{
+    const std::string params = box.dir + "/params.txt";
+    writeFile(params, "param\n{\n    id 2\n    name \"Amount\"\n    type slider\n    def 25\n}\n");
+    setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
+    return box.makeBundle(name, VELMORA_FAKE_APP);
+}
+#endif
+
 // Waits (bounded) until `pred` holds; returns whether it did.
 template <typename Pred>
 bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(10000))

@@ -42,16 +42,6 @@ protected:
         return runProgram(program, args, box.dir + "/stdout", box.dir + "/stderr");
     }
 
-    // A bundle whose filter application is the stand-in, describing one
-    // parameter.
-    std::string fakeAppBundle(const std::string &name)
-    {
-        const std::string params = box.dir + "/params.txt";
-        writeFile(params, "param\n{\n    id 2\n    name \"Amount\"\n    type slider\n    def 25\n}\n");
-        setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
-        return box.makeBundle(name, VELMORA_FAKE_APP);
-    }
-
     // Starts the render program without waiting for it; its standard output
     // and error go to files of the sandbox.
     pid_t startRender(const std::vector<std::string> &args)
@@ -173,7 +163,7 @@ TEST_F(RenderProgram, AFailedFrameGivesItsReasonAndTheLogsTailAndTheOthersGoOn)
 {
     // A filter application with one parameter that answers every render
     // with a failure.
-    const std::string bundle = fakeAppBundle("failing");
+    const std::string bundle = fakeAppBundle(box, "failing");
     setenv("VELMORA_FAKE_MODE", "status", 1);
     const std::string a = writeFrame("a.png", 8, 6, false);
     const std::string b = writeFrame("b.png", 8, 6, true);
@@ -454,7 +444,7 @@ constexpr std::chrono::seconds kStopTakesEffect{2};
 
 TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
 {
-    const std::string bundle = fakeAppBundle("fake");
+    const std::string bundle = fakeAppBundle(box, "fake");
     const std::string journal = box.dir + "/journal";
     setenv("VELMORA_FAKE_JOURNAL", journal.c_str(), 1);
     const std::string small = writeFrame("small.png", 16, 12, false);
@@ -548,7 +538,7 @@ TEST_F(RenderProgram, AStopSignalEndsTheRunCleanlyAtEveryMoment)
 // removes the link's files as after any run.
 TEST_F(RenderProgram, AClosedOutputPipeLeavesThePicturesToCome)
 {
-    const std::string bundle = fakeAppBundle("fake");
+    const std::string bundle = fakeAppBundle(box, "fake");
     const std::vector<std::string> frames = {writeFrame("a.png", 16, 12, false), writeFrame("b.png", 12, 10, true),
                                              writeFrame("c.png", 8, 6, false)};
     const std::string out = box.dir + "/painted";
@@ -644,7 +634,7 @@ TEST_F(RenderProgram, EachPlugInGetsOnlyImagesItDeclared)
 // after a large slow frame a tiny one is not expected to take as long.
 TEST_F(RenderProgram, TheTimeLeftFollowsTheFramesSizes)
 {
-    const std::string bundle = fakeAppBundle("fake");
+    const std::string bundle = fakeAppBundle(box, "fake");
     setenv("VELMORA_FAKE_RENDER_MS", "800", 1);
     const std::string large = writeFrame("large.png", 400, 300, false);
     const std::string tiny = writeFrame("tiny.png", 4, 3, false);

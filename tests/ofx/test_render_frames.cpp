@@ -115,12 +115,9 @@ protected:
     // inverts every frame `renderMs` after it came.
     std::string slowInvertingBundle(const std::string &journal, int renderMs)
     {
-        const std::string params = box.dir + "/params.txt";
-        writeFile(params, "param\n{\n    id 2\n    name \"Amount\"\n    type slider\n    def 25\n}\n");
-        setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
         setenv("VELMORA_FAKE_JOURNAL", journal.c_str(), 1);
         setenv("VELMORA_FAKE_RENDER_MS", std::to_string(renderMs).c_str(), 1);
-        return box.makeBundle("slow", VELMORA_FAKE_APP);
+        return fakeAppBundle(box, "slow");
     }
 
     Sandbox box;
