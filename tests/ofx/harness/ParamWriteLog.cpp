@@ -62,33 +62,24 @@ OfxStatus forward(Setter set, ParamKind kind, const Args &a, Lead... lead)
 
 // Reads the value arguments by the parameter's kind and logs the write
 // before the harness takes it (it may call back into the plug-in, whose own
-// writes then follow this one), then its answer.
+// writes then follow this one).
 template <typename Setter, typename... Lead>
-OfxStatus loggedWrite(OfxParamHandle h, const double *time, va_list ap, Setter set, Lead... lead)
+OfxStatus loggedWrite(OfxParamHandle h, va_list ap, Setter set, Lead... lead)
 {
     ParamWriteLog *log = gLog.load();
     Param *p = log ? log->find(h) : nullptr;
     if (!p)
         return kOfxStatErrBadHandle;
     const Args a = readArgs(p->kind(), ap);
-    ParamWrite w;
-    w.owner = &p->owner();
-    w.name = p->name();
-    w.value = a.numbers;
-    w.atTime = time != nullptr;
-    w.time = time ? *time : 0;
-    w.editDepth = p->owner().editDepth;
-    const size_t index = log->begin(w);
-    const OfxStatus st = forward(set, p->kind(), a, lead...);
-    log->end(index, st);
-    return st;
+    log->add({p->name(), a.numbers, p->owner().editDepth});
+    return forward(set, p->kind(), a, lead...);
 }
 
 OfxStatus setValue(OfxParamHandle h, ...)
 {
     va_list ap;
     va_start(ap, h);
-    const OfxStatus st = loggedWrite(h, nullptr, ap, gHarnessSuite->paramSetValue, h);
+    const OfxStatus st = loggedWrite(h, ap, gHarnessSuite->paramSetValue, h);
     va_end(ap);
     return st;
 }
@@ -97,7 +88,7 @@ OfxStatus setValueAtTime(OfxParamHandle h, OfxTime time, ...)
 {
     va_list ap;
     va_start(ap, time);
-    const OfxStatus st = loggedWrite(h, &time, ap, gHarnessSuite->paramSetValueAtTime, h, time);
+    const OfxStatus st = loggedWrite(h, ap, gHarnessSuite->paramSetValueAtTime, h, time);
     va_end(ap);
     return st;
 }
@@ -147,18 +138,10 @@ Param *ParamWriteLog::find(OfxParamHandle h) const
     return nullptr;
 }
 
-size_t ParamWriteLog::begin(ParamWrite w)
+void ParamWriteLog::add(ParamWrite w)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     writes_.push_back(std::move(w));
-    return writes_.size() - 1;
-}
-
-void ParamWriteLog::end(size_t index, OfxStatus status)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index < writes_.size())
-        writes_[index].status = status;
 }
 
 std::vector<ParamWrite> ParamWriteLog::writes() const

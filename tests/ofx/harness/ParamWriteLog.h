@@ -14,13 +14,9 @@
 namespace Selvo::OFX::Harness {
 
 struct ParamWrite {
-    Effect *owner = nullptr;
     std::string name;
     std::vector<double> value; // per component; empty for a string parameter
-    bool atTime = false;       // paramSetValueAtTime, at `time`
-    double time = 0;
     int editDepth = 0;         // the owner's open paramEditBegin brackets when the write came
-    OfxStatus status = kOfxStatOK; // the host's answer
 };
 
 class ParamWriteLog {
@@ -40,8 +36,7 @@ public:
 
     // Used by the suite's entry points.
     Param *find(OfxParamHandle h) const;
-    size_t begin(ParamWrite w);
-    void end(size_t index, OfxStatus status);
+    void add(ParamWrite w);
 
 private:
     Host &host_;
