@@ -114,6 +114,12 @@ private:
         setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
         setenv("HOME", (root_ + "/home").c_str(), 1);
+        // Qt's runtime folder for the filter application, which otherwise
+        // makes one of its own under /tmp that nothing removes.
+        const std::string runtime = root_ + "/runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("SELVO_RPC_LOG", "1", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         unsetenv("SELVO_ABOUT_CLOSE_MS");
