@@ -36,7 +36,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -325,15 +324,14 @@ std::string logPathOf(const Options &o)
     return QDir(QString::fromStdString(o.outDir)).absoluteFilePath(kLogName).toStdString();
 }
 
-// Why the link cannot carry a frame of `size`, or empty. Its render
-// request holds a header and four bytes a pixel besides the parameter
+// Why the link cannot carry a frame of `size`, or empty, by the link's own
+// size of the plug-in's render request (8-bit pixels) without its parameter
 // text, which only the plug-in knows: a frame this leaves at the very edge
 // is refused by the plug-in itself.
 std::string linkSizeProblem(const QSize &size)
 {
-    const std::uint64_t bytes = sizeof(Selvo::VRPC::RenderRequestHeader) +
-                                std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4u;
-    if (bytes <= Selvo::VRPC::kLargestPayload)
+    namespace VRPC = Selvo::VRPC;
+    if (VRPC::render_request_size(VRPC::make_render_header(size.width(), size.height(), 0)) <= VRPC::kLargestPayload)
         return std::string();
     return "a frame of " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
            " pixels is larger than the effect can send to its filter application";
