@@ -1,5 +1,7 @@
 #include "StartedProcesses.h"
 
+#include "VRPC/Pump.h"
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,7 +21,7 @@ namespace Tools {
 
 namespace {
 
-const char *const kMailboxSuffixes[] = {"_m2s", "_s2m"};
+const char *const kMailboxSuffixes[] = {VRPC::kMasterToSlaveSuffix, VRPC::kSlaveToMasterSuffix};
 constexpr std::chrono::milliseconds kEndPoll{5};
 
 bool endsWith(const std::string &text, const std::string &end)
