@@ -19,7 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -36,6 +36,7 @@
 #include "Filter.h"
 #include "ParallelRows.h"
 #include "Presets.h"
+#include "ShownNames.h"
 #include "StopSignals.h"
 
 using namespace Selvo;
@@ -134,63 +135,65 @@ std::string sizeProblem(const QSize& size)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString presetName = QStringLiteral("Default");
-    QString outDir = QStringLiteral("painted");
+    // Paths stay the bytes the user gave (argv itself, not Qt's decoded
+    // arguments): a name in another encoding than the locale's reaches the
+    // system unchanged.
+    std::string presetName = "Default";
+    std::string outDir = "painted";
     std::vector<std::string> frames;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--list")) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--list") {
             for (const Preset& p : builtinPresets())
                 std::printf("%s\n", p.name.c_str());
             return 0;
-        } else if (a == QLatin1String("--preset") || a == QLatin1String("--out") || a == QLatin1String("--threads")) {
-            if (i + 1 >= args.size()) {
-                fail("%s wants a value", qPrintable(a));
+        } else if (a == "--preset" || a == "--out" || a == "--threads") {
+            if (i + 1 >= argc) {
+                fail("%s wants a value", a.c_str());
                 return 2;
             }
-            const QString v = args[++i];
-            if (a == QLatin1String("--preset")) {
+            const std::string v = argv[++i];
+            if (a == "--preset") {
                 presetName = v;
-            } else if (a == QLatin1String("--out")) {
+            } else if (a == "--out") {
                 outDir = v;
             } else {
-                const int n = threadCount(v);
+                const int n = threadCount(QString::fromLocal8Bit(v.c_str()));
                 if (n < 0) {
-                    fail("--threads wants a whole number from 0 (one per core) to %d, not '%s'", kMaxThreads,
-                         qPrintable(v));
+                    fail("--threads wants a whole number from 0 (one per core) to %d, not %s", kMaxThreads,
+                         Tools::quotedValue(v).c_str());
                     return 2;
                 }
                 Detail::setParallelThreads(n);
             }
-        } else if (a.startsWith(QLatin1String("--"))) {
+        } else if (a.rfind("--", 0) == 0) {
             return usage();
         } else {
-            frames.push_back(a.toStdString());
+            frames.push_back(a);
         }
     }
     if (frames.empty()) {
         const QDir dir(QStringLiteral(VELMORA_SAMPLE_FRAMES_DIR));
         for (const QString& f : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
-            frames.push_back(dir.filePath(f).toStdString());
+            frames.push_back(QFile::encodeName(dir.filePath(f)).toStdString());
     }
     if (frames.empty()) {
         fail("no frames to paint");
         return 1;
     }
-    const Preset* preset = findPreset(presetName);
+    const Preset* preset = findPreset(QString::fromLocal8Bit(presetName.c_str()));
     if (!preset) {
-        fail("no preset '%s'; --list shows them", qPrintable(presetName));
+        fail("no preset %s; --list shows them", Tools::quotedValue(presetName).c_str());
         return 2;
     }
-    auto targetOf = [&](const std::string& frame) {
-        return QDir(outDir).filePath(QFileInfo(QString::fromStdString(frame)).completeBaseName() +
-                                             QLatin1Char('-') + slug(preset->name) + QStringLiteral(".png"));
-    };
+    const std::string suffix = "-" + slug(preset->name).toStdString() + ".png";
+    auto targetOf = [&](const std::string& frame) { return Tools::pathIn(outDir, Tools::baseNameOf(frame) + suffix); };
     Tools::installStopSignals();
     Tools::outliveClosedOutput();
+    Tools::outliveFileSizeLimit();
     Tools::RunRules rules;
     rules.targetOf = targetOf;
+    rules.outputFolder = outDir;
     rules.sizeProblem = sizeProblem;
     rules.keepGoing = [] { return Tools::stopSignal() == 0; };
     Tools::CheckedFrames checked;
@@ -201,9 +204,16 @@ int main(int argc, char** argv)
     }
     if (Tools::stopSignal())
         stopped(0, frames.size());
-    if (!QDir().mkpath(outDir)) {
-        fail("cannot create the output folder %s", qPrintable(outDir));
+    std::string whyNot;
+    if (!Tools::makeFolders(outDir, &whyNot)) {
+        fail("cannot create the output folder %s: %s", Tools::shownName(outDir).c_str(), whyNot.c_str());
         return 1;
+    }
+    // Asked again now that it is there: someone may have made it first.
+    const std::string foreign = Tools::outputFolderProblem(outDir);
+    if (!foreign.empty()) {
+        fail("%s", foreign.c_str());
+        return 2;
     }
     // The engine's trace lines are for the server's log, not for this tool.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -222,7 +232,7 @@ int main(int argc, char** argv)
         const bool alpha = image.hasAlphaChannel();
         Tools::ArgbFrame in;
         if (!Tools::frameFromImage(image, in)) {
-            fail("%s: %s", frame.c_str(), why.c_str());
+            fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
             ++failures;
             continue;
         }
@@ -238,16 +248,16 @@ int main(int argc, char** argv)
             stopped(painted, frames.size());
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (!ok) {
-            fail("%s (%d x %d) was not painted", frame.c_str(), in.width, in.height);
+            fail("%s (%d x %d) was not painted", Tools::shownName(frame).c_str(), in.width, in.height);
             ++failures;
             continue;
         }
-        const QString target = targetOf(frame);
+        const std::string target = targetOf(frame);
         switch (Tools::savePng(pictureOf(out, alpha), target, [] { return Tools::stopSignal() == 0; }, &why)) {
         case Tools::SaveResult::Written:
             ++painted;
-            std::printf("%s -> %s (%d x %d, %s, %.0f ms)\n", frame.c_str(), qPrintable(target), in.width, in.height,
-                        preset->name.c_str(), ms);
+            std::printf("%s -> %s (%d x %d, %s, %.0f ms)\n", Tools::shownName(frame).c_str(),
+                        Tools::shownName(target).c_str(), in.width, in.height, preset->name.c_str(), ms);
             std::fflush(stdout);
             break;
         case Tools::SaveResult::Stopped:

@@ -353,7 +353,7 @@ TEST_F(RenderProgram, WrongArgumentsAreOneLineAndHelpIsNotAnError)
     writeFile(notAFolder, "a file where the output folder should be\n");
     const RunResult taken = render({"--out", notAFolder, frame});
     EXPECT_EQ(taken.exit, 1);
-    EXPECT_EQ(taken.err, "velmora_ofx_render: cannot create the output folder " + notAFolder + "\n");
+    EXPECT_EQ(taken.err, "velmora_ofx_render: cannot create the output folder " + notAFolder + ": Not a directory\n");
 
     const RunResult help = render({"--help"});
     EXPECT_EQ(help.exit, 0);

@@ -336,7 +336,7 @@ TEST_F(RunFrames, ATakenFrameIsTheCheckedOneOrNone)
     const QImage original = noise(30, 20, 13);
     const std::string path = save(original, "frame.png");
     Selvo::Tools::RunRules rules;
-    rules.targetOf = [&](const std::string &) { return QString::fromStdString(box.dir + "/out/frame.png"); };
+    rules.targetOf = [&](const std::string &) { return box.dir + "/out/frame.png"; };
     struct Case {
         std::size_t keptBytes;
         bool changed;
@@ -367,7 +367,7 @@ TEST_F(RunFrames, AStopIsSeenInsideALongDecode)
 {
     const std::string path = save(noise(1600, 1200, 15), "frame.png");
     Selvo::Tools::RunRules rules;
-    rules.targetOf = [&](const std::string &) { return QString::fromStdString(box.dir + "/out/frame.png"); };
+    rules.targetOf = [&](const std::string &) { return box.dir + "/out/frame.png"; };
     int calls = 0, stopAt = 0;
     rules.keepGoing = [&] {
         ++calls;
@@ -421,7 +421,7 @@ private:
 TEST_F(RunFrames, AStoppedPictureWriteSaysNothingOnStandardError)
 {
     const QImage picture = noise(800, 600, 17);
-    const QString target = QString::fromStdString(box.dir + "/painting.png");
+    const std::string target = box.dir + "/painting.png";
     int calls = 0;
     const std::function<bool()> keep = [&] { return ++calls < 3; };
     std::string error;
@@ -430,7 +430,7 @@ TEST_F(RunFrames, AStoppedPictureWriteSaysNothingOnStandardError)
     const std::string said = caught.text();
     EXPECT_EQ(result, Selvo::Tools::SaveResult::Stopped);
     EXPECT_EQ(said, "");
-    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(target)));
     std::vector<std::string> left = filesIn(box.dir);
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, std::vector<std::string>({"caught", "rpc", "state"})) << "a temporary file remains";

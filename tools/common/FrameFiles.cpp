@@ -1,21 +1,25 @@
 #include "FrameFiles.h"
 
+#include "ShownNames.h"
+
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <utility>
 
 namespace Selvo {
@@ -111,23 +115,67 @@ struct Reading {
     QByteArray digest;
     std::string problem;
     bool stopped = false;
+    bool outOfMemory = false; // the file is whole, its pixels found no room
 };
+
+// What a file that is not a regular one is.
+std::string kindName(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return "a folder";
+    if (S_ISFIFO(st.st_mode))
+        return "a FIFO (named pipe)";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    if (S_ISCHR(st.st_mode))
+        return "a character device";
+    if (S_ISBLK(st.st_mode))
+        return "a block device";
+    return "not a regular file";
+}
+
+// Why a file of this kind is no frame, or empty for a regular file. Said
+// from what the system knows of the file, before anything is opened in a
+// way that could wait (a FIFO's open waits for a writer).
+std::string kindProblem(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) ? std::string() : "is " + kindName(st) + ", not a PNG image";
+}
+
+std::string cannotBeRead(int error)
+{
+    return error == ENOENT ? std::string("no such file") : "cannot be read (" + std::string(std::strerror(error)) + ")";
+}
 
 Reading readFrame(const std::string &path, const std::function<bool()> &keepGoing,
                   const std::function<std::string(const QSize &)> &sizeProblem)
 {
     const QuietStderr quiet;
     Reading r;
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Without waiting: a name that has become a FIFO since the check opens
+    // at once and is refused by what it is.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        r.problem = cannotBeRead(errno);
+        return r;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.problem = S_ISREG(st.st_mode) ? cannotBeRead(errno) : kindProblem(st);
+        ::close(fd);
+        return r;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         r.problem = "cannot be read (" + file.errorString().toStdString() + ")";
         return r;
     }
     HashedFrameFile source(file, keepGoing);
     source.open(QIODevice::ReadOnly);
     // A PNG file is told by its signature; the reader then takes it as PNG
-    // without asking other formats, which would read a file that can only
-    // be read once.
+    // without asking other formats.
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     const bool png = source.peek(signature.size()) == signature;
     QImageReader reader(&source, "png");
@@ -138,6 +186,7 @@ Reading readFrame(const std::string &path, const std::function<bool()> &keepGoin
         return r;
     }
     r.size = reader.size();
+    const QImage::Format format = reader.imageFormat();
     if (!r.size.isValid() || r.size.isEmpty()) {
         r.stopped = source.stopped();
         r.problem = "not a readable PNG image";
@@ -148,12 +197,21 @@ Reading readFrame(const std::string &path, const std::function<bool()> &keepGoin
         return r;
     // The header alone does not tell a complete file from a cut-off one.
     r.image = reader.read();
-    if (!r.image.isNull())
+    if (r.image.isNull() && !source.stopped()) {
+        // A decoder that found no memory for the pixels fails as a damaged
+        // file does: an image of that size that cannot be had tells them
+        // apart. The file is then read to its end, so that a later decode
+        // is of the same bytes.
+        r.outOfMemory = QImage(r.size, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format).isNull();
+    }
+    if (!r.image.isNull() || r.outOfMemory)
         r.digest = source.digest();
     r.stopped = source.stopped();
     if (r.image.isNull() || r.stopped) {
         r.image = QImage();
-        r.problem = "not a readable PNG image";
+        r.problem = r.outOfMemory ? "not enough memory to decode a frame of " + std::to_string(r.size.width()) +
+                                        " x " + std::to_string(r.size.height()) + " pixels"
+                                  : "not a readable PNG image";
     }
     return r;
 }
@@ -181,25 +239,88 @@ private:
 // A file as the system knows it (device and inode), so that two names of
 // one file compare equal; false when nothing is there.
 using FileId = std::pair<dev_t, ino_t>;
-bool fileIdOf(const QString &path, FileId &id)
+bool fileIdOf(const std::string &path, FileId &id)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0)
         return false;
     id = {st.st_dev, st.st_ino};
     return true;
 }
 
 // Why a listed frame cannot even be opened, or empty.
-std::string accessProblem(const QFileInfo &info)
+std::string accessProblem(const std::string &frame)
 {
-    if (!info.exists())
-        return "no such file";
-    if (info.isDir())
-        return "is a folder, not a PNG image";
-    if (!info.isReadable())
-        return "cannot be read (permission denied)";
+    struct stat st {};
+    if (::stat(frame.c_str(), &st) != 0)
+        return cannotBeRead(errno);
+    const std::string kind = kindProblem(st);
+    if (!kind.empty())
+        return kind;
+    if (::access(frame.c_str(), R_OK) != 0)
+        return cannotBeRead(errno);
     return std::string();
+}
+
+std::string folderOf(const std::string &path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name as a folder that ignores letter case sees it: folded as Unicode
+// when it is UTF-8, else its ASCII letters only.
+std::string caseFolded(const std::string &leaf)
+{
+    if (plainText(leaf)) {
+        const QByteArray folded = QString::fromUtf8(leaf.data(), static_cast<int>(leaf.size())).toCaseFolded().toUtf8();
+        return std::string(folded.constData(), static_cast<std::size_t>(folded.size()));
+    }
+    std::string folded = leaf;
+    for (char &c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+std::string randomLetters(std::size_t n, const char *alphabet)
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static std::mutex lock;
+    const std::size_t size = std::strlen(alphabet);
+    std::lock_guard<std::mutex> hold(lock);
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += alphabet[generator() % size];
+    return s;
+}
+
+// Whether `folder` (or, while it is not there yet, the nearest folder above
+// it, in which it will be made) tells "a" from "A". Asked of the folder
+// itself: a file with a name in small letters is made there and looked up
+// in capitals. When no file can be made the answer is no: the run would
+// not know that two names stay two.
+bool tellsCaseApart(const std::string &folder)
+{
+    std::string dir = absolutePath(folder);
+    struct stat st {};
+    while (::stat(dir.c_str(), &st) != 0 && dir != "/")
+        dir = folderOf(dir);
+    const std::string name = ".velmora-case-" + randomLetters(12, "abcdefghijklmnopqrstuvwxyz");
+    const std::string probe = pathIn(dir, name);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    std::string upper = name;
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const bool apart = ::lstat(pathIn(dir, upper).c_str(), &st) != 0 && errno == ENOENT;
+    ::unlink(probe.c_str());
+    return apart;
 }
 
 } // namespace
@@ -216,28 +337,48 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
     // First what needs no decoding: each frame is there, and nothing the
     // run writes lands on a listed frame or on another painting.
     std::map<FileId, std::string> listed;
-    std::map<QString, std::string> targets;
+    std::map<std::string, std::string> targets;
     // Two names of one file are one target; a name with nothing behind it
     // yet is compared as a path.
-    auto targetKey = [](const QString &target) {
+    auto targetKey = [](const std::string &target) {
         FileId id;
-        return fileIdOf(target, id) ? QStringLiteral("file %1:%2").arg(id.first).arg(id.second)
-                                    : QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+        return fileIdOf(target, id) ? "file " + std::to_string(id.first) + ":" + std::to_string(id.second)
+                                    : absolutePath(target);
     };
     for (const std::string &frame : frames) {
-        const QFileInfo info(QString::fromStdString(frame));
-        const std::string problem = accessProblem(info);
+        const std::string problem = accessProblem(frame);
         if (!problem.empty())
-            return frame + ": " + problem;
+            return shownName(frame) + ": " + problem;
         FileId id;
-        if (fileIdOf(info.filePath(), id))
+        if (fileIdOf(frame, id))
             listed.emplace(id, frame);
-        const QString target = rules.targetOf(frame);
+        const std::string target = rules.targetOf(frame);
         const auto seen = targets.emplace(targetKey(target), frame);
         if (!seen.second)
-            return seen.first->second + " and " + frame + " would both be written to " + target.toStdString();
+            return shownName(seen.first->second) + " and " + shownName(frame) + " would both be written to " +
+                   shownName(target);
     }
-    auto overwritten = [&](const QString &output) -> const std::string * {
+    // Names that differ only in letter case are one name to some folders
+    // (FAT, a case-folding ext4 folder): the folder is asked only when the
+    // run has such names.
+    std::map<std::string, std::string> folded;
+    bool folderAsked = false, folderTellsApart = true;
+    for (const std::string &frame : frames) {
+        const std::string target = rules.targetOf(frame);
+        const std::string key = absolutePath(folderOf(target)) + "/" + caseFolded(leafOf(target));
+        const auto seen = folded.emplace(key, frame);
+        if (seen.second || seen.first->second == frame)
+            continue;
+        if (!folderAsked) {
+            folderTellsApart = tellsCaseApart(folderOf(target));
+            folderAsked = true;
+        }
+        if (!folderTellsApart)
+            return shownName(seen.first->second) + " and " + shownName(frame) + " would be written to " +
+                   shownName(rules.targetOf(seen.first->second)) + " and " + shownName(target) +
+                   ", which the output folder does not tell apart (it ignores letter case)";
+    }
+    auto overwritten = [&](const std::string &output) -> const std::string * {
         FileId id;
         if (!fileIdOf(output, id))
             return nullptr;
@@ -247,15 +388,30 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
     for (const std::string &frame : frames)
         if (const std::string *victim = overwritten(rules.targetOf(frame)))
             return *victim == frame
-                       ? frame + " would be overwritten by its own painting; choose another output folder"
-                       : *victim + " would be overwritten by the painting of " + frame +
+                       ? shownName(frame) + " would be overwritten by its own painting; choose another output folder"
+                       : shownName(*victim) + " would be overwritten by the painting of " + shownName(frame) +
                              "; choose another output folder";
-    for (const OtherOutput &output : rules.otherOutputs)
+    for (const OtherOutput &output : rules.otherOutputs) {
         if (const std::string *victim = overwritten(output.path))
-            return *victim + " would be overwritten by " + output.what + "; choose another output folder";
+            return shownName(*victim) + " would be overwritten by " + output.what + "; choose another output folder";
+        // Written through whatever is there: only a file of its own.
+        struct stat st {};
+        if (::lstat(output.path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
+            return shownName(output.path) + ": " +
+                   (S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISREG(st.st_mode) ? "a second name of another file"
+                                                                                   : "not a regular file") +
+                   "; " + output.what + " is not written through it (remove it or choose another output folder)";
+    }
+    if (!rules.outputFolder.empty()) {
+        const std::string problem = outputFolderProblem(rules.outputFolder);
+        if (!problem.empty())
+            return problem;
+    }
 
     // Then every frame decoded once; the images stay for the painting while
-    // the budget allows.
+    // the budget allows. A frame whose pixels found no memory is not
+    // refused: it is decoded again when its turn comes, and fails alone if
+    // there is still no room then.
     std::size_t keptBytes = 0;
     for (const std::string &frame : frames) {
         if (!going())
@@ -263,11 +419,11 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
         Reading r = readFrame(frame, going, rules.sizeProblem);
         if (r.stopped)
             return std::string();
-        if (!r.problem.empty())
-            return frame + ": " + r.problem;
+        if (!r.problem.empty() && !r.outOfMemory)
+            return shownName(frame) + ": " + r.problem;
         Frame f{frame, r.size, r.digest, QImage()};
         const std::size_t bytes = static_cast<std::size_t>(r.image.sizeInBytes());
-        if (bytes <= keptBytes_ - keptBytes) {
+        if (!r.image.isNull() && bytes <= keptBytes_ - keptBytes) {
             keptBytes += bytes;
             f.kept = std::move(r.image);
         }
@@ -292,59 +448,266 @@ QImage CheckedFrames::take(std::size_t index, std::string *why)
     });
     const bool same = !r.stopped && r.problem.empty() && r.digest == f.digest;
     if (why && !same && !r.stopped)
-        *why = "changed since it was checked; not painted";
+        *why = r.outOfMemory && r.digest == f.digest ? r.problem : "changed since it was checked; not painted";
     return same ? r.image : QImage();
+}
+
+std::string outputFolderProblem(const std::string &folder)
+{
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::string();
+    if (st.st_uid != ::geteuid() && (st.st_mode & S_IWOTH))
+        return shownName(folder) +
+               ": the output folder is another user's and others may write into it; choose a folder of your own";
+    return std::string();
+}
+
+std::string leafOf(const std::string &path)
+{
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    const auto slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string baseNameOf(const std::string &path)
+{
+    const std::string leaf = leafOf(path);
+    const auto dot = leaf.find_last_of('.');
+    return dot == std::string::npos ? leaf : leaf.substr(0, dot);
+}
+
+std::string pathIn(const std::string &folder, const std::string &leaf)
+{
+    if (folder.empty())
+        return leaf;
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    return f == "/" ? "/" + leaf : f + "/" + leaf;
+}
+
+std::string absolutePath(const std::string &path)
+{
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        std::string cwd(PATH_MAX, '\0');
+        while (!::getcwd(&cwd[0], cwd.size())) {
+            if (errno != ERANGE)
+                return path;
+            cwd.resize(cwd.size() * 2);
+        }
+        cwd.resize(std::strlen(cwd.c_str()));
+        whole = cwd + "/" + whole;
+    }
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= whole.size()) {
+        const auto slash = whole.find('/', i);
+        const std::string part = whole.substr(i, slash == std::string::npos ? std::string::npos : slash - i);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (slash == std::string::npos)
+            break;
+        i = slash + 1;
+    }
+    std::string clean;
+    for (const std::string &part : parts)
+        clean += "/" + part;
+    return clean.empty() ? "/" : clean;
+}
+
+bool makeFolders(const std::string &folder, std::string *why)
+{
+    std::string made;
+    std::size_t i = 0;
+    while (i <= folder.size()) {
+        const auto slash = folder.find('/', i);
+        made = folder.substr(0, slash);
+        if (!made.empty() && made.back() != '/' && ::mkdir(made.c_str(), 0777) != 0 && errno != EEXIST) {
+            if (why)
+                *why = std::strerror(errno);
+            return false;
+        }
+        if (slash == std::string::npos)
+            break;
+        i = slash + 1;
+    }
+    struct stat st {};
+    const int found = ::stat(folder.c_str(), &st) == 0 ? 0 : errno;
+    if (found != 0 || !S_ISDIR(st.st_mode)) {
+        if (why)
+            *why = std::strerror(found != 0 ? found : ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 namespace {
 
-// A save file whose writes fail as soon as `keep` says no, so that a long
-// PNG write stops within moments of a stop signal. From the first write
-// that fails, standard error is quiet until the file goes: the PNG
-// library's "Write Error" says nothing the caller does not say better.
-class StoppableSaveFile : public QSaveFile {
+// The picture under way: written through a buffer of its own into the
+// temporary file, so that every failed write is seen with the system's
+// reason (a buffered file that fails only when it is flushed at the end
+// does not say so to the one who renames it). Writes fail as soon as
+// `keep` says no, so that a long PNG write stops within moments of a stop
+// signal. From the first write that fails, standard error is quiet until
+// the file goes: the PNG library's "Write Error" says nothing the caller
+// does not say better.
+class PictureFile : public QIODevice {
 public:
-    StoppableSaveFile(const QString &path, const std::function<bool()> &keep) : QSaveFile(path), keep_(keep) {}
+    PictureFile(int fd, const std::function<bool()> &keep) : fd_(fd), keep_(keep) {}
+
+    bool isSequential() const override { return true; }
+    // The system's error of the write that failed, or 0.
+    int failure() const { return failure_; }
+    // Writes what is still in the buffer; false when that failed.
+    bool drain()
+    {
+        std::size_t done = 0;
+        while (done < buffer_.size() && failure_ == 0) {
+            const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EINTR)
+                failure_ = errno;
+            else if (n == 0)
+                failure_ = EIO;
+        }
+        buffer_.clear();
+        if (failure_ != 0 && !quiet_)
+            quiet_ = std::make_unique<QuietStderr>();
+        return failure_ == 0;
+    }
 
 protected:
+    qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 len) override
     {
-        const qint64 written = keep_() ? QSaveFile::writeData(data, len) : -1;
-        if (written < 0 && !quiet_)
-            quiet_ = std::make_unique<QuietStderr>();
-        return written;
+        if (failure_ != 0 || !keep_()) {
+            if (!quiet_)
+                quiet_ = std::make_unique<QuietStderr>();
+            return -1;
+        }
+        buffer_.append(data, static_cast<std::size_t>(len));
+        if (buffer_.size() >= kChunk && !drain())
+            return -1;
+        return len;
     }
 
 private:
+    static constexpr std::size_t kChunk = std::size_t(1) << 18;
+    int fd_;
     const std::function<bool()> &keep_;
+    std::string buffer_;
+    int failure_ = 0;
     std::unique_ptr<QuietStderr> quiet_;
 };
 
+// A new file beside `path` that no one else has: "<name>.XXXXXX", the name
+// cut short where the folder's longest name asks for it (a name of 251
+// characters on FAT, whose names end at 255). -1 with errno when none can
+// be made.
+int makeTemporary(const std::string &path, std::string &temporary)
+{
+    const std::string folder = folderOf(path);
+    std::string stem = leafOf(path);
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+    constexpr std::size_t kSuffix = 7; // ".XXXXXX"
+    if (stem.size() + kSuffix > limit) {
+        std::size_t keep = limit > kSuffix ? limit - kSuffix : 0;
+        // Not inside a UTF-8 character: a folder that checks its names
+        // would refuse half of one.
+        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xc0) == 0x80)
+            --keep;
+        stem.resize(keep);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = pathIn(folder, stem + "." +
+                                       randomLetters(6, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
-SaveResult savePng(const QImage &image, const QString &path, const std::function<bool()> &keep,
+SaveResult savePng(const QImage &image, const std::string &path, const std::function<bool()> &keep,
                    std::string *error)
 {
-    StoppableSaveFile file(path, keep);
-    auto failed = [&](const QString &why) {
+    auto failed = [&](const std::string &why) {
         if (error)
-            *error = "cannot write " + path.toStdString() + ": " + why.toStdString();
-        file.cancelWriting();
+            *error = "cannot write " + shownName(path) + ": " + why;
         return SaveResult::Failed;
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
+    if (image.isNull())
+        return failed("there was not enough memory for the picture");
+    // Only a regular file of that name is replaced (a symbolic link is
+    // replaced itself, never what it leads to).
+    struct stat old {};
+    bool replacing = false;
+    if (::lstat(path.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode))
+            return failed("a folder of that name is there");
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
+            return failed(kindName(old) + " of that name is there; it is left as it is");
+        replacing = S_ISREG(old.st_mode);
+    } else if (errno != ENOENT) {
+        return failed(std::strerror(errno));
+    }
+    std::string temporary;
+    const int fd = makeTemporary(path, temporary);
+    if (fd < 0)
+        return failed(std::strerror(errno));
+    if (replacing)
+        ::fchmod(fd, old.st_mode & 0777);
+    auto abandon = [&](int closeFd) {
+        if (closeFd >= 0)
+            ::close(closeFd);
+        ::unlink(temporary.c_str());
+    };
+    PictureFile file(fd, keep);
+    file.open(QIODevice::WriteOnly);
     QImageWriter writer(&file, "png");
     const bool written = writer.write(image);
     if (!keep()) {
-        // Not committed: the temporary file is removed with `file`.
-        file.cancelWriting();
+        abandon(fd);
         return SaveResult::Stopped;
     }
-    if (!written)
-        return failed(writer.errorString());
-    if (!file.commit())
-        return failed(file.errorString());
+    // Every byte in the file, then on the disk: a file system that finds no
+    // room only when the data goes out says so at the flush or the close.
+    if (!written || !file.drain()) {
+        const int why = file.failure();
+        abandon(fd);
+        return failed(why != 0 ? std::string(std::strerror(why)) : writer.errorString().toStdString());
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        const int why = errno;
+        abandon(fd);
+        return failed(std::strerror(why));
+    }
+    if (::close(fd) != 0) {
+        const int why = errno;
+        abandon(-1);
+        return failed(std::strerror(why));
+    }
+    if (!keep()) {
+        abandon(-1);
+        return SaveResult::Stopped;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int why = errno;
+        abandon(-1);
+        return failed(std::strerror(why));
+    }
     return SaveResult::Written;
 }
 

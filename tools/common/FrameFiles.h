@@ -1,6 +1,10 @@
 // PNG frames of the painting tools: the up-front check of a run's frames,
 // handing each frame to the painting as it was checked, and writing a
 // painting so that no reader ever sees half of it.
+//
+// Paths are the bytes the user gave, never decoded and encoded again: a
+// name in another encoding than the locale's (Latin-1 on a UTF-8 system)
+// reaches the system as it was typed.
 #pragma once
 
 #include <QByteArray>
@@ -22,14 +26,17 @@ constexpr std::size_t kKeptFrameBytes = std::size_t(256) << 20;
 
 // A file a run writes besides its paintings, and what it is ("the log").
 struct OtherOutput {
-    QString path;
+    std::string path;
     std::string what;
 };
 
 // What a road asks of a run's frames besides being complete PNG images.
 struct RunRules {
     // Where the painting of a frame goes.
-    std::function<QString(const std::string &)> targetOf;
+    std::function<std::string(const std::string &)> targetOf;
+    // The folder the paintings go to (made after the check when it is not
+    // there yet).
+    std::string outputFolder;
     // Why a frame of this size cannot travel this road, or empty; asked with
     // the size from the frame's header, before its pixels are decoded.
     std::function<std::string(const QSize &)> sizeProblem;
@@ -46,10 +53,15 @@ class CheckedFrames {
 public:
     explicit CheckedFrames(std::size_t keptBytes = kKeptFrameBytes) : keptBytes_(keptBytes) {}
 
-    // Checks every frame: a PNG image of a size the road carries that
-    // decodes completely; no two paintings go to the same file; and no
-    // painting or other output is the same file as a listed frame (files
-    // are compared, not their names, so links and ".." do not slip past).
+    // Checks every frame: a regular file (a FIFO, a device or a socket is
+    // refused before anything could block on it) holding a PNG image of a
+    // size the road carries that decodes completely; no two paintings go to
+    // the same file, nor to two names the output folder does not tell apart
+    // (a folder that ignores letter case); no painting or other output is
+    // the same file as a listed frame (files are compared, not their names,
+    // so links and ".." do not slip past); an other output that is there
+    // already is a regular file of its own (not a link); and the output
+    // folder is the user's or writable by nobody else.
     // Says "checking N frames" on standard output once this takes more than
     // a moment. Returns the first problem as one line ("<frame>: <why>"),
     // or empty when all is well or `keepGoing` said no.
@@ -60,8 +72,9 @@ public:
 
     // The image of a checked frame, for its painting, once. It is the one
     // decoded by the check, or decoded again from a file whose bytes are
-    // still those the check read. Null when it is not (`why` says so) or
-    // when `keepGoing` said no (`why` empty).
+    // still those the check read. Null when it is not or when there is not
+    // memory enough to decode it (`why` says so), or when `keepGoing` said
+    // no (`why` empty).
     QImage take(std::size_t index, std::string *why);
 
 private:
@@ -84,12 +97,37 @@ enum class SaveResult {
 };
 
 // Writes `image` as PNG into a temporary file in the folder of `path` and
-// renames it to `path` only when it is complete and `keep()` still holds;
-// otherwise the temporary file goes and whatever `path` held stays as it
-// was. The PNG library's complaint about a write that failed or was
-// stopped stays off standard error; `error` says why.
-SaveResult savePng(const QImage &image, const QString &path, const std::function<bool()> &keep,
+// renames it to `path` only when every byte has reached the file (each
+// write, the flush to the disk and the close succeeded) and `keep()` still
+// holds; otherwise the temporary file goes and whatever `path` held keeps
+// every byte. The rename replaces the name itself: a symbolic link there is
+// replaced, never followed, and something that is neither a regular file
+// nor a link is left alone (the save fails). A picture that replaces a
+// file keeps that file's permissions. The temporary name stays within the
+// folder's longest name. The PNG library's complaint about a write that
+// failed or was stopped stays off standard error; `error` says why, with
+// the system's reason ("No space left on device").
+SaveResult savePng(const QImage &image, const std::string &path, const std::function<bool()> &keep,
                    std::string *error);
+
+// The last part of a path ("b.png" of "a/b.png").
+std::string leafOf(const std::string &path);
+// The last part without its last extension, as a painting is named after
+// its frame ("a.b" of "x/a.b.png").
+std::string baseNameOf(const std::string &path);
+// `leaf` in `folder`.
+std::string pathIn(const std::string &folder, const std::string &leaf);
+// `path` made absolute from the working folder, with ".", empty parts and
+// a ".." with what precedes it taken out, as QDir::cleanPath does.
+std::string absolutePath(const std::string &path);
+// Why the paintings may not go into `folder`, or empty: a folder of
+// another user that others may write into (someone there could plant a
+// link where a painting or the log goes). Nothing to say of a folder that
+// is not there yet.
+std::string outputFolderProblem(const std::string &folder);
+// Makes `folder` and the folders above it that are missing; false with the
+// system's reason in `why` when it cannot.
+bool makeFolders(const std::string &folder, std::string *why);
 
 } // namespace Tools
 } // namespace Selvo

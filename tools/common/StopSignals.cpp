@@ -35,6 +35,7 @@ extern "C" void onStopSignal(int sig)
 }
 
 extern "C" void onClosedPipe(int) {}
+extern "C" void onFileSizeLimit(int) {}
 
 // Wakes the thread waiting in waitUntil() to look at its condition again.
 void wakeWaiter()
@@ -104,6 +105,11 @@ bool installStopSignals()
 void outliveClosedOutput()
 {
     catchUnlessIgnored(SIGPIPE, onClosedPipe);
+}
+
+void outliveFileSizeLimit()
+{
+    catchUnlessIgnored(SIGXFSZ, onFileSizeLimit);
 }
 
 int stopSignal()

@@ -30,6 +30,13 @@ bool installStopSignals();
 // the default action back). A SIGPIPE ignored at the start stays ignored.
 void outliveClosedOutput();
 
+// A write past the file-size limit (`ulimit -f`) fails with EFBIG ("File
+// too large") like any other failed write, instead of killing the process
+// with SIGXFSZ: that picture fails with its reason and the run goes on.
+// As with SIGPIPE the handler does nothing, and a program started from
+// here gets the default action back.
+void outliveFileSizeLimit();
+
 // The first stop signal received, or 0.
 int stopSignal();
 

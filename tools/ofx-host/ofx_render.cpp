@@ -19,16 +19,16 @@
 // standard output only silences the lines; the frames go on.
 #include "FrameFiles.h"
 #include "OfxHarness.h"
+#include "ShownNames.h"
 #include "StartedProcesses.h"
 #include "StopSignals.h"
 #include "VRPC/Messages.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <QImage>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +47,8 @@
 
 using namespace Selvo::OFX::Harness;
 using Selvo::Tools::CheckedFrames;
+using Selvo::Tools::quotedValue;
+using Selvo::Tools::shownName;
 using Selvo::Tools::stopSignal;
 
 namespace {
@@ -128,11 +130,40 @@ std::string seconds(double s)
 // stays reachable through userErr.
 class ChatterLog {
 public:
-    bool open(const std::string &path)
+    // Opens `path` as the log: a file of its own that is there already or
+    // is made, never what a symbolic link leads to nor a second name of
+    // another file. 0 when it is open, else the exit status, the line said.
+    int open(const std::string &path)
     {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
+        // Without waiting, and without following a link: a FIFO or a link
+        // planted there is refused by what it is.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        struct stat st {};
+        const int error = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : 0;
+        if (error == ELOOP || (error == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1))) {
+            if (fd >= 0)
+                ::close(fd);
+            fail("%s: %s; the run's log is not written through it (remove it or choose another output folder)",
+                 shownName(path).c_str(),
+                 error == ELOOP ? "a symbolic link" : S_ISREG(st.st_mode) ? "a second name of another file"
+                                                                          : "not a regular file");
+            return 2;
+        }
+        if (error != 0 || ::ftruncate(fd, 0) != 0) {
+            const int why = error != 0 ? error : errno;
+            if (fd >= 0)
+                ::close(fd);
+            fail("cannot write the log file %s: %s", shownName(path).c_str(), std::strerror(why));
+            return 1;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return adopt(fd, path) ? 0 : 1;
+    }
+
+    // Takes the open file `fd` (named `path`) as the log; false when
+    // standard error cannot be moved there.
+    bool adopt(int fd, const std::string &path)
+    {
         const int saved = ::dup(STDERR_FILENO);
         FILE *terminal = saved >= 0 ? ::fdopen(saved, "w") : nullptr;
         if (!terminal) {
@@ -170,7 +201,7 @@ public:
         }
         if (lines.empty())
             return;
-        std::fprintf(to, "  last lines of %s:\n", path_.c_str());
+        std::fprintf(to, "  last lines of %s:\n", shownName(path_).c_str());
         for (const std::string &l : lines)
             std::fprintf(to, "  | %s\n", l.c_str());
         std::fflush(to);
@@ -254,7 +285,7 @@ int parse(int argc, char **argv, Options &o, bool &helped)
         const std::string a = argv[i];
         const bool takesValue = a == "--bundle" || a == "--preset" || a == "--out" || a == "--depth" || a == "--set";
         if (takesValue && i + 1 >= argc) {
-            fail("%s wants a value; --help shows the usage", a.c_str());
+            fail("%s wants a value; --help shows the usage", shownName(a).c_str());
             return 2;
         }
         if (a == "--bundle")
@@ -263,7 +294,7 @@ int parse(int argc, char **argv, Options &o, bool &helped)
             o.preset = argv[++i];
             // An empty name is a mistake, not a wish for the default.
             if (presetKey(o.preset).isEmpty()) {
-                fail("no preset '%s'; --list shows them", o.preset.c_str());
+                fail("no preset %s; --list shows them", quotedValue(o.preset).c_str());
                 return 2;
             }
         }
@@ -280,7 +311,7 @@ int parse(int argc, char **argv, Options &o, bool &helped)
             else if (d == "float")
                 o.depth = Depth::Float;
             else {
-                fail("--depth is byte, short or float, not '%s'", d.c_str());
+                fail("--depth is byte, short or float, not %s", quotedValue(d).c_str());
                 return 2;
             }
         } else if (a == "--set") {
@@ -292,7 +323,7 @@ int parse(int argc, char **argv, Options &o, bool &helped)
             const double value = eq == std::string::npos ? 0 : std::strtod(s.c_str() + eq + 1, &valueEnd);
             if (eq == std::string::npos || end != s.c_str() + eq || id <= 0 || id > 100000 ||
                 valueEnd == s.c_str() + eq + 1 || *valueEnd != '\0') {
-                fail("--set wants ID=VALUE, not '%s'", s.c_str());
+                fail("--set wants ID=VALUE, not %s", quotedValue(s).c_str());
                 return 2;
             }
             o.sets.emplace_back(static_cast<int>(id), value);
@@ -301,7 +332,7 @@ int parse(int argc, char **argv, Options &o, bool &helped)
             helped = true;
             return 0;
         } else if (!a.empty() && a[0] == '-') {
-            fail("unknown option %s; --help shows the usage", a.c_str());
+            fail("unknown option %s; --help shows the usage", shownName(a).c_str());
             return 2;
         } else
             o.frames.push_back(a);
@@ -313,15 +344,16 @@ int parse(int argc, char **argv, Options &o, bool &helped)
     return 0;
 }
 
-QString outputPathOf(const Options &o, const std::string &frame)
+// Paths are the bytes the user gave: a name in another encoding than the
+// locale's reaches the system unchanged.
+std::string outputPathOf(const Options &o, const std::string &frame)
 {
-    return QDir(QString::fromStdString(o.outDir))
-        .absoluteFilePath(QFileInfo(QString::fromStdString(frame)).completeBaseName() + QStringLiteral(".png"));
+    return Selvo::Tools::pathIn(Selvo::Tools::absolutePath(o.outDir), Selvo::Tools::baseNameOf(frame) + ".png");
 }
 
 std::string logPathOf(const Options &o)
 {
-    return QDir(QString::fromStdString(o.outDir)).absoluteFilePath(kLogName).toStdString();
+    return Selvo::Tools::pathIn(Selvo::Tools::absolutePath(o.outDir), kLogName);
 }
 
 // Why the link cannot carry a frame of `size`, or empty, by the link's own
@@ -343,8 +375,10 @@ int checkFrames(const Options &o, CheckedFrames &checked)
     rules.targetOf = [&](const std::string &frame) { return outputPathOf(o, frame); };
     rules.sizeProblem = linkSizeProblem;
     rules.keepGoing = [] { return stopSignal() == 0; };
-    if (!o.list)
-        rules.otherOutputs.push_back({QString::fromStdString(logPathOf(o)), "the run's log"});
+    if (!o.list) {
+        rules.otherOutputs.push_back({logPathOf(o), "the run's log"});
+        rules.outputFolder = o.outDir;
+    }
     const std::string problem = checked.check(o.frames, rules);
     if (problem.empty())
         return 0;
@@ -530,7 +564,7 @@ enum class FrameResult { Painted, Failed, Stopped };
 
 // Paints one frame; on failure `reason` says why in one line.
 FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames &checked, size_t index,
-                       QString &outPath, QSize &size, std::string &reason)
+                       std::string &outPath, QSize &size, std::string &reason)
 {
     QImage in = checked.take(index, &reason);
     if (in.isNull())
@@ -628,11 +662,11 @@ int applySettings(Instance &inst, const Options &o, const std::vector<std::strin
             if (presetNames[i] == o.preset || (index < 0 && presetKey(presetNames[i]) == presetKey(o.preset)))
                 index = static_cast<int>(i);
         if (index < 0) {
-            fail("no preset '%s'; --list shows them", o.preset.c_str());
+            fail("no preset %s; --list shows them", quotedValue(o.preset).c_str());
             return 2;
         }
         if (inst.userEdit("P_27", {double(index)}) != kOfxStatOK) {
-            fail("choosing the preset '%s' failed", o.preset.c_str());
+            fail("choosing the preset %s failed", quotedValue(o.preset).c_str());
             return 1;
         }
     }
@@ -667,7 +701,7 @@ int paintFrames(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames 
     int status = 0;
     Progress progress(framePixels(checked, o.frames.size()));
     for (size_t f = 0; f < o.frames.size() && !stopSignal(); ++f) {
-        QString outPath;
+        std::string outPath;
         QSize size;
         std::string reason;
         const auto t0 = std::chrono::steady_clock::now();
@@ -678,10 +712,10 @@ int paintFrames(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames 
         if (result == FrameResult::Painted) {
             char done[64];
             std::snprintf(done, sizeof done, " (%dx%d, %.2f s)", size.width(), size.height(), s);
-            progress.frameDone(f, true, s, o.frames[f] + " -> " + outPath.toStdString() + done);
+            progress.frameDone(f, true, s, shownName(o.frames[f]) + " -> " + shownName(outPath) + done);
         } else {
-            progress.frameDone(f, false, s, o.frames[f] + " FAILED");
-            fail("%s: %s", o.frames[f].c_str(), reason.c_str());
+            progress.frameDone(f, false, s, shownName(o.frames[f]) + " FAILED");
+            fail("%s: %s", shownName(o.frames[f]).c_str(), reason.c_str());
             log.printTail(userErr);
             status = 1;
         }
@@ -691,7 +725,7 @@ int paintFrames(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames 
         return status;
     std::printf("%zu frame%s painted, %zu failed, %.2f s per frame on average; images in %s\n", progress.painted(),
                 progress.painted() == 1 ? "" : "s", progress.failed(), progress.meanSeconds(),
-                QDir(QString::fromStdString(o.outDir)).absolutePath().toUtf8().constData());
+                shownName(Selvo::Tools::absolutePath(o.outDir)).c_str());
     std::fflush(stdout);
     return status;
 }
@@ -708,8 +742,8 @@ int drive(Plugin &plugin, const Options &o, CheckedFrames &checked, ChatterLog &
             return 0;
         // What the plug-in told the host says why.
         const std::string why = postedSince(plugin.host(), 0);
-        fail("the plug-in in %s did not start%s%s; see %s", o.bundle.c_str(), why.empty() ? "" : ": ", why.c_str(),
-             log.path().c_str());
+        fail("the plug-in in %s did not start%s%s; see %s", shownName(o.bundle).c_str(), why.empty() ? "" : ": ",
+             why.c_str(), shownName(log.path()).c_str());
         log.printTail(userErr);
         return 1;
     }
@@ -718,7 +752,7 @@ int drive(Plugin &plugin, const Options &o, CheckedFrames &checked, ChatterLog &
     if (!actionSucceeded(kOfxActionCreateInstance, st)) {
         if (stopSignal())
             return 0;
-        fail("the plug-in made no effect instance (status %d); see %s", st, log.path().c_str());
+        fail("the plug-in made no effect instance (status %d); see %s", st, shownName(log.path()).c_str());
         log.printTail(userErr);
         return 1;
     }
@@ -737,7 +771,7 @@ int drive(Plugin &plugin, const Options &o, CheckedFrames &checked, ChatterLog &
     // Said once the plug-in runs with the chosen settings, so that a
     // mistyped preset is not announced as a painting.
     std::printf("painting %zu frame%s; messages of the plug-in go to %s\n", o.frames.size(),
-                o.frames.size() == 1 ? "" : "s", log.path().c_str());
+                o.frames.size() == 1 ? "" : "s", shownName(log.path()).c_str());
     std::fflush(stdout);
     return paintFrames(plugin, inst, o, checked, log, painted);
 }
@@ -788,6 +822,7 @@ int main(int argc, char **argv)
     // From here on a stop signal ends the run cleanly instead of killing it.
     Selvo::Tools::installStopSignals();
     Selvo::Tools::outliveClosedOutput();
+    Selvo::Tools::outliveFileSizeLimit();
     CheckedFrames checked;
     if (const int bad = checkFrames(o, checked))
         return bad;
@@ -795,27 +830,46 @@ int main(int argc, char **argv)
         return stopped(0, o.frames.size());
 
     // The log lives in the output folder; a listing writes no images and
-    // keeps its log only when something went wrong.
+    // keeps its log only when something went wrong, in a file of the
+    // temporary folder that is made new under a name no one can foresee
+    // (and so cannot have planted a link under).
     std::string logPath;
+    ChatterLog log;
     if (o.list) {
-        logPath = QDir::temp().filePath(QStringLiteral("velmora_ofx_render-%1.log").arg(::getpid())).toStdString();
-    } else {
-        if (!QDir().mkpath(QString::fromStdString(o.outDir))) {
-            fail("cannot create the output folder %s", o.outDir.c_str());
+        const char *tmp = std::getenv("TMPDIR");
+        std::string name = Selvo::Tools::pathIn(tmp && *tmp ? tmp : "/tmp", "velmora_ofx_render-XXXXXX.log");
+        const int fd = ::mkostemps(&name[0], 4, O_CLOEXEC);
+        if (fd < 0) {
+            fail("cannot write the log file %s: %s", shownName(name).c_str(), std::strerror(errno));
             return 1;
         }
+        logPath = name;
+        if (!log.adopt(fd, logPath)) {
+            fail("cannot write the log file %s: %s", shownName(logPath).c_str(), std::strerror(errno));
+            ::unlink(logPath.c_str());
+            return 1;
+        }
+    } else {
+        std::string why;
+        if (!Selvo::Tools::makeFolders(o.outDir, &why)) {
+            fail("cannot create the output folder %s: %s", shownName(o.outDir).c_str(), why.c_str());
+            return 1;
+        }
+        // Asked again now that it is there: someone may have made it first.
+        const std::string foreign = Selvo::Tools::outputFolderProblem(o.outDir);
+        if (!foreign.empty()) {
+            fail("%s", foreign.c_str());
+            return 2;
+        }
         logPath = logPathOf(o);
-    }
-    ChatterLog log;
-    if (!log.open(logPath)) {
-        fail("cannot write the log file %s: %s", logPath.c_str(), std::strerror(errno));
-        return 1;
+        if (const int bad = log.open(logPath))
+            return bad;
     }
     int status = 1;
     try {
         status = run(o, checked, log);
     } catch (const std::exception &e) {
-        fail("%s; see %s", e.what(), logPath.c_str());
+        fail("%s; see %s", e.what(), shownName(logPath).c_str());
         log.printTail(userErr);
         status = 1;
     }
