@@ -263,7 +263,7 @@ int main(int argc, char** argv)
         case Tools::SaveResult::Stopped:
             stopped(painted, frames.size());
         case Tools::SaveResult::Failed:
-            fail("%s", why.c_str());
+            fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
             ++failures;
             break;
         }

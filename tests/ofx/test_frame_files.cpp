@@ -1,0 +1,440 @@
+// The files of the main job's two roads (the render program and, when
+// built, velmora_paint) where the system says no: a full disk and a
+// file-size limit, frames that are not regular files, names with control
+// characters or in another encoding than UTF-8, links planted by another
+// user, and a folder that does not tell letter case apart. Each failure is
+// made real: a small tmpfs in a private mount namespace, RLIMIT_FSIZE, a
+// FIFO, a second user, a FAT image.
+#include "VelmoraOfxSupport.h"
+
+#include "FrameFiles.h"
+#include "ShownNames.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <set>
+
+using namespace VelmoraOfxTest;
+
+namespace {
+
+struct Road {
+    std::string program, name;
+    std::vector<std::string> options; // before the frames
+    std::string suffix;               // of a painting's name: "<frame><suffix>.png"
+};
+
+// The roads that are built; the render program with the test effect, which
+// paints in its own process (the file handling is the program's, whatever
+// the plug-in).
+std::vector<Road> roads()
+{
+    std::vector<Road> all = {{VELMORA_OFX_RENDER, "velmora_ofx_render", {"--bundle", TEST_OFX_BUNDLE}, ""}};
+#ifdef VELMORA_PAINT
+    all.push_back({VELMORA_PAINT, "velmora_paint", {}, "-default"});
+#endif
+    return all;
+}
+
+// A frame of noise: its picture hardly compresses, so its size is known
+// closely from its pixels.
+QImage noise(int w, int h, unsigned seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            line[x] = qRgb(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255);
+        }
+    }
+    return img;
+}
+
+// Paths here are bytes, as the programs take them; Qt's names are not.
+bool decodesCompletely(const std::string &path)
+{
+    const std::string bytes = readFile(path);
+    return !bytes.empty() && !QImage::fromData(reinterpret_cast<const uchar *>(bytes.data()),
+                                               static_cast<int>(bytes.size()), "PNG")
+                                  .isNull();
+}
+
+// Names in a folder, sorted.
+std::vector<std::string> sortedFilesIn(const std::string &dir)
+{
+    std::vector<std::string> names = filesIn(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether every byte of `text` may go to a terminal: no control character
+// but the newlines that end the lines.
+bool noControlCharacters(const std::string &text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\n') || b == 0x7f;
+    });
+}
+
+class FrameFiles : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+    }
+
+    // Runs `road` over `frames` into `out` with `before` in front of the
+    // program (a command that sets a limit and then runs it).
+    RunResult paint(const Road &road, const std::string &out, const std::vector<std::string> &frames,
+                    const std::vector<std::string> &before = {}, std::chrono::milliseconds bound =
+                                                                      std::chrono::milliseconds(60000))
+    {
+        std::vector<std::string> all = before;
+        all.push_back(road.program);
+        all.insert(all.end(), road.options.begin(), road.options.end());
+        all.insert(all.end(), {"--out", out});
+        all.insert(all.end(), frames.begin(), frames.end());
+        const pid_t pid = startWithOutputIn(all, box.dir + "/stdout", box.dir + "/stderr");
+        return finishWithOutputIn(pid, box.dir + "/stdout", box.dir + "/stderr", bound);
+    }
+
+    std::string save(const QImage &image, const std::string &name)
+    {
+        const std::string path = box.dir + "/" + name;
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "PNG")) << path;
+        writeFile(path, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        return path;
+    }
+
+    Sandbox box;
+};
+
+// ---- a full disk and a file-size limit ------------------------------------
+
+// Whether this process may mount a file system in a mount namespace of its
+// own; empty when it may, else why not.
+std::string cannotMountPrivately()
+{
+    if (geteuid() != 0)
+        return "mounting a tmpfs in a private mount namespace needs root";
+    if (std::system("unshare -m --propagation private true >/dev/null 2>&1") != 0)
+        return "unshare -m is not allowed here";
+    return std::string();
+}
+
+TEST_F(FrameFiles, AFullDiskKeepsTheEarlierPictureWholeAndTheRunFailsWithTheSystemsReason)
+{
+    const std::string why = cannotMountPrivately();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const std::string frame = save(noise(640, 360, 1), "frame.png");
+    const std::string earlier = readFile(save(noise(40, 30, 2), "earlier.png"));
+    const std::string disk = box.dir + "/disk", results = box.dir + "/results";
+    mkdir(disk.c_str(), 0700);
+    // Inside a mount namespace of its own, so that the tmpfs is gone with
+    // it: a 4 MB disk holding the earlier picture, then filled up and freed
+    // again by `ROOM` bytes; the run, then what it left.
+    const std::string script = box.dir + "/full-disk.sh";
+    writeFile(script, "set -e\n"
+                      "mount -t tmpfs -o size=4m tmpfs \"$DISK\"\n"
+                      "mkdir \"$DISK/out\"\n"
+                      "cp \"$EARLIER\" \"$DISK/out/$PICTURE\"\n"
+                      "dd if=/dev/zero of=\"$DISK/filler\" bs=4096 2>/dev/null || true\n"
+                      "if [ \"$ROOM\" -gt 0 ]; then truncate -s -\"$ROOM\" \"$DISK/filler\"; fi\n"
+                      "status=0\n"
+                      "\"$@\" >\"$RESULTS/stdout\" 2>\"$RESULTS/stderr\" || status=$?\n"
+                      "echo $status >\"$RESULTS/exit\"\n"
+                      "ls -A \"$DISK/out\" >\"$RESULTS/left\"\n"
+                      "cp \"$DISK/out/$PICTURE\" \"$RESULTS/after\"\n");
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        const std::string picture = "frame" + road.suffix + ".png";
+        // The picture's size, from a run where there is room.
+        const std::string roomy = box.dir + "/roomy";
+        removeTree(roomy);
+        const RunResult first = paint(road, roomy, {frame});
+        ASSERT_EQ(first.exit, 0) << first.err;
+        const long size = static_cast<long>(readFile(roomy + "/" + picture).size());
+        ASSERT_GT(size, 400000) << "the picture of noise hardly compresses";
+        struct Case {
+            const char *what;
+            long room; // bytes freed after the disk was filled
+        };
+        for (const Case &c : {Case{"no room at all", 0}, Case{"room for all but 2 KB", (size - 2048) / 4096 * 4096}}) {
+            SCOPED_TRACE(c.what);
+            removeTree(results);
+            mkdir(results.c_str(), 0700);
+            setenv("DISK", disk.c_str(), 1);
+            setenv("RESULTS", results.c_str(), 1);
+            setenv("EARLIER", (box.dir + "/earlier.png").c_str(), 1);
+            setenv("PICTURE", picture.c_str(), 1);
+            setenv("ROOM", std::to_string(c.room).c_str(), 1);
+            std::vector<std::string> command = {"unshare", "-m", "--propagation", "private", "sh", script,
+                                                road.program};
+            command.insert(command.end(), road.options.begin(), road.options.end());
+            command.insert(command.end(), {"--out", disk + "/out", frame});
+            const RunResult r = runProgram("/usr/bin/env", command, box.dir + "/stdout", box.dir + "/stderr");
+            for (const char *name : {"DISK", "RESULTS", "EARLIER", "PICTURE", "ROOM"})
+                unsetenv(name);
+            ASSERT_EQ(r.exit, 0) << "the namespace's script failed: " << r.err;
+
+            EXPECT_EQ(readFile(results + "/exit"), "1\n");
+            const std::string err = readFile(results + "/stderr");
+            EXPECT_EQ(linesOf(err).at(0), road.name + ": " + frame + ": cannot write " + disk + "/out/" + picture +
+                                              ": No space left on device")
+                << err;
+            EXPECT_TRUE(readFile(results + "/after") == earlier) << "the earlier picture lost bytes";
+            std::set<std::string> left;
+            for (const std::string &f : linesOf(readFile(results + "/left")))
+                left.insert(f);
+            std::set<std::string> want = {picture};
+            if (road.name == "velmora_ofx_render")
+                want.insert("render.log");
+            EXPECT_EQ(left, want) << "a temporary file remains";
+            if (road.name == "velmora_ofx_render") {
+                EXPECT_NE(readFile(results + "/stdout").find("0 frames painted, 1 failed"), std::string::npos)
+                    << readFile(results + "/stdout");
+            }
+        }
+    }
+}
+
+TEST_F(FrameFiles, AWritePastTheFileSizeLimitFailsThatPictureAndTheOthersGoOn)
+{
+    // 1200 x 900 pixels of noise make a picture of some 3 MB; the limit is
+    // 1 MB.
+    const std::string large = save(noise(1200, 900, 3), "large.png");
+    const std::string small = save(noise(32, 24, 4), "small.png");
+    const std::string out = box.dir + "/out";
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        const RunResult r = paint(road, out, {large, small}, {"/usr/bin/prlimit", "--fsize=1048576:1048576", "--"});
+        EXPECT_EQ(r.exit, 1) << "-1: killed by SIGXFSZ; " << r.err;
+        EXPECT_EQ(linesOf(r.err).at(0), road.name + ": " + large + ": cannot write " + out + "/large" + road.suffix +
+                                            ".png: File too large")
+            << r.err;
+        std::vector<std::string> want = {"small" + road.suffix + ".png"};
+        if (road.name == "velmora_ofx_render")
+            want.push_back("render.log");
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(sortedFilesIn(out), want) << "a temporary file remains, or the later frame was not painted";
+        EXPECT_TRUE(decodesCompletely(out + "/small" + road.suffix + ".png"));
+    }
+}
+
+// A picture that replaces a file keeps that file's permissions; a new one
+// gets those the user's umask leaves, as any new file.
+TEST_F(FrameFiles, APictureKeepsThePermissionsOfTheFileItReplaces)
+{
+    const QImage picture = noise(16, 12, 5);
+    const std::function<bool()> keep = [] { return true; };
+    const std::string kept = box.dir + "/kept.png", fresh = box.dir + "/fresh.png";
+    writeFile(kept, "an earlier picture");
+    chmod(kept.c_str(), 0640);
+    const mode_t mask = umask(022);
+    std::string error;
+    EXPECT_EQ(Selvo::Tools::savePng(picture, kept, keep, &error), Selvo::Tools::SaveResult::Written) << error;
+    EXPECT_EQ(Selvo::Tools::savePng(picture, fresh, keep, &error), Selvo::Tools::SaveResult::Written) << error;
+    umask(mask);
+    struct stat st {};
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_TRUE(decodesCompletely(kept));
+}
+
+// ---- frames that are not regular files -----------------------------------
+
+TEST_F(FrameFiles, AFrameThatIsNotARegularFileIsRefusedAtOnce)
+{
+    const std::string good = save(noise(8, 6, 6), "good.png");
+    const std::string fifo = box.dir + "/fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = box.dir + "/socket.png";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    struct Case {
+        std::string frame, line;
+    };
+    std::vector<Case> cases = {
+        {fifo, fifo + ": is a FIFO (named pipe), not a PNG image"},
+        {socketPath, socketPath + ": is a socket, not a PNG image"},
+        {"/dev/zero", "/dev/zero: is a character device, not a PNG image"},
+    };
+    struct stat st {};
+    if (stat("/dev/loop0", &st) == 0 && S_ISBLK(st.st_mode))
+        cases.push_back({"/dev/loop0", "/dev/loop0: is a block device, not a PNG image"});
+    const std::string out = box.dir + "/out";
+    for (const Road &road : roads())
+        for (const Case &c : cases) {
+            SCOPED_TRACE(road.name + " " + c.frame);
+            const auto t0 = std::chrono::steady_clock::now();
+            const RunResult r = paint(road, out, {good, c.frame}, {}, std::chrono::milliseconds(5000));
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+            EXPECT_EQ(r.exit, 2);
+            EXPECT_EQ(r.err, road.name + ": " + c.line + "\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(out))) << "something was started";
+        }
+    close(sock);
+}
+
+// ---- names ---------------------------------------------------------------
+
+TEST(ShownNames, ControlCharactersAndStrayBytesAreEscapedAsTheShellReadsThemBack)
+{
+    struct Case {
+        std::string name, shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain name.png", "plain name.png"},
+        {"caf\xc3\xa9.png", "caf\xc3\xa9.png"},
+        {"new\nline.png", "$'new\\nline.png'"},
+        {"\x1b[31mred.png", "$'\\E[31mred.png'"},
+        {"tab\tand\rreturn", "$'tab\\tand\\rreturn'"},
+        {"it's\x07", "$'it\\'s\\a'"},
+        {"back\\slash\x7f", "$'back\\\\slash\\177'"},
+        {"lat\xe9.png", "$'lat\\351.png'"},
+        {"c1 \xc2\x9b" "control", "$'c1 \\302\\233control'"},
+        {"cut \xe2\x82", "$'cut \\342\\202'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(Selvo::Tools::shownName(c.name), c.shown);
+        EXPECT_TRUE(noControlCharacters(c.shown));
+        if (c.shown == c.name)
+            continue;
+        // What is shown is what the shell reads back as the same bytes.
+        const std::string cmd = "bash -c 'printf %s '\"$SHOWN\" >\"$SHOWN_OUT\"";
+        Sandbox box;
+        setenv("SHOWN", c.shown.c_str(), 1);
+        setenv("SHOWN_OUT", (box.dir + "/back").c_str(), 1);
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        unsetenv("SHOWN");
+        unsetenv("SHOWN_OUT");
+        EXPECT_EQ(readFile(box.dir + "/back"), c.name);
+    }
+    EXPECT_EQ(Selvo::Tools::quotedValue("Default"), "'Default'");
+    EXPECT_EQ(Selvo::Tools::quotedValue("a\nb"), "$'a\\nb'");
+}
+
+TEST_F(FrameFiles, NamesWithControlCharactersArePrintedEscapedInEveryLine)
+{
+    const std::string frame = save(noise(12, 9, 7), "new\nline \x1b[31mred.png");
+    const std::string shownFrame = box.dir + "/new\\nline \\E[31mred.png";
+    const std::string out = box.dir + "/out\nput";
+    const std::string shownOut = box.dir + "/out\\nput";
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        const RunResult r = paint(road, out, {frame});
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_TRUE(noControlCharacters(r.out)) << r.out;
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> lines = linesOf(r.out);
+        const std::string painted = "$'" + shownOut + "/new\\nline \\E[31mred" + road.suffix + ".png'";
+        if (road.name == "velmora_ofx_render") {
+            ASSERT_EQ(lines.size(), 3u) << r.out;
+            EXPECT_EQ(lines[0], "painting 1 frame; messages of the plug-in go to $'" + shownOut + "/render.log'");
+            EXPECT_EQ(lines[1].rfind("frame 1 of 1: $'" + shownFrame + "' -> " + painted + " (12x9, ", 0), 0u)
+                << lines[1];
+            EXPECT_NE(lines[2].find("; images in $'" + shownOut + "'"), std::string::npos) << lines[2];
+        } else {
+            ASSERT_EQ(lines.size(), 1u) << r.out;
+            EXPECT_EQ(lines[0].rfind("$'" + shownFrame + "' -> " + painted + " (12 x 9, ", 0), 0u) << lines[0];
+        }
+        EXPECT_TRUE(decodesCompletely(out + "/new\nline \x1b[31mred" + road.suffix + ".png"));
+
+        // A reason names the frame the same way, on one line.
+        const std::string missing = box.dir + "/gone\x1b]0;title\x07.png";
+        const RunResult refused = paint(road, out, {missing});
+        EXPECT_EQ(refused.exit, 2);
+        EXPECT_EQ(refused.err, road.name + ": $'" + box.dir + "/gone\\E]0;title\\a.png': no such file\n");
+    }
+}
+
+// Paths are the bytes the user gave, whatever the locale: a frame named in
+// Latin-1 paints, its picture carries the same bytes, and an output folder
+// named with a byte that is no UTF-8 is that folder and no other.
+TEST_F(FrameFiles, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string frame = save(noise(10, 8, 8), "lat\xe9.png");
+    const std::string out = box.dir + "/out\xff";
+    for (const char *locale : {"C", "C.UTF-8"}) {
+        setenv("LC_ALL", locale, 1);
+        for (const Road &road : roads()) {
+            SCOPED_TRACE(road.name + " " + locale);
+            removeTree(out);
+            const RunResult r = paint(road, out, {frame});
+            EXPECT_EQ(r.exit, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(decodesCompletely(out + "/lat\xe9" + road.suffix + ".png"));
+            std::vector<std::string> folders;
+            for (const std::string &f : filesIn(box.dir))
+                if (f.rfind("out", 0) == 0)
+                    folders.push_back(f);
+            EXPECT_EQ(folders, std::vector<std::string>{"out\xff"}) << "the output went to another folder";
+            EXPECT_NE(r.out.find("$'" + box.dir + "/lat\\351.png'"), std::string::npos) << r.out;
+        }
+    }
+    unsetenv("LC_ALL");
+}
+
+TEST_F(FrameFiles, TheSystemsReasonForAPathItCannotTake)
+{
+    // Longer than PATH_MAX: the system refuses it as such, it is not
+    // "no such file".
+    std::string tooLong = box.dir;
+    while (tooLong.size() <= PATH_MAX)
+        tooLong += "/" + std::string(200, 'd');
+    tooLong += "/frame.png";
+    const std::string out = box.dir + "/out";
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        const RunResult r = paint(road, out, {tooLong});
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, road.name + ": " + tooLong + ": cannot be read (File name too long)\n");
+    }
+}
+
+// A picture whose name is near the longest a folder takes: its temporary
+// name is cut short, not refused by the folder.
+TEST_F(FrameFiles, APictureWithANameNearTheLongestIsWritten)
+{
+    const long longest = pathconf(box.dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 20);
+    const std::string out = box.dir + "/out";
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        // The picture's name is four characters short of the longest.
+        const std::size_t stem = static_cast<std::size_t>(longest) - 4 - (road.suffix.size() + 4);
+        const std::string name = std::string(stem, 'n');
+        const std::string frame = save(noise(8, 6, 9), name + ".png");
+        const RunResult r = paint(road, out, {frame});
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_TRUE(decodesCompletely(out + "/" + name + road.suffix + ".png"));
+        unlink(frame.c_str());
+    }
+}
+
+} // namespace
