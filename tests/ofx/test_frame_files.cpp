@@ -437,4 +437,215 @@ TEST_F(FrameFiles, APictureWithANameNearTheLongestIsWritten)
     }
 }
 
+// ---- links planted by another user ---------------------------------------
+
+// Runs `work` in a child process as the user nobody; whether it succeeded.
+bool asNobody(const std::function<bool()> &work)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        umask(0);
+        const bool ok = setgid(65534) == 0 && setuid(65534) == 0 && work();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FrameFiles, LinksPlantedByAnotherUserLeaveTheirTargetsUntouched)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting links as a second user needs root (to become nobody)";
+    // The other user must reach the folders of the sandbox, and make one
+    // in a folder all may write (as /tmp is).
+    ASSERT_EQ(chmod(box.dir.c_str(), 0755), 0);
+    const std::string common = box.dir + "/common";
+    ASSERT_EQ(mkdir(common.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(common.c_str(), 01777), 0);
+    const std::string frame = save(noise(12, 9, 10), "a.png");
+    const std::string victim = box.dir + "/victim", words = "the user's own words\n";
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        const std::string picture = "a" + road.suffix + ".png";
+        struct Case {
+            const char *what;
+            bool foreign;       // the folder is nobody's, not this user's
+            bool plantLog;      // a link named render.log
+            bool plantPicture;  // a link named as the picture
+            int exit;
+            std::string line;   // the one line on standard error
+        };
+        const std::string shared = common + "/shared";
+        const std::vector<Case> cases = {
+            {"a folder of another user that all may write", true, true, true, 2,
+             shared + ": the output folder is another user's and others may write into it; choose a folder of "
+                      "your own"},
+            {"a link named as the picture in a folder of ours that all may write", false, false, true, 0, ""},
+            {"a link named render.log in a folder of ours that all may write", false, true, false, 2,
+             shared + "/render.log: a symbolic link; the run's log is not written through it (remove it or "
+                      "choose another output folder)"},
+        };
+        for (const Case &c : cases) {
+            if (c.plantLog && !c.plantPicture && road.name != "velmora_ofx_render")
+                continue;
+            SCOPED_TRACE(c.what);
+            removeTree(shared);
+            writeFile(victim, words);
+            if (c.foreign) {
+                ASSERT_TRUE(asNobody([&] { return mkdir(shared.c_str(), 0777) == 0; }));
+            } else {
+                ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+                ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+            }
+            ASSERT_TRUE(asNobody([&] {
+                return (!c.plantLog || symlink(victim.c_str(), (shared + "/render.log").c_str()) == 0) &&
+                       (!c.plantPicture || symlink(victim.c_str(), (shared + "/" + picture).c_str()) == 0);
+            }));
+            const RunResult r = paint(road, shared, {frame});
+            EXPECT_EQ(r.exit, c.exit) << r.err;
+            EXPECT_EQ(readFile(victim), words) << "the link's target was written";
+            if (c.exit != 0) {
+                EXPECT_EQ(r.err, road.name + ": " + c.line + "\n");
+                EXPECT_EQ(r.out, "");
+                continue;
+            }
+            // The picture replaced the link itself.
+            struct stat st {};
+            ASSERT_EQ(lstat((shared + "/" + picture).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_TRUE(decodesCompletely(shared + "/" + picture));
+        }
+    }
+}
+
+TEST_F(FrameFiles, TheListingsLogIsANewFileUnderANameNoOneCouldForesee)
+{
+    // A temporary folder as /tmp is, with links to the user's file under
+    // every name the program would take from its next 3,000 process
+    // numbers, planted by another user where that can be.
+    const std::string tmp = box.dir + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(tmp.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(box.dir.c_str(), 0755), 0);
+    const std::string victim = box.dir + "/victim", words = "the user's own words\n";
+    writeFile(victim, words);
+    const long last = std::stol(readFile("/proc/sys/kernel/ns_last_pid"));
+    auto plant = [&] {
+        for (long pid = last + 1; pid <= last + 3000; ++pid)
+            if (symlink(victim.c_str(), (tmp + "/velmora_ofx_render-" + std::to_string(pid) + ".log").c_str()) != 0)
+                return false;
+        return true;
+    };
+    if (geteuid() == 0)
+        ASSERT_TRUE(asNobody(plant));
+    else
+        ASSERT_TRUE(plant());
+    const std::vector<std::string> planted = sortedFilesIn(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+
+    const RunResult listed = runProgram(VELMORA_OFX_RENDER, {"--bundle", TEST_OFX_BUNDLE, "--list"},
+                                        box.dir + "/stdout", box.dir + "/stderr");
+    EXPECT_EQ(listed.exit, 0) << listed.err;
+    EXPECT_EQ(readFile(victim), words) << "the listing wrote through a planted link";
+    EXPECT_EQ(sortedFilesIn(tmp), planted) << "the listing left its log";
+
+    // A listing that fails keeps its log: a new file of the user's alone.
+    const RunResult failed = runProgram(VELMORA_OFX_RENDER, {"--bundle", box.dir + "/no-such.ofx.bundle", "--list"},
+                                        box.dir + "/stdout", box.dir + "/stderr");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(failed.exit, 1);
+    EXPECT_EQ(readFile(victim), words) << "the listing wrote through a planted link";
+    std::vector<std::string> kept;
+    for (const std::string &f : sortedFilesIn(tmp))
+        if (!std::binary_search(planted.begin(), planted.end(), f))
+            kept.push_back(f);
+    ASSERT_EQ(kept.size(), 1u) << failed.err;
+    EXPECT_NE(failed.err.find(tmp + "/" + kept[0]), std::string::npos) << "the line names the log: " << failed.err;
+    struct stat st {};
+    ASSERT_EQ(lstat((tmp + "/" + kept[0]).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
+}
+
+// ---- a folder that does not tell letter case apart -----------------------
+
+// A FAT file system from an image, mounted through the user-space driver
+// for as long as it lives; `why` says why not when it cannot be.
+class FatFolder {
+public:
+    FatFolder(const std::string &dir) : image_(dir + "/fat.img"), mount_(dir + "/fat")
+    {
+        if (std::system("command -v mkfs.vfat >/dev/null && command -v fusefat >/dev/null") != 0) {
+            why = "mkfs.vfat (dosfstools) or fusefat is not installed";
+            return;
+        }
+        if (access("/dev/fuse", R_OK | W_OK) != 0) {
+            why = "/dev/fuse cannot be used here";
+            return;
+        }
+        mkdir(mount_.c_str(), 0755);
+        const std::string make = "truncate -s 32M '" + image_ + "' && mkfs.vfat '" + image_ +
+                                 "' >/dev/null 2>&1 && fusefat -o rw+ '" + image_ + "' '" + mount_ +
+                                 "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) {
+            why = "the FAT image could not be mounted with fusefat";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~FatFolder()
+    {
+        if (mounted_)
+            std::system(("fusermount -u '" + mount_ + "' 2>/dev/null || umount -l '" + mount_ + "'").c_str());
+    }
+    const std::string &path() const { return mount_; }
+    std::string why;
+
+private:
+    std::string image_, mount_;
+    bool mounted_ = false;
+};
+
+TEST_F(FrameFiles, AFolderThatIgnoresLetterCaseRefusesNamesItCannotTellApart)
+{
+    FatFolder fat(box.dir);
+    if (!fat.why.empty())
+        GTEST_SKIP() << fat.why;
+    mkdir((box.dir + "/x").c_str(), 0755);
+    mkdir((box.dir + "/up").c_str(), 0755);
+    const std::string lower = save(noise(8, 6, 11), "x/a.png");
+    const std::string upper = save(noise(8, 6, 12), "up/A.png");
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        // On FAT: refused before anything is written.
+        const std::string out = fat.path() + "/out";
+        const RunResult r = paint(road, out, {lower, upper});
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, road.name + ": " + lower + " and " + upper + " would be written to " + out + "/a" +
+                             road.suffix + ".png and " + out + "/A" + road.suffix +
+                             ".png, which the output folder does not tell apart (it ignores letter case)\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(filesIn(fat.path()), std::vector<std::string>()) << "something was left on the FAT folder";
+
+        // A folder that tells them apart gets both pictures.
+        const std::string apart = box.dir + "/apart";
+        removeTree(apart);
+        const RunResult both = paint(road, apart, {lower, upper});
+        EXPECT_EQ(both.exit, 0) << both.err;
+        EXPECT_TRUE(decodesCompletely(apart + "/a" + road.suffix + ".png"));
+        EXPECT_TRUE(decodesCompletely(apart + "/A" + road.suffix + ".png"));
+
+        // A picture whose name is four characters short of FAT's longest
+        // (255) is written there: its temporary name is cut to fit.
+        const std::string stem(255 - 4 - road.suffix.size() - 4, 'n');
+        const std::string longFrame = save(noise(8, 6, 13), stem + ".png");
+        const RunResult longName = paint(road, out, {longFrame});
+        EXPECT_EQ(longName.exit, 0) << longName.err;
+        EXPECT_TRUE(decodesCompletely(out + "/" + stem + road.suffix + ".png"));
+        unlink(longFrame.c_str());
+        removeTree(out);
+    }
+}
+
 } // namespace

@@ -358,6 +358,13 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
             return shownName(seen.first->second) + " and " + shownName(frame) + " would both be written to " +
                    shownName(target);
     }
+    // Nothing is made in a folder where another user could plant a link
+    // first, not even the probe below.
+    if (!rules.outputFolder.empty()) {
+        const std::string problem = outputFolderProblem(rules.outputFolder);
+        if (!problem.empty())
+            return problem;
+    }
     // Names that differ only in letter case are one name to some folders
     // (FAT, a case-folding ext4 folder): the folder is asked only when the
     // run has such names.
@@ -401,11 +408,6 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
                    (S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISREG(st.st_mode) ? "a second name of another file"
                                                                                    : "not a regular file") +
                    "; " + output.what + " is not written through it (remove it or choose another output folder)";
-    }
-    if (!rules.outputFolder.empty()) {
-        const std::string problem = outputFolderProblem(rules.outputFolder);
-        if (!problem.empty())
-            return problem;
     }
 
     // Then every frame decoded once; the images stay for the painting while
