@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -21,6 +22,7 @@
 #include <climits>
 #include <functional>
 #include <set>
+#include <sstream>
 
 using namespace VelmoraOfxTest;
 
@@ -435,6 +437,72 @@ TEST_F(FrameFiles, APictureWithANameNearTheLongestIsWritten)
         EXPECT_TRUE(decodesCompletely(out + "/" + name + road.suffix + ".png"));
         unlink(frame.c_str());
     }
+}
+
+// ---- a frame whose pixels find no memory ---------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitWorks = false; // the sanitizer's shadow memory needs more than any limit
+#else
+constexpr bool kAddressLimitWorks = true;
+#endif
+
+// The address space this process uses now, in bytes.
+long long addressSpaceInUse()
+{
+    std::istringstream in(readFile("/proc/self/status"));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoll(line.substr(7)) * 1024;
+    return 0;
+}
+
+// A frame that is whole but whose pixels do not fit in the memory left is
+// not called damaged, and does not stop the run: it fails alone when its
+// turn comes, saying why.
+TEST_F(FrameFiles, AFrameThatFindsNoMemoryIsNotCalledDamaged)
+{
+    if (!kAddressLimitWorks)
+        GTEST_SKIP() << "an address-space limit does not work under the address sanitizer";
+    std::string path;
+    {
+        QImage flat(6000, 4000, QImage::Format_RGB32);
+        flat.fill(qRgb(40, 90, 160));
+        path = save(flat, "flat.png");
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        // Room for everything but the 96 MB of the frame's pixels.
+        const rlim_t limit = static_cast<rlim_t>(addressSpaceInUse() + (48LL << 20));
+        const struct rlimit lim = {limit, limit};
+        setrlimit(RLIMIT_AS, &lim);
+        Selvo::Tools::RunRules rules;
+        rules.targetOf = [&](const std::string &) { return box.dir + "/out/flat.png"; };
+        Selvo::Tools::CheckedFrames checked(0);
+        const std::string problem = checked.check({path}, rules);
+        std::string why;
+        if (problem.empty())
+            checked.take(0, &why);
+        const std::string said = problem + "|" + why;
+        if (write(fds[1], said.data(), said.size()) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string said;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        said.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(said, "|not enough memory to decode a frame of 6000 x 4000 pixels");
 }
 
 // ---- links planted by another user ---------------------------------------
