@@ -11,6 +11,7 @@ packages=(
   fonts-roboto-unhinted libgs-common
   fonts-wqy-microhei
   xvfb xauth
+  dosfstools fusefat
 )
 
 missing=()

@@ -27,13 +27,16 @@
 # among it); one line per frame with "frame n of N", the elapsed and the
 # estimated remaining time; then one summary line (frames painted, failed,
 # mean time per frame, where the images are). On both roads a frame that
-# is missing, not a PNG image or cut off, or larger than the road carries
-# (README.md gives the sizes), or two frames that would be written to the
-# same file, stop the run before anything is painted, with the reason on
-# one line ("checking N frames" shows when the check takes a while); a
-# frame that fails to paint gets its reason (and the log's last lines),
-# the other frames go on. Every picture is written
-# complete or not at all. Ctrl-C (or SIGTERM, SIGHUP) stops the run at
+# is missing, not a regular file (FIFO, socket, device), not a PNG image or
+# cut off, or larger than the road carries (README.md gives the sizes), or
+# two frames that would be written to the same file (or to names a folder
+# that ignores letter case, as FAT, cannot tell apart), stop the run before
+# anything is painted, with the reason on one line ("checking N frames"
+# shows when the check takes a while); so does an output folder of another
+# user that others may write into (exit 2). A frame that fails to paint
+# gets its reason (and the log's last lines), the other frames go on. Every
+# picture is written complete or not at all: a full disk fails the frame
+# with the system's reason and the earlier picture stays whole. Ctrl-C (or SIGTERM, SIGHUP) stops the run at
 # once: the frame under way is dropped, the plug-in and its filter
 # application end and the link's files go; what stays is the output folder
 # with the pictures painted so far and (without --engine) render.log. A

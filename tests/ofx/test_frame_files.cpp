@@ -716,4 +716,15 @@ TEST_F(FrameFiles, AFolderThatIgnoresLetterCaseRefusesNamesItCannotTellApart)
     }
 }
 
+// The script's usage says what these files get.
+TEST_F(FrameFiles, TheScriptsHelpSaysWhatTheseFilesGet)
+{
+    const RunResult r = runProgram("/bin/bash", {VELMORA_PAINT_SCRIPT, "--help"}, box.dir + "/stdout",
+                                   box.dir + "/stderr");
+    EXPECT_EQ(r.exit, 0);
+    for (const char *said : {"not a regular file (FIFO, socket, device)", "ignores letter case",
+                             "output folder of another", "a full disk fails the frame"})
+        EXPECT_NE(r.out.find(said), std::string::npos) << said << " is not said:\n" << r.out;
+}
+
 } // namespace
