@@ -96,6 +96,8 @@ int threadCount(const QString& text)
 QImage pictureOf(const Tools::ArgbFrame& f, bool alpha)
 {
     QImage image(f.width, f.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+    if (image.isNull())
+        return image; // no memory for it: the save says so
     for (int y = 0; y < f.height; ++y) {
         const unsigned char* in = f.bytes.data() + 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width);
         uchar* line = image.scanLine(y);

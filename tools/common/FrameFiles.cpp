@@ -651,7 +651,7 @@ SaveResult savePng(const QImage &image, const std::string &path, const std::func
         return SaveResult::Failed;
     };
     if (image.isNull())
-        return failed("there was not enough memory for the picture");
+        return failed("not enough memory for the picture");
     // Only a regular file of that name is replaced (a symbolic link is
     // replaced itself, never what it leads to).
     struct stat old {};

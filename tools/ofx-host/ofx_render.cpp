@@ -630,6 +630,10 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, Checked
     const int n = alpha ? 4 : 3;
     const int dstComps = componentCount(layout.output);
     QImage out(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    if (out.isNull()) {
+        reason = "not enough memory for a picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
+        return FrameResult::Failed;
+    }
     for (int y = 0; y < h; ++y) {
         if (y % 256 == 0 && stopSignal())
             return FrameResult::Stopped;
