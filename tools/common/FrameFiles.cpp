@@ -297,12 +297,13 @@ std::string randomLetters(std::size_t n, const char *alphabet)
     return s;
 }
 
+enum class CaseAnswer { Apart, Same, Unknown };
+
 // Whether `folder` (or, while it is not there yet, the nearest folder above
 // it, in which it will be made) tells "a" from "A". Asked of the folder
 // itself: a file with a name in small letters is made there and looked up
-// in capitals. When no file can be made the answer is no: the run would
-// not know that two names stay two.
-bool tellsCaseApart(const std::string &folder)
+// in capitals. Unknown when no file can be made there.
+CaseAnswer tellsCaseApart(const std::string &folder)
 {
     std::string dir = absolutePath(folder);
     struct stat st {};
@@ -312,7 +313,7 @@ bool tellsCaseApart(const std::string &folder)
     const std::string probe = pathIn(dir, name);
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return false;
+        return CaseAnswer::Unknown;
     ::close(fd);
     std::string upper = name;
     for (char &c : upper)
@@ -320,7 +321,7 @@ bool tellsCaseApart(const std::string &folder)
             c = static_cast<char>(c - 'a' + 'A');
     const bool apart = ::lstat(pathIn(dir, upper).c_str(), &st) != 0 && errno == ENOENT;
     ::unlink(probe.c_str());
-    return apart;
+    return apart ? CaseAnswer::Apart : CaseAnswer::Same;
 }
 
 } // namespace
@@ -369,7 +370,8 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
     // (FAT, a case-folding ext4 folder): the folder is asked only when the
     // run has such names.
     std::map<std::string, std::string> folded;
-    bool folderAsked = false, folderTellsApart = true;
+    bool folderAsked = false;
+    CaseAnswer answer = CaseAnswer::Apart;
     for (const std::string &frame : frames) {
         const std::string target = rules.targetOf(frame);
         const std::string key = absolutePath(folderOf(target)) + "/" + caseFolded(leafOf(target));
@@ -377,13 +379,17 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
         if (seen.second || seen.first->second == frame)
             continue;
         if (!folderAsked) {
-            folderTellsApart = tellsCaseApart(folderOf(target));
+            answer = tellsCaseApart(folderOf(target));
             folderAsked = true;
         }
-        if (!folderTellsApart)
+        // Two names that may end as one picture are refused: a folder that
+        // could not be asked is taken at its worst.
+        if (answer != CaseAnswer::Apart)
             return shownName(seen.first->second) + " and " + shownName(frame) + " would be written to " +
                    shownName(rules.targetOf(seen.first->second)) + " and " + shownName(target) +
-                   ", which the output folder does not tell apart (it ignores letter case)";
+                   (answer == CaseAnswer::Same
+                        ? ", which the output folder does not tell apart (it ignores letter case)"
+                        : ", which the output folder may not tell apart (no file could be made there to ask it)");
     }
     auto overwritten = [&](const std::string &output) -> const std::string * {
         FileId id;
