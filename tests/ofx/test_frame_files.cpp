@@ -550,11 +550,16 @@ TEST_F(FrameFiles, LinksPlantedByAnotherUserLeaveTheirTargetsUntouched)
                       "your own"},
             {"a link named as the picture in a folder of ours that all may write", false, false, true, 0, ""},
             {"a link named render.log in a folder of ours that all may write", false, true, false, 2,
-             shared + "/render.log: a symbolic link; the run's log is not written through it (remove it or "
+             shared + "/render.log: a symbolic link; the run's log is not written there (remove it or "
+                      "choose another output folder)"},
+            {"a file of the other user named render.log in a folder of ours that all may write", false, false,
+             false, 2,
+             shared + "/render.log: a file of another user; the run's log is not written there (remove it or "
                       "choose another output folder)"},
         };
         for (const Case &c : cases) {
-            if (c.plantLog && !c.plantPicture && road.name != "velmora_ofx_render")
+            const bool logOnly = !c.plantPicture && (c.plantLog || c.exit != 0);
+            if (logOnly && road.name != "velmora_ofx_render")
                 continue;
             SCOPED_TRACE(c.what);
             removeTree(shared);
@@ -566,6 +571,11 @@ TEST_F(FrameFiles, LinksPlantedByAnotherUserLeaveTheirTargetsUntouched)
                 ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
             }
             ASSERT_TRUE(asNobody([&] {
+                if (!c.plantLog && !c.plantPicture && c.exit != 0) {
+                    // A log file the other user made and may read.
+                    const int fd = open((shared + "/render.log").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                    return fd >= 0 && close(fd) == 0;
+                }
                 return (!c.plantLog || symlink(victim.c_str(), (shared + "/render.log").c_str()) == 0) &&
                        (!c.plantPicture || symlink(victim.c_str(), (shared + "/" + picture).c_str()) == 0);
             }));

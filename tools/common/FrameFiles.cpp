@@ -407,13 +407,14 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
     for (const OtherOutput &output : rules.otherOutputs) {
         if (const std::string *victim = overwritten(output.path))
             return shownName(*victim) + " would be overwritten by " + output.what + "; choose another output folder";
-        // Written through whatever is there: only a file of its own.
+        // Written into whatever is there: only a file of the user's own.
         struct stat st {};
-        if (::lstat(output.path.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1))
-            return shownName(output.path) + ": " +
-                   (S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISREG(st.st_mode) ? "a second name of another file"
-                                                                                   : "not a regular file") +
-                   "; " + output.what + " is not written through it (remove it or choose another output folder)";
+        if (::lstat(output.path.c_str(), &st) == 0) {
+            const std::string what = otherOutputProblem(st);
+            if (!what.empty())
+                return shownName(output.path) + ": " + what + "; " + output.what +
+                       " is not written there (remove it or choose another output folder)";
+        }
     }
 
     // Then every frame decoded once; the images stay for the painting while
@@ -458,6 +459,19 @@ QImage CheckedFrames::take(std::size_t index, std::string *why)
     if (why && !same && !r.stopped)
         *why = r.outOfMemory && r.digest == f.digest ? r.problem : "changed since it was checked; not painted";
     return same ? r.image : QImage();
+}
+
+std::string otherOutputProblem(const struct stat &st)
+{
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link";
+    if (!S_ISREG(st.st_mode))
+        return "not a regular file";
+    if (st.st_nlink > 1)
+        return "a second name of another file";
+    if (st.st_uid != ::geteuid())
+        return "a file of another user";
+    return std::string();
 }
 
 std::string outputFolderProblem(const std::string &folder)

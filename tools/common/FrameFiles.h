@@ -12,6 +12,8 @@
 #include <QSize>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -120,6 +122,11 @@ std::string pathIn(const std::string &folder, const std::string &leaf);
 // `path` made absolute from the working folder, with ".", empty parts and
 // a ".." with what precedes it taken out, as QDir::cleanPath does.
 std::string absolutePath(const std::string &path);
+// Why a file the run writes besides its paintings (the log) may not be
+// written into what is there already (`st` from lstat), or empty: only a
+// regular file of the user's own with no other name.
+std::string otherOutputProblem(const struct stat &st);
+
 // Why the paintings may not go into `folder`, or empty: a folder of
 // another user that others may write into (someone there could plant a
 // link where a painting or the log goes). Nothing to say of a folder that

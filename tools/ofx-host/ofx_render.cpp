@@ -130,9 +130,9 @@ std::string seconds(double s)
 // stays reachable through userErr.
 class ChatterLog {
 public:
-    // Opens `path` as the log: a file of its own that is there already or
-    // is made, never what a symbolic link leads to nor a second name of
-    // another file. 0 when it is open, else the exit status, the line said.
+    // Opens `path` as the log: a file of the user's own that is there
+    // already or is made, never what a symbolic link leads to, a second name
+    // of another file or another user's file. 0 when it is open, else the exit status, the line said.
     int open(const std::string &path)
     {
         // Without waiting, and without following a link: a FIFO or a link
@@ -140,13 +140,13 @@ public:
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         struct stat st {};
         const int error = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : 0;
-        if (error == ELOOP || (error == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1))) {
+        const std::string refused =
+            error == ELOOP ? "a symbolic link" : error == 0 ? Selvo::Tools::otherOutputProblem(st) : std::string();
+        if (!refused.empty()) {
             if (fd >= 0)
                 ::close(fd);
-            fail("%s: %s; the run's log is not written through it (remove it or choose another output folder)",
-                 shownName(path).c_str(),
-                 error == ELOOP ? "a symbolic link" : S_ISREG(st.st_mode) ? "a second name of another file"
-                                                                          : "not a regular file");
+            fail("%s: %s; the run's log is not written there (remove it or choose another output folder)",
+                 shownName(path).c_str(), refused.c_str());
             return 2;
         }
         if (error != 0 || ::ftruncate(fd, 0) != 0) {
