@@ -650,9 +650,9 @@ int makeTemporary(const std::string &path, std::string &temporary)
             --keep;
         stem.resize(keep);
     }
+    static const char *const kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = pathIn(folder, stem + "." +
-                                       randomLetters(6, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+        temporary = pathIn(folder, stem + "." + randomLetters(6, kLetters));
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -132,7 +132,8 @@ class ChatterLog {
 public:
     // Opens `path` as the log: a file of the user's own that is there
     // already or is made, never what a symbolic link leads to, a second name
-    // of another file or another user's file. 0 when it is open, else the exit status, the line said.
+    // of another file or another user's file. 0 when it is open, else the
+    // exit status, the line said.
     int open(const std::string &path)
     {
         // Without waiting, and without following a link: a FIFO or a link
