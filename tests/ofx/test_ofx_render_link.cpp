@@ -163,23 +163,37 @@ TEST_F(RenderProgramLink, AFilterApplicationThatCannotRunSaysWhyOnTheTerminalAnd
         << readFile(out + "/render.log");
 }
 
-// A second frame is under way when the user stops the run: render.log holds
-// the link's notice of its log files once, and no error for the filter
-// application that the stop ended.
+// A second frame is under way when the user stops the run, by any of the
+// stop signals: render.log holds the link's notice of its log files once,
+// and no error for the filter application that the stop ended (it gets the
+// same signal, as from a terminal that stops the whole job).
 TEST_F(RenderProgramLink, TheLogHoldsTheLinksNoticeOnceAndNoErrorForAStop)
 {
     const std::string first = writeNoiseFrame("first.png", 40, 30);
     const std::string second = writeNoiseFrame("second.png", 1600, 1200);
-    const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, first, second});
-    ASSERT_TRUE(framesReached(2)) << readFile(box.dir + "/stderr");
+    const std::vector<std::pair<int, std::string>> stops = {
+        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.second);
+        // Each run counts the frames that reach its own filter application.
+        removeTree(box.stateDir + "/SELVO/Logs");
+        removeTree(out);
+        const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, first, second});
+        ASSERT_TRUE(framesReached(2)) << readFile(box.dir + "/stderr");
+        const std::vector<pid_t> apps = childProcesses(render);
+        ASSERT_EQ(apps.size(), 1u) << "the filter application runs";
 
-    ASSERT_EQ(kill(render, SIGINT), 0);
-    EXPECT_EQ(finish(render), 130);
-    EXPECT_EQ(readFile(box.dir + "/stderr"), "velmora_ofx_render: stopped by SIGINT; 1 of 2 frames painted\n");
-    const std::string log = readFile(out + "/render.log");
-    EXPECT_EQ(countOf(log, "Thunk log: "), 1) << log;
-    EXPECT_EQ(log.find("VRPC Error"), std::string::npos) << log;
-    EXPECT_EQ(log.find("has ended"), std::string::npos) << log;
+        ASSERT_EQ(kill(render, stop.first), 0);
+        EXPECT_EQ(finish(render), 128 + stop.first);
+        EXPECT_EQ(readFile(box.dir + "/stderr"),
+                  "velmora_ofx_render: stopped by " + stop.second + "; 1 of 2 frames painted\n");
+        EXPECT_TRUE(kill(apps[0], 0) != 0 || collected(apps[0])) << "the filter application still runs";
+        const std::string log = readFile(out + "/render.log");
+        EXPECT_EQ(countOf(log, "Thunk log: "), 1) << log;
+        EXPECT_EQ(log.find("VRPC Error"), std::string::npos) << log;
+        EXPECT_EQ(log.find("has ended"), std::string::npos) << log;
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+    }
 }
 
 } // namespace
