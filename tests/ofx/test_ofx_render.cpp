@@ -333,6 +333,125 @@ TEST_F(RenderProgram, ListsThePresetsAndRefusesAnUnknownOne)
     }
 }
 
+// An environment variable set for one test and put back as it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const std::string &value) : name_(name)
+    {
+        if (const char *was = getenv(name)) {
+            had_ = true;
+            was_ = was;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_, was_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    bool had_ = false;
+    std::string was_;
+};
+
+// The filter application lists the presets in its user's language, which
+// the user's settings file chooses; the untranslated names, which the
+// engine road and the README use, work as well as the names it shows.
+TEST_F(RenderProgram, APresetIsFoundByItsUntranslatedNameInEveryLanguage)
+{
+    // The user's settings and the system's live in the sandbox.
+    const std::string config = box.dir + "/config";
+    const ScopedEnv home("HOME", box.dir + "/home");
+    const ScopedEnv userConfig("XDG_CONFIG_HOME", config);
+    const ScopedEnv systemConfig("XDG_CONFIG_DIRS", box.dir + "/system-config");
+    ASSERT_EQ(std::system(("mkdir -p '" + config + "/SELVO' '" + box.dir + "/home'").c_str()), 0);
+
+    const std::vector<Selvo::Preset> &presets = Selvo::builtinPresets();
+    ASSERT_GT(presets.size(), 3u);
+    ASSERT_EQ(presets[0].name, "Default");
+    const std::string frame = writeFrame("g.png", 24, 18, false);
+    const QImage in(QString::fromStdString(frame));
+    const std::string out = box.dir + "/painted";
+
+    for (const char *language : {"de", "fr", "ru"}) {
+        SCOPED_TRACE(language);
+        writeFile(config + "/SELVO/Velmora Video.conf", std::string("[General]\nLangNo=") + language + "\n");
+        const RunResult list = render({"--list"});
+        ASSERT_EQ(list.exit, 0) << list.err;
+        const std::vector<std::string> shown = linesOf(list.out);
+        ASSERT_EQ(shown.size(), presets.size()) << list.out;
+        ASSERT_NE(shown[0], "Default") << "the plug-in does not show the language's names";
+
+        // Typed names of the default preset and of another one, each
+        // painting as the engine paints with that preset.
+        const std::vector<std::pair<std::string, const Selvo::Preset *>> typed = {
+            {"Default", &presets[0]},
+            {"SELVO default", &presets[0]},
+            {shown[0], &presets[0]},
+            {QString::fromStdString(shown[0]).toUpper().toStdString(), &presets[0]},
+            {presets[3].name, &presets[3]},
+        };
+        for (const auto &t : typed) {
+            SCOPED_TRACE(t.first);
+            removeTree(out);
+            const RunResult r = render({"--preset", t.first, "--out", out, frame});
+            ASSERT_EQ(r.exit, 0) << r.err;
+            const QImage painted(QString::fromStdString(out + "/g.png"));
+            EXPECT_TRUE(argbOf(painted) == engine(argbOf(in), in.width(), in.height(), t.second->values))
+                << "not painted with " << t.second->name;
+        }
+        const RunResult unknown = render({"--preset", "Pointillist Sunset", "--out", out, frame});
+        EXPECT_EQ(unknown.exit, 2);
+        EXPECT_EQ(unknown.err, "velmora_ofx_render: no preset 'Pointillist Sunset'; --list shows them\n");
+    }
+}
+
+// "--" ends the options: a frame whose name begins with "-" paints, on both
+// roads; without it such a name is an option.
+TEST_F(RenderProgram, AFrameNamedLikeAnOptionPaintsAfterTheEndOfOptions)
+{
+    const std::string frame = writeFrame("-a.png", 12, 9, false);
+    const QImage in(QString::fromStdString(frame));
+    const std::string out = box.dir + "/painted";
+    struct Road {
+        std::vector<std::string> command;
+        std::string picture;
+    };
+    std::vector<Road> roads = {{{VELMORA_OFX_RENDER, "--bundle", TEST_OFX_BUNDLE}, "-a.png"}};
+#ifdef VELMORA_PAINT
+    roads.push_back({{VELMORA_PAINT}, "-a-default.png"});
+#endif
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.command[0]);
+        removeTree(out);
+        // Run from the sandbox, so that the frame's name as given begins
+        // with "-".
+        std::vector<std::string> all = {"/usr/bin/env", "-C", box.dir};
+        all.insert(all.end(), road.command.begin(), road.command.end());
+        all.insert(all.end(), {"--out", out, "--", "-a.png"});
+        const RunResult r = finish(startProgram(all));
+        ASSERT_EQ(r.exit, 0) << r.err;
+        const QImage painted(QString::fromStdString(out + "/" + road.picture));
+        ASSERT_EQ(painted.size(), in.size()) << r.out;
+        if (road.command[0] == VELMORA_OFX_RENDER)
+            expectInverted(in, painted);
+        else
+            EXPECT_TRUE(argbOf(painted) == engine(argbOf(in), in.width(), in.height(),
+                                                  Selvo::builtinPresets()[0].values));
+    }
+    // Before "--" the name is an option the render program does not know.
+    std::vector<std::string> all = {"/usr/bin/env", "-C", box.dir, VELMORA_OFX_RENDER, "--out", out, "-a.png"};
+    const RunResult r = finish(startProgram(all));
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err, "velmora_ofx_render: unknown option -a.png; --help shows the usage\n");
+}
+
 TEST_F(RenderProgram, WrongArgumentsAreOneLineAndHelpIsNotAnError)
 {
     const std::string frame = writeFrame("f.png", 4, 4, false);

@@ -6,7 +6,7 @@
 // as PNG files.
 //
 //   velmora_ofx_render [--bundle DIR] [--preset NAME] [--set ID=VALUE]...
-//                      [--depth byte|short|float] [--out DIR] [--list] FRAME.png...
+//                      [--depth byte|short|float] [--out DIR] [--list] [--] FRAME.png...
 //
 // What the user sees: one progress line per frame on standard output (frame
 // n of N, elapsed and estimated remaining time) and one summary line at the
@@ -19,6 +19,7 @@
 // standard output only silences the lines; the frames go on.
 #include "FrameFiles.h"
 #include "OfxHarness.h"
+#include "Presets.h"
 #include "ShownNames.h"
 #include "StartedProcesses.h"
 #include "StopSignals.h"
@@ -72,13 +73,16 @@ void usage(FILE *to)
 {
     std::fprintf(to,
                  "usage: velmora_ofx_render [--bundle DIR] [--preset NAME] [--set ID=VALUE]...\n"
-                 "                          [--depth byte|short|float] [--out DIR] [--list] FRAME.png...\n"
+                 "                          [--depth byte|short|float] [--out DIR] [--list] [--] FRAME.png...\n"
                  "  --bundle  the VelmoraVideoOFX.ofx.bundle folder (default: the built one)\n"
-                 "  --preset  a preset name as the plug-in lists it, with or without \"SELVO \", any letter case\n"
+                 "  --preset  a preset name as the plug-in lists it (in its user's language) or untranslated,\n"
+                 "            with or without \"SELVO \", any letter case\n"
                  "  --set     a parameter value by the filter application's id, e.g. --set 23=40\n"
                  "  --depth   the host image depth handed to the plug-in (default byte)\n"
                  "  --out     folder of the painted frames and of render.log (default ./painted)\n"
-                 "  --list    print the preset names and exit\n");
+                 "  --list    print the preset names and exit\n"
+                 "TMPDIR moves only this program's own temporary files; the link's mailbox files go to\n"
+                 "SELVO_RPC_DIR, else TMP, else TEMP, else /tmp.\n");
 }
 
 // A preset name as users may type it: any letter case, with or without the
@@ -282,8 +286,19 @@ struct Options {
 int parse(int argc, char **argv, Options &o, bool &helped)
 {
     helped = false;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        // After "--" every argument is a frame, also one named like an
+        // option.
+        if (optionsEnded) {
+            o.frames.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
         const bool takesValue = a == "--bundle" || a == "--preset" || a == "--out" || a == "--depth" || a == "--set";
         if (takesValue && i + 1 >= argc) {
             fail("%s wants a value; --help shows the usage", shownName(a).c_str());
@@ -657,15 +672,38 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, Checked
     return FrameResult::Failed;
 }
 
+// The position of the preset `wanted` in the plug-in's preset choice
+// `shown` (position 0 is "Custom"), or -1. A name as the plug-in shows it
+// comes first: as typed, then by presetKey. The plug-in shows the names in
+// its filter application's language ("Standard" for "Default" in German);
+// the engine's own list holds them untranslated (this program loads no
+// translation) in the same order, so that one command works in every
+// language. That list stands for the plug-in's only when both hold as many
+// presets, as a plug-in of this build does.
+int presetIndex(const std::vector<std::string> &shown, const std::string &wanted)
+{
+    const QString key = presetKey(wanted);
+    int index = -1;
+    for (size_t i = 1; i < shown.size(); ++i)
+        if (shown[i] == wanted || (index < 0 && presetKey(shown[i]) == key))
+            index = static_cast<int>(i);
+    if (index >= 0)
+        return index;
+    const std::vector<Selvo::Preset> &untranslated = Selvo::builtinPresets();
+    if (untranslated.size() + 1 != shown.size())
+        return -1;
+    for (size_t i = 0; i < untranslated.size(); ++i)
+        if (presetKey(untranslated[i].name) == key)
+            return static_cast<int>(i + 1);
+    return -1;
+}
+
 // Chooses the preset and the --set values through the plug-in's round trip.
 // 0 to go on, else the exit status.
 int applySettings(Instance &inst, const Options &o, const std::vector<std::string> &presetNames)
 {
     if (!o.preset.empty()) {
-        int index = -1;
-        for (size_t i = 1; i < presetNames.size(); ++i)
-            if (presetNames[i] == o.preset || (index < 0 && presetKey(presetNames[i]) == presetKey(o.preset)))
-                index = static_cast<int>(i);
+        const int index = presetIndex(presetNames, o.preset);
         if (index < 0) {
             fail("no preset %s; --list shows them", quotedValue(o.preset).c_str());
             return 2;
