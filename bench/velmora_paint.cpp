@@ -1,6 +1,6 @@
 // Paints frames with a built-in preset and writes the paintings as PNG.
 //
-//   velmora_paint [--preset NAME] [--out DIR] [--threads N] [--list] [FRAME.png ...]
+//   velmora_paint [--preset NAME] [--out DIR] [--threads N] [--list] [--] [FRAME.png ...]
 //
 // Without frames it paints the project's sample frames. NAME is a preset's
 // name as the preset list shows it ("SELVO Abstract"), with or without the
@@ -80,7 +80,8 @@ QString slug(const std::string& name)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: velmora_paint [--preset NAME] [--out DIR] [--threads N] [--list] [FRAME.png ...]\n");
+    std::fprintf(stderr,
+                 "usage: velmora_paint [--preset NAME] [--out DIR] [--threads N] [--list] [--] [FRAME.png ...]\n");
     return 2;
 }
 
@@ -143,9 +144,16 @@ int main(int argc, char** argv)
     std::string presetName = "Default";
     std::string outDir = "painted";
     std::vector<std::string> frames;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--list") {
+        // After "--" every argument is a frame, also one named like an
+        // option.
+        if (optionsEnded) {
+            frames.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "--list") {
             for (const Preset& p : builtinPresets())
                 std::printf("%s\n", p.name.c_str());
             return 0;

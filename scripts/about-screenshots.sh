@@ -10,12 +10,11 @@
 # the build folder given by BUILD_DIR (default: build-shots).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BUILD_DIR:-$root/build-shots}"
-out="${1:-$build/about-shots}"
+cd "$root"
+build=$(realpath -m -- "${BUILD_DIR:-$root/build-shots}")
+out=$(realpath -m -- "${1:-$build/about-shots}")
 languages="${2:-en,de}"
 scales="${3:-1.0,1.5}"
-
-cd "$root"
 source scripts/configure.sh
 velmora_configure "$build" Release
 cmake --build "$build" --target velmora_about_shots -j "${JOBS:-4}"

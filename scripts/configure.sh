@@ -1,9 +1,12 @@
 # Sourced by the project's scripts: installs missing packages and configures
 # a build folder.
 #   velmora_configure <build folder> <build type> [extra cmake arguments...]
-# An existing folder keeps its cache and is only re-configured.
+# An existing folder keeps its cache and is only re-configured. The folder
+# goes to cmake as an absolute path, so that a name such as "--version" is
+# never read as an option.
 velmora_configure() {
-  local dir=$1 type=$2
+  local dir type=$2
+  dir=$(realpath -m -- "$1")
   shift 2
   local gen=()
   if command -v ninja >/dev/null 2>&1; then gen=(-G Ninja); fi
@@ -21,14 +24,21 @@ velmora_configure() {
 # one: the lock goes with its open file). A second run waits here and says
 # so; it looks again every moment, so that a stop signal's trap runs soon.
 velmora_claim_build() {
-  mkdir -p "$1"
+  mkdir -p -- "$1"
   exec {velmora_build_lock}>"$1/build.lock"
   if flock -n "$velmora_build_lock"; then return 0; fi
-  echo "waiting for another run to finish building in $(realpath "$1")" >&2
+  echo "waiting for another run to finish building in $(velmora_shown "$(realpath -- "$1")")" >&2
   until flock -n "$velmora_build_lock"; do sleep 0.2; done
 }
 velmora_release_build() {
   exec {velmora_build_lock}>&-
+}
+
+# A folder's name as a line shows it: as it is, or quoted with its
+# characters that are not printable escaped (printf %q), so that a newline
+# or an escape sequence in it never reaches the terminal raw.
+velmora_shown() {
+  if [[ $1 == *[![:print:]]* ]]; then printf '%q' "$1"; else printf '%s' "$1"; fi
 }
 
 bash scripts/install-deps.sh

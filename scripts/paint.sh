@@ -2,7 +2,7 @@
 # Paints frames as oil paintings with a built-in preset and writes them as PNG.
 #
 #   bash scripts/paint.sh [-p PRESET] [-o OUTDIR] [--depth byte|short|float]
-#                         [--engine [-t THREADS]] [--list] [FRAME.png ...]
+#                         [--engine [-t THREADS]] [--list] [--] [FRAME.png ...]
 #
 # By default every frame takes the road a host's frame takes: our small
 # OpenFX host (tools/ofx-host) loads the bundle VelmoraVideoOFX, the plug-in
@@ -12,7 +12,9 @@
 #
 # Without frames it paints the project's sample frames (resources/frames).
 # PRESET is a name from the preset list (--list shows them), with or without
-# the "SELVO " prefix, in any letter case; the default is "Default". OUTDIR
+# the "SELVO " prefix, in any letter case; the default is "Default". The
+# untranslated names work in every language of the filter application, as
+# do the names --list shows in it (German "Standard" for "Default"). OUTDIR
 # defaults to ./painted and receives <frame>.png for every frame
 # (<frame>-<preset>.png with --engine), <frame> being the name the frame
 # was given by (a symbolic link's own name, not its target's); a run in
@@ -48,10 +50,21 @@
 # bad arguments or frames, 128 + the signal's number when stopped (130 for
 # Ctrl-C).
 # Installs missing Debian packages and configures and builds what is needed
-# first (build folder: $BUILD_DIR, default build), one run at a time: a run
+# first (build folder: $BUILD_DIR, default build, relative to the
+# checkout), one run at a time: a run
 # that finds another one building the folder waits for it and says so. A
 # configure or build that fails shows the end of its output (all of it in
-# <build folder>/paint-build.log) and exits 1.
+# <build folder>/paint-build.log) and exits 1. The painting programs (and
+# the filter application the plug-in starts) run in the build folder, so a
+# core file of a crash (where the system writes core files into the working
+# folder) lands there, never in the checkout or among the pictures. TMPDIR moves only the render program's own
+# temporary files; the link's mailbox files go to SELVO_RPC_DIR, else TMP,
+# else TEMP, else /tmp.
+#
+# "--" ends the options: every argument after it is a frame, also one whose
+# name begins with "-". A name holding a character that is not printable (a
+# newline, an escape sequence) is shown quoted with it escaped, as the
+# shell's printf %q shows it.
 set -euo pipefail
 
 preset="Default"
@@ -83,29 +96,59 @@ frame_path() {
     esac
   done
   if [ -n "$head" ]; then
-    head=$(realpath -e -- "$head" 2>/dev/null) || { printf '%s' "$given"; return; }
+    output_into head realpath -e -- "$head" 2>/dev/null || { printf '%s\n' "$given"; return; }
     if [ "$head" = / ]; then head=""; fi
   fi
-  printf '%s' "${head}${tail:-/}"
+  printf '%s\n' "${head}${tail:-/}"
 }
-value_of() {
+# The output of a command ($2...) into the variable named $1, every byte of
+# it but the one newline the command ends with: a name that itself ends in
+# a newline keeps it, where $(...) would drop it.
+output_into() {
+  local into=$1 text
+  shift
+  text=$("$@" && printf x) || return 1
+  text=${text%x}
+  printf -v "$into" '%s' "${text%$'\n'}"
+}
+# A name as the lines show it: as it is, or, when it holds a character
+# that is not printable, quoted with those characters escaped (printf %q),
+# so that a line stays one line and no escape sequence reaches the
+# terminal. quoted gives a plain name in single quotes.
+shown() {
+  if [[ $1 == *[![:print:]]* ]]; then printf '%q' "$1"; else printf '%s' "$1"; fi
+}
+quoted() {
+  if [[ $1 == *[![:print:]]* ]]; then printf '%q' "$1"; else printf "'%s'" "$1"; fi
+}
+wants_value() {
   if [ $# -lt 2 ]; then echo "paint.sh: $1 wants a value; --help shows the usage" >&2; exit 2; fi
-  printf '%s' "$2"
+}
+add_frame() {
+  local frame
+  output_into frame frame_path "$1"
+  frames+=("$frame")
 }
 while [ $# -gt 0 ]; do
   case "$1" in
-    -p|--preset) preset="$(value_of "$@")"; shift 2 ;;
-    -o|--out) out="$(value_of "$@")"; shift 2 ;;
-    -t|--threads) threads="$(value_of "$@")"; threads_given=1; shift 2 ;;
-    --depth) depth="$(value_of "$@")"; depth_given=1; shift 2 ;;
+    -p|--preset) wants_value "$@"; preset=$2; shift 2 ;;
+    -o|--out) wants_value "$@"; out=$2; shift 2 ;;
+    -t|--threads) wants_value "$@"; threads=$2; threads_given=1; shift 2 ;;
+    --depth) wants_value "$@"; depth=$2; depth_given=1; shift 2 ;;
     --engine) engine=1; shift ;;
     --list) list=1; shift ;;
-    -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | cut -c3-; exit 0 ;;
-    -*) echo "paint.sh: unknown option $1" >&2; exit 2 ;;
-    *) frames+=("$(frame_path "$1")"); shift ;;
+    -h|--help) sed -n '2,/^set -euo/p' -- "$0" | sed '$d' | cut -c3-; exit 0 ;;
+    --) shift; for frame in "$@"; do add_frame "$frame"; done; break ;;
+    -*) echo "paint.sh: unknown option $(shown "$1")" >&2; exit 2 ;;
+    *) add_frame "$1"; shift ;;
   esac
 done
-out="$(realpath -m "$out")"
+if [ -z "$out" ]; then
+  echo "paint.sh: -o wants a folder's name, not ''" >&2; exit 2
+fi
+# Made absolute here, before the script moves to the checkout, and so never
+# taken for an option by the programs it is handed to.
+output_into out realpath -m -- "$out"
 
 # Options of the other road are refused rather than ignored, and bad values
 # before anything is built.
@@ -117,10 +160,10 @@ if [ "$engine" -eq 0 ] && [ "$threads_given" -eq 1 ]; then
 fi
 case "$depth" in
   byte|short|float) ;;
-  *) echo "paint.sh: --depth is byte, short or float, not '$depth'" >&2; exit 2 ;;
+  *) echo "paint.sh: --depth is byte, short or float, not $(quoted "$depth")" >&2; exit 2 ;;
 esac
 if ! [[ "$threads" =~ ^[0-9]+$ ]] || [ "${#threads}" -gt 4 ] || [ "$((10#$threads))" -gt 1024 ]; then
-  echo "paint.sh: -t wants a whole number from 0 (one per core) to 1024, not '$threads'" >&2; exit 2
+  echo "paint.sh: -t wants a whole number from 0 (one per core) to 1024, not $(quoted "$threads")" >&2; exit 2
 fi
 
 # A stop signal (Ctrl-C, SIGTERM, SIGHUP) while something is built ends the
@@ -140,9 +183,10 @@ trap 'stop_build 130' INT
 trap 'stop_build 143' TERM
 trap 'stop_build 129' HUP
 
-cd "$(dirname "$0")/.."
+cd -- "$(dirname -- "$0")/.."
 source scripts/configure.sh
-build=${BUILD_DIR:-build}
+# A relative build folder is taken from the checkout.
+output_into build realpath -m -- "${BUILD_DIR:-build}"
 if [ ${#frames[@]} -eq 0 ]; then
   frames=("$PWD"/resources/frames/*.png)
 fi
@@ -159,7 +203,7 @@ quietly() {
   wait "$building" || status=$?
   building=""
   if [ "$status" -ne 0 ]; then
-    echo "paint.sh: $what failed; the end of its output (all of it in $log):" >&2
+    echo "paint.sh: $what failed; the end of its output (all of it in $(shown "$log")):" >&2
     tail -n 30 "$log" >&2
     exit 1
   fi
@@ -171,7 +215,7 @@ if [ "$engine" -eq 1 ]; then
   program="$build/bench/velmora_paint"
   road=(--threads "$threads")
 else
-  echo "building the render program, the plug-in and the filter application in $build (the first run takes a while)" >&2
+  echo "building the render program, the plug-in and the filter application in $(shown "$build") (the first run takes a while)" >&2
   target=velmora_ofx_render
   program="$build/tools/ofx-host/velmora_ofx_render"
   road=(--depth "$depth")
@@ -180,11 +224,13 @@ fi
 # runs beside other runs. setsid starts programs, so the configure function
 # goes to a bash of its own.
 velmora_claim_build "$build"
-log="$(realpath "$build")/paint-build.log"
+log="$build/paint-build.log"
 : >"$log"
-quietly "configuring $(realpath "$build")" \
+quietly "configuring $(shown "$build")" \
   bash -c "$(declare -f velmora_configure)"$'\n''velmora_configure "$@"' velmora_configure "$build" Release
 quietly "building $target" cmake --build "$build" --target "$target" -j "$(nproc)"
 velmora_release_build
+# Every path handed on is absolute; the frames still come after "--".
+cd -- "$build"
 if [ "$list" -eq 1 ]; then exec "$program" --list; fi
-exec "$program" --preset "$preset" --out "$out" "${road[@]}" "${frames[@]}"
+exec "$program" --preset "$preset" --out "$out" "${road[@]}" -- "${frames[@]}"

@@ -6,9 +6,9 @@
 # plug-ins and the system libraries below them are suppressed, each named in
 # tests/ui/lsan-suppressions.txt; nothing of ours is.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd -- "$(dirname -- "$0")/.."
 source scripts/configure.sh
-dir=${BUILD_DIR:-build-asan}
+dir=$(realpath -m -- "${BUILD_DIR:-build-asan}")
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
 export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/ui/lsan-suppressions.txt:fast_unwind_on_malloc=0:print_suppressions=0"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, configures, builds and runs every test through CTest.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd -- "$(dirname -- "$0")/.."
 source scripts/configure.sh
-build=${BUILD_DIR:-build}
+# Absolute (a relative one from the checkout), so that no program it is
+# handed to takes a name such as "--version" for an option.
+build=$(realpath -m -- "${BUILD_DIR:-build}")
 # One run at a time configures and builds a folder (a paint.sh run too).
 velmora_claim_build "$build"
 velmora_configure "$build" Release

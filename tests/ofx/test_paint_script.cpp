@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <sys/file.h>
+
 #include <algorithm>
 
 using namespace VelmoraOfxTest;
@@ -30,15 +32,18 @@ protected:
     // number, and notes an overlap (and fails, as a real configure or build
     // then may) when another call is still under way; it waits until the
     // gate is open (openGate), then configures with `onConfigure` or builds
-    // by linking the real programs where the script looks for them.
-    void writeCmake(const std::string &onConfigure = "true")
+    // with `onBuild`, by default linking the real programs where the script
+    // looks for them in the build folder it names ("$2").
+    void writeCmake(const std::string &onConfigure = "true", std::string onBuild = std::string())
     {
-        const std::string bin = box.dir + "/bin", build = box.dir + "/build";
-        std::string link = "mkdir -p '" + build + "/tools/ofx-host' '" + build + "/bench' && ln -sf '" +
-                           VELMORA_OFX_RENDER + "' '" + build + "/tools/ofx-host/velmora_ofx_render'";
+        const std::string bin = box.dir + "/bin";
+        std::string link = "mkdir -p \"$2/tools/ofx-host\" \"$2/bench\" && ln -sf '" + std::string(VELMORA_OFX_RENDER) +
+                           "' \"$2/tools/ofx-host/velmora_ofx_render\"";
 #ifdef VELMORA_PAINT
-        link += " && ln -sf '" VELMORA_PAINT "' '" + build + "/bench/velmora_paint'";
+        link += " && ln -sf '" VELMORA_PAINT "' \"$2/bench/velmora_paint\"";
 #endif
+        if (!onBuild.empty())
+            link = onBuild;
         mkdir(bin.c_str(), 0700);
         writeFile(bin + "/cmake", "#!/bin/sh\n"
                                   "d='" + box.dir + "'\n"
@@ -60,16 +65,20 @@ protected:
     void openGate() { writeFile(box.dir + "/open", ""); }
 
     // Starts the script in the sandbox with `args`; its output goes to
-    // <name>.out and <name>.err there.
-    pid_t start(const std::string &name, const std::vector<std::string> &args)
+    // <name>.out and <name>.err there. `build` is its BUILD_DIR, `script`
+    // the script to run.
+    pid_t start(const std::string &name, const std::vector<std::string> &args, std::string build = std::string(),
+                const std::string &script = VELMORA_PAINT_SCRIPT)
     {
+        if (build.empty())
+            build = box.dir + "/build";
         std::vector<std::string> all = {"/usr/bin/env",
                                         "-C",
                                         box.dir,
                                         "PATH=" + box.dir + "/bin:" + getenv("PATH"),
-                                        "BUILD_DIR=" + box.dir + "/build",
+                                        "BUILD_DIR=" + build,
                                         "bash",
-                                        VELMORA_PAINT_SCRIPT};
+                                        script};
         all.insert(all.end(), args.begin(), args.end());
         return startWithOutputIn(std::move(all), box.dir + "/" + name + ".out", box.dir + "/" + name + ".err");
     }
@@ -80,9 +89,23 @@ protected:
         return finishWithOutputIn(pid, box.dir + "/" + name + ".out", box.dir + "/" + name + ".err", bound);
     }
 
-    RunResult run(const std::string &name, const std::vector<std::string> &args)
+    RunResult run(const std::string &name, const std::vector<std::string> &args, const std::string &build = "",
+                  const std::string &script = VELMORA_PAINT_SCRIPT)
     {
-        return finish(start(name, args), name);
+        return finish(start(name, args, build, script), name);
+    }
+
+    // A checkout of its own at <sandbox>/checkout holding the project's
+    // scripts, so that a relative build folder lands in the sandbox; the
+    // path of `script` in it.
+    std::string copyScripts(const std::string &script)
+    {
+        const std::string from = std::string(VELMORA_PAINT_SCRIPT).substr(0, std::string(VELMORA_PAINT_SCRIPT).rfind('/'));
+        const std::string to = box.dir + "/checkout/scripts";
+        EXPECT_EQ(std::system(("mkdir -p '" + to + "'").c_str()), 0);
+        for (const char *name : {"paint.sh", "configure.sh", "install-deps.sh", "test.sh"})
+            EXPECT_TRUE(copyFile(from + "/" + name, to + "/" + name, 0755)) << name;
+        return to + "/" + script;
     }
 
     // A small frame of a gradient at `path` inside the sandbox.
@@ -261,6 +284,240 @@ TEST_F(PaintScript, HelpSaysWhatAStopLeaves)
     EXPECT_EQ(said.find("nothing behind"), std::string::npos) << said;
     for (const char *stays : {"output folder", "render.log", "painted so far"})
         EXPECT_NE(said.find(stays), std::string::npos) << stays << " is not said: " << said;
+}
+
+// An output folder or a build folder named like an option is a folder of
+// that name (every byte of it), and "--" ends the options so that a frame
+// named like one paints: on both roads, nothing else is made.
+TEST_F(PaintScript, NamesLikeOptionsAreNamesNotOptions)
+{
+    writeCmake();
+    openGate();
+    writeFrame("f.png");
+    writeFrame("-a.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, frame;
+    };
+    const std::vector<Case> cases = {
+        {{"-o", "--version", "f.png"}, "--version", "f"},
+        {{"-o", "-x", "f.png"}, "-x", "f"},
+        {{"-o", "painted", "--", "-a.png"}, "painted", "-a"},
+        {{"--out", "--", "--", "-a.png"}, "--", "-a"},
+        // Every byte of the name, a newline at its end too.
+        {{"-o", "out\n", "f.png"}, "out\n", "f"},
+    };
+    struct Road {
+        std::vector<std::string> options;
+        std::string suffix;
+    };
+    std::vector<Road> roads = {{{}, ".png"}};
+#ifdef VELMORA_PAINT
+    roads.push_back({{"--engine"}, "-default.png"});
+#endif
+    for (const Road &road : roads)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.args[1] + " " + c.args.back() + " " + road.suffix);
+            removeTree(box.dir + "/" + c.out);
+            std::vector<std::string> expected = filesIn(box.dir);
+            for (const char *made : {"build", "cmake-pids", "run.out", "run.err"})
+                expected.push_back(made);
+            expected.push_back(c.out);
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+
+            std::vector<std::string> args = road.options;
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const RunResult r = run("run", args);
+            ASSERT_EQ(r.exit, 0) << r.err;
+            EXPECT_EQ(QImage(QString::fromStdString(box.dir + "/" + c.out + "/" + c.frame + road.suffix)).size(),
+                      QSize(12, 9))
+                << r.out;
+            std::vector<std::string> there = filesIn(box.dir);
+            std::sort(there.begin(), there.end());
+            EXPECT_EQ(there, expected) << "something else was made";
+        }
+
+    // A relative build folder (taken from the checkout) named like an
+    // option.
+    const std::string script = copyScripts("paint.sh");
+    const RunResult r = run("run", {"-o", "painted", "f.png"}, "--version", script);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find(" in " + box.dir + "/checkout/--version (the first run"), std::string::npos) << r.err;
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(box.dir + "/checkout/--version/paint-build.log")).isFile());
+    EXPECT_EQ(QImage(QString::fromStdString(box.dir + "/painted/f.png")).size(), QSize(12, 9));
+}
+
+// The test script takes a build folder named like an option as the folder
+// of that name too: its cmake and ctest calls get it as a path.
+TEST_F(PaintScript, TheTestScriptTakesABuildFolderNamedLikeAnOption)
+{
+    // Every build leaves a passing engine test where the script runs it.
+    const std::string engineTest = box.dir + "/engine-test.sh";
+    writeFile(engineTest, "#!/bin/sh\necho \"$0 $*\" >>'" + box.dir + "/engine-test'\n");
+    writeCmake("true", "mkdir -p \"$2/tests/filter\" && cp '" + engineTest + "' \"$2/tests/filter/test_engine_filter\" && "
+                       "chmod +x \"$2/tests/filter/test_engine_filter\"");
+    openGate();
+    writeFile(box.dir + "/bin/ctest", "#!/bin/sh\necho \"$*\" >>'" + box.dir + "/ctest-calls'\n");
+    chmod((box.dir + "/bin/ctest").c_str(), 0755);
+    const std::string script = copyScripts("test.sh");
+    const std::string build = box.dir + "/checkout/--version";
+
+    const RunResult r = run("test", {}, "--version", script);
+
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(readFile(box.dir + "/engine-test"),
+              build + "-debug/tests/filter/test_engine_filter --gtest_filter=Filter.PinnedOutput* --gtest_brief=1\n");
+    EXPECT_EQ(readFile(box.dir + "/ctest-calls").rfind("--test-dir " + build + " ", 0), 0u)
+        << readFile(box.dir + "/ctest-calls");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(build + "/build.lock")).isFile());
+}
+
+// Names that hold a newline or an escape sequence are shown quoted, with
+// those characters escaped (as printf %q shows them), in every line the
+// script prints: the line stays one line, and no escape sequence reaches
+// the terminal.
+TEST_F(PaintScript, NamesWithControlCharactersAreShownEscaped)
+{
+    writeCmake("echo 'CMake Error: stopped here' >&2; false");
+    openGate();
+    writeFrame("f.png");
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--frobnicate\x1b[2J", "f.png"}, "unknown option $'--frobnicate\\E[2J'"},
+        {{"--depth", "by\nte", "f.png"}, "--depth is byte, short or float, not $'by\\nte'"},
+        {{"--engine", "-t", "1\x1b]0;x\x07", "f.png"},
+         "-t wants a whole number from 0 (one per core) to 1024, not $'1\\E]0;x\\a'"},
+        // A name without such characters stays as it is.
+        {{"--depth", "do uble", "f.png"}, "--depth is byte, short or float, not 'do uble'"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.second);
+        const RunResult r = run("run", c.first);
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, "paint.sh: " + c.second + "\n");
+    }
+
+    // The build folder's lines: it is being built, and its configure
+    // failed (where its log is).
+    const std::string build = box.dir + "/bu\nild\x1b[1m";
+    const std::string shown = "$'" + box.dir + "/bu\\nild\\E[1m'";
+    const RunResult failed = run("run", {"f.png"}, build);
+    EXPECT_EQ(failed.exit, 1);
+    EXPECT_EQ(failed.err,
+              "building the render program, the plug-in and the filter application in " + shown +
+                  " (the first run takes a while)\n"
+                  "paint.sh: configuring " + shown + " failed; the end of its output (all of it in $'" + box.dir +
+                  "/bu\\nild\\E[1m/paint-build.log'):\n"
+                  "CMake Error: stopped here\n");
+
+    // The line of a run that waits for another one to finish building.
+    const int lock = open((build + "/build.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const pid_t waiter = start("waiter", {"f.png"}, build);
+    const std::string line = "waiting for another run to finish building in " + shown + "\n";
+    EXPECT_TRUE(eventually([&] { return errSays("waiter", "waiting for"); }, std::chrono::milliseconds(30000)));
+    ASSERT_EQ(kill(waiter, SIGTERM), 0);
+    const RunResult waited = finish(waiter, "waiter", std::chrono::seconds(5));
+    close(lock);
+    EXPECT_EQ(waited.exit, 143);
+    EXPECT_NE(waited.err.find(line), std::string::npos) << waited.err;
+}
+
+// The painting programs, and with them the filter application, run in the
+// build folder: a core file of a crash lands there, never in the checkout
+// or among the pictures. Every path they are handed is absolute, and the
+// frames come after "--".
+TEST_F(PaintScript, TheProgramsRunInTheBuildFolder)
+{
+    // Each program notes its working folder and its arguments.
+    const std::string fake = box.dir + "/program.sh";
+    writeFile(fake, "#!/bin/sh\npwd -P >'" + box.dir + "/cwd'\nprintf '%s\\n' \"$@\" >'" + box.dir + "/args'\n");
+    std::string programs = "mkdir -p \"$2/tools/ofx-host\" \"$2/bench\"";
+    for (const char *program : {"tools/ofx-host/velmora_ofx_render", "bench/velmora_paint"})
+        programs += " && cp '" + fake + "' \"$2/" + program + "\" && chmod +x \"$2/" + program + "\"";
+    writeCmake("true", programs);
+    openGate();
+    writeFrame("f.png");
+    const std::string build = box.dir + "/build";
+    struct Case {
+        std::vector<std::string> args;
+        std::string handed;
+    };
+    const std::vector<Case> cases = {
+        {{"-o", "out", "f.png"},
+         "--preset\nDefault\n--out\n" + box.dir + "/out\n--depth\nbyte\n--\n" + box.dir + "/f.png\n"},
+        {{"--engine", "-p", "-x", "--", "-f.png"},
+         "--preset\n-x\n--out\n" + box.dir + "/painted\n--threads\n0\n--\n" + box.dir + "/-f.png\n"},
+        {{"--list"}, "--list\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        unlink((box.dir + "/cwd").c_str());
+        const RunResult r = run("run", c.args);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(readFile(box.dir + "/cwd"), build + "\n");
+        EXPECT_EQ(readFile(box.dir + "/args"), c.handed);
+    }
+}
+
+// --help says where a core file goes, and that TMPDIR does not move the
+// mailbox files, with the order of the folders they go to; so does the
+// render program's.
+TEST_F(PaintScript, HelpSaysWhereCoreFilesAndMailboxesGo)
+{
+    writeCmake();
+    const RunResult script = run("help", {"--help"});
+    EXPECT_EQ(script.exit, 0);
+    const RunResult program = runProgram(VELMORA_OFX_RENDER, {"--help"}, box.dir + "/out", box.dir + "/err");
+    EXPECT_EQ(program.exit, 0);
+    for (const RunResult *r : {&script, &program}) {
+        std::string text = r->out;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_NE(text.find("TMPDIR moves only"), std::string::npos) << text;
+        EXPECT_NE(text.find("mailbox files go to SELVO_RPC_DIR, else TMP, else TEMP, else /tmp."), std::string::npos)
+            << text;
+    }
+    std::string text = script.out;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_NE(text.find("run in the build folder, so a core file of a crash"), std::string::npos) << text;
+}
+
+// With the filter application's language set to German, the plug-in lists
+// the German names, and the names the README uses work on the default road
+// as they do with --engine.
+TEST_F(PaintScript, TheReadmesPresetNamesWorkWithGermanSet)
+{
+    writeCmake();
+    openGate();
+    writeFrame("f.png");
+    const std::string config = box.dir + "/config";
+    ASSERT_EQ(std::system(("mkdir -p '" + config + "/SELVO' '" + box.dir + "/home'").c_str()), 0);
+    writeFile(config + "/SELVO/Velmora Video.conf", "[General]\nLangNo=de\n");
+    auto runGerman = [&](const std::vector<std::string> &args) {
+        std::vector<std::string> all = {"/usr/bin/env",
+                                        "-C",
+                                        box.dir,
+                                        "PATH=" + box.dir + "/bin:" + getenv("PATH"),
+                                        "BUILD_DIR=" + box.dir + "/build",
+                                        "HOME=" + box.dir + "/home",
+                                        "XDG_CONFIG_HOME=" + config,
+                                        "XDG_CONFIG_DIRS=" + box.dir + "/system-config",
+                                        "bash",
+                                        VELMORA_PAINT_SCRIPT};
+        all.insert(all.end(), args.begin(), args.end());
+        return finish(startWithOutputIn(all, box.dir + "/run.out", box.dir + "/run.err"), "run");
+    };
+    const RunResult list = runGerman({"--list"});
+    ASSERT_EQ(list.exit, 0) << list.err;
+    ASSERT_EQ(linesOf(list.out).at(0), "Standard") << list.out;
+    for (const char *preset : {"Default", "heavy strokes"}) {
+        SCOPED_TRACE(preset);
+        removeTree(box.dir + "/painted");
+        const RunResult r = runGerman({"-p", preset, "f.png"});
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(QImage(QString::fromStdString(box.dir + "/painted/f.png")).size(), QSize(12, 9));
+    }
 }
 
 } // namespace
