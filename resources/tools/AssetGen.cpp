@@ -12,7 +12,14 @@
 //       only on/off transparency: pixels with some coverage are blended over
 //       the matte colour (the background the animation is meant for), empty
 //       ones stay transparent.
+//
+// The build embeds what comes out, so a picture is put in place only when
+// all of it reached the disk; a full disk or a file-size limit fails the
+// step with the system's reason and leaves an earlier picture as it was.
 
+#include "WholeFile.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -23,6 +30,7 @@
 #include <QSvgRenderer>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -32,6 +40,26 @@ int fail(const QString& message)
 {
     std::fprintf(stderr, "velmora_assetgen: %s\n", qPrintable(message));
     return 1;
+}
+
+// Puts `bytes` at `path` whole, or fails with the reason.
+int writeWhole(const QString& path, const QByteArray& bytes)
+{
+    const QString reason = Selvo::replaceFileWhole(path, bytes);
+    if (!reason.isEmpty())
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, reason));
+    return 0;
+}
+
+// The PNG file of an image, made in memory so that nothing reaches the disk
+// before it is complete.
+QByteArray encodePng(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return QByteArray();
+    return png;
 }
 
 // Renders an SVG document into a transparent image of that size.
@@ -75,9 +103,10 @@ int render(const QStringList& args)
     const QImage image = renderSvg(args.at(0), width, height);
     if (image.isNull())
         return fail(QStringLiteral("cannot read %1").arg(args.at(0)));
-    if (!image.save(args.at(1), "PNG"))
-        return fail(QStringLiteral("cannot write %1").arg(args.at(1)));
-    return 0;
+    const QByteArray png = encodePng(image);
+    if (png.isEmpty())
+        return fail(QStringLiteral("cannot encode %1 as PNG").arg(args.at(1)));
+    return writeWhole(args.at(1), png);
 }
 
 // Writes GIF's variable-width LZW codes, least significant bit first, in
@@ -276,10 +305,7 @@ int gif(const QStringList& args)
     }
     out.append('\x3b');
 
-    QFile file(args.at(0));
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.flush())
-        return fail(QStringLiteral("cannot write %1").arg(args.at(0)));
-    return 0;
+    return writeWhole(args.at(0), out);
 }
 
 int indexed(const QStringList& args)
@@ -291,12 +317,13 @@ int indexed(const QStringList& args)
         return fail(QStringLiteral("cannot read %1").arg(args.at(0)));
     if (image.format() != QImage::Format_Indexed8)
         return fail(QStringLiteral("%1 has no colour table").arg(args.at(0)));
-    if (!image.save(args.at(1), "PNG"))
-        return fail(QStringLiteral("cannot write %1").arg(args.at(1)));
-    const QImage written(args.at(1));
-    if (written.colorTable() != image.colorTable())
+    const QByteArray png = encodePng(image);
+    if (png.isEmpty())
+        return fail(QStringLiteral("cannot encode %1 as PNG").arg(args.at(1)));
+    // Checked before the picture is put in place, so a wrong one never is.
+    if (QImage::fromData(png, "PNG").colorTable() != image.colorTable())
         return fail(QStringLiteral("%1 lost its colour table order").arg(args.at(1)));
-    return 0;
+    return writeWhole(args.at(1), png);
 }
 
 // Qt's messages go to the build log, except the note that a build machine
@@ -315,6 +342,9 @@ int main(int argc, char** argv)
     // A build step never needs a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);
+    // Past a file-size limit a write fails (and the step with it, saying so)
+    // instead of the signal killing the generator half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

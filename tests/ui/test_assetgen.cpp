@@ -1,5 +1,6 @@
 // The build's picture generator: animated GIFs that Qt reads back pixel for
-// pixel, and clear refusals of bad arguments.
+// pixel, clear refusals of bad arguments, and a disk that fills up or a
+// file-size limit failing the step without spoiling the earlier picture.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <QTextStream>
 #include <QFile>
 #include <QColor>
+
+#include "../support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,139 @@ TEST(AssetGen, RefusesBadArgumentsWithAReason)
         EXPECT_TRUE(run.errors.contains(QLatin1String(c.reason))) << run.errors.toStdString();
     }
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A hand-drawn picture with a colour table of four entries; `shift` moves
+// the pattern so two calls give two different pictures.
+QString writeIndexedPicture(const QString& path, int shift)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray text("/* XPM */\nstatic const char* p[] = {\n\"48 48 4 1\",\n"
+                    "\"a c #102030\",\n\"b c #f0e0d0\",\n\"c c #00ff00\",\n\"d c None\",\n");
+    for (int y = 0; y < 48; ++y) {
+        text += '"';
+        for (int x = 0; x < 48; ++x)
+            text += "abcd"[(x * 3 + y * 5 + (x * y) % 7 + shift) % 4];
+        text += y + 1 < 48 ? "\",\n" : "\"};\n";
+    }
+    file.write(text);
+    return path;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names on the disk after a run, in order.
+std::string names(const TestSupport::DiskOutcome& run)
+{
+    QStringList list;
+    for (const auto& file : run.files)
+        list << file.first;
+    return list.join(QLatin1Char(' ')).toStdString();
+}
+
+// One way of making a picture: the arguments with {out} for the picture and
+// the inputs of an earlier and of the new picture.
+struct Mode {
+    const char* name;
+    QString output;
+    QStringList (*arguments)(const QString& out, const QStringList& inputs);
+    QStringList earlierInputs;
+    QStringList newInputs;
+};
+
+TEST(AssetGenWrite, FailedWriteFailsTheStepAndKeepsTheEarlierPicture)
+{
+    app();
+    QTemporaryDir dir;
+    std::vector<QRgb> cells;
+    const QString noiseA = writeNoiseFrame(dir.filePath(QStringLiteral("a.svg")), 1, &cells);
+    const QString noiseB = writeNoiseFrame(dir.filePath(QStringLiteral("b.svg")), 2, &cells);
+    const QString noiseC = writeNoiseFrame(dir.filePath(QStringLiteral("c.svg")), 3, &cells);
+    const QString xpmA = writeIndexedPicture(dir.filePath(QStringLiteral("a.xpm")), 0);
+    const QString xpmB = writeIndexedPicture(dir.filePath(QStringLiteral("b.xpm")), 1);
+    const Mode modes[] = {
+        {"render", QStringLiteral("icon.png"),
+         [](const QString& out, const QStringList& in) {
+             return QStringList{QStringLiteral("render"), in.at(0), out, QStringLiteral("256"),
+                                QStringLiteral("256")};
+         },
+         {noiseA}, {noiseB}},
+        {"indexed", QStringLiteral("handle.png"),
+         [](const QString& out, const QStringList& in) {
+             return QStringList{QStringLiteral("indexed"), in.at(0), out};
+         },
+         {xpmA}, {xpmB}},
+        {"gif", QStringLiteral("busy.gif"),
+         [](const QString& out, const QStringList& in) {
+             return QStringList{QStringLiteral("gif"), out, QStringLiteral("256"), QStringLiteral("256"),
+                                QStringLiteral("100"), QStringLiteral("#ffffff")} +
+                    in;
+         },
+         {noiseA, noiseB}, {noiseB, noiseC}},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        // The earlier picture, and the new one as it comes out on a roomy disk.
+        const QString seed = dir.filePath(QStringLiteral("seed-%1").arg(QLatin1String(mode.name)));
+        const QString fresh = dir.filePath(QStringLiteral("fresh-%1").arg(QLatin1String(mode.name)));
+        QDir().mkpath(seed);
+        QDir().mkpath(fresh);
+        const QString earlierPath = QDir(seed).filePath(mode.output);
+        const QString freshPath = QDir(fresh).filePath(mode.output);
+        ASSERT_EQ(assetgen(mode.arguments(earlierPath, mode.earlierInputs)).exitCode, 0);
+        ASSERT_EQ(assetgen(mode.arguments(freshPath, mode.newInputs)).exitCode, 0);
+        const QByteArray earlier = readAll(earlierPath);
+        const QByteArray made = readAll(freshPath);
+        ASSERT_FALSE(earlier.isEmpty());
+        ASSERT_NE(earlier, made);
+
+        using TestSupport::WriteFailure;
+        std::vector<WriteFailure> failures = {
+            {WriteFailure::FullDisk, 0, true},
+            {WriteFailure::FileSizeLimit, made.size() / 2, true},
+            {WriteFailure::FileSizeLimit, made.size() / 2, false},
+        };
+        // Room for a part of the picture: it is cut off part-way.
+        if (made.size() > 3 * 4096)
+            failures.push_back({WriteFailure::FullDisk, (made.size() / 2) / 4096 * 4096, true});
+        for (const WriteFailure& failure : failures) {
+            SCOPED_TRACE(failure.describe().toStdString());
+            const TestSupport::DiskOutcome run = TestSupport::runWithFailingWrites(
+                dir.filePath(QStringLiteral("work")), seed, failure, QStringLiteral(VELMORA_ASSETGEN),
+                mode.arguments(QStringLiteral("{disk}/") + mode.output, mode.newInputs));
+            if (!run.ran)
+                GTEST_SKIP() << run.why.toStdString();
+            const char* reason =
+                failure.kind == WriteFailure::FullDisk ? "No space left on device" : "File too large";
+            EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+            EXPECT_TRUE(run.errors.contains(QLatin1String(reason)) && run.errors.contains(mode.output))
+                << run.errors.toStdString();
+            EXPECT_EQ(names(run), mode.output.toStdString());
+            const auto kept = run.files.find(mode.output);
+            EXPECT_TRUE(kept != run.files.end() && kept->second == earlier) << "the earlier picture was spoilt";
+        }
+
+        // With room, the new picture replaces the earlier one and nothing
+        // else is left. (A GIF's colour table order may differ from run to
+        // run, so the pictures are compared, not the bytes.)
+        const TestSupport::DiskOutcome roomy = TestSupport::runWithFailingWrites(
+            dir.filePath(QStringLiteral("work")), seed, {WriteFailure::FullDisk, 1 << 20, true},
+            QStringLiteral(VELMORA_ASSETGEN), mode.arguments(QStringLiteral("{disk}/") + mode.output, mode.newInputs));
+        if (!roomy.ran)
+            GTEST_SKIP() << roomy.why.toStdString();
+        EXPECT_EQ(roomy.exitCode, 0) << roomy.errors.toStdString();
+        EXPECT_EQ(names(roomy), mode.output.toStdString());
+        const auto replaced = roomy.files.find(mode.output);
+        ASSERT_TRUE(replaced != roomy.files.end());
+        const QImage written = QImage::fromData(replaced->second).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(written.isNull());
+        EXPECT_EQ(written, QImage::fromData(made).convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 } // namespace

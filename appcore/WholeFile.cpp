@@ -1,0 +1,93 @@
+#include "WholeFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Selvo {
+
+namespace {
+
+// The new file's name: hidden, beside the target, and within the folder's
+// name length however long the target's own name is.
+QByteArray temporaryName(const QByteArray& folder, const QByteArray& name)
+{
+    long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    if (longest <= 0)
+        longest = 255;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(".", 1);
+    for (int i = 0; i < 6; ++i)
+        suffix.append(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+    const int room = int(qMax<long>(1, longest - 1 - suffix.size()));
+    return folder + '/' + '.' + name.left(room) + suffix;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+QString replaceFileWhole(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const int slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return qt_error_string(EISDIR);
+
+    int fd = -1;
+    QByteArray temporary;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporaryName(folder, name);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return qt_error_string(errno);
+    }
+    if (fd < 0)
+        return qt_error_string(EEXIST);
+
+    int error = 0;
+    struct stat earlier;
+    if (::lstat(target.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
+        ::fchmod(fd, earlier.st_mode & 07777) != 0)
+        error = errno;
+    if (!error && !writeAll(fd, bytes))
+        error = errno;
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(fd) != 0 && !error && errno != EINTR)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+        error = errno;
+    if (!error)
+        return QString();
+    ::unlink(temporary.constData());
+    return qt_error_string(error);
+}
+
+} // namespace Selvo
