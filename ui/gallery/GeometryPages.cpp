@@ -1,6 +1,7 @@
 #include "GeometryPages.h"
 
 #include "BaseStyle.h"
+#include "GalleryFiles.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -404,10 +405,5 @@ int writeGeometryPage(const QString& folder, const QString& styleName, double sc
     const QImage image = renderPage(scale);
     const QString file =
         QDir(folder).filePath(QStringLiteral("%1-%2-geometry.png").arg(styleName).arg(qRound(scale * 100)));
-    if (!image.save(file, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return 1;
-    }
-    std::printf("%s (%d x %d)\n", qPrintable(file), image.width(), image.height());
-    return 0;
+    return writeGalleryPng(image, file) ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "KitPage.h"
 
 #include "BaseDock.h"
+#include "GalleryFiles.h"
 #include "GuiKit.h"
 #include "StyleManager.h"
 #include "TabBar.h"
@@ -154,10 +155,5 @@ int writeKitPage(const QString& folder, const QString& styleName, double scale)
         QDir(folder).filePath(QStringLiteral("%1-%2-kit.png").arg(styleName).arg(qRound(scale * 100)));
     const QPixmap shot = window.grab();
     Docking::sDockList.removeDock(line);
-    if (shot.isNull() || !shot.save(file, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return 1;
-    }
-    std::printf("%s (%d x %d)\n", qPrintable(file), shot.width(), shot.height());
-    return 0;
+    return writeGalleryPng(shot.toImage(), file) ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // at every picture at once.
 
 #include "ResourceSheets.h"
+#include "GalleryFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,12 +141,7 @@ bool writeSheet(const QString& treeFolder, const QString& file)
     drawCells(&painter, pictures, lightTop, Sheet::Light, Sheet::LightText, true);
     drawCells(&painter, pictures, darkTop, Sheet::Dark, Sheet::DarkText, true);
     painter.end();
-    if (!sheet.save(file, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
-        return false;
-    }
-    std::printf("%s (%d x %d)\n", qPrintable(file), sheet.width(), sheet.height());
-    return true;
+    return writeGalleryPng(sheet, file);
 }
 
 } // namespace

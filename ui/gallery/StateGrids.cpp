@@ -1,5 +1,6 @@
 #include "StateGrids.h"
 #include "StateGridCells.h"
+#include "GalleryFiles.h"
 
 #include "StyleManager.h"
 
@@ -821,12 +822,8 @@ int writeStateGrids(const QString& folder, const QString& styleName, double scal
                                                        .arg(styleName)
                                                        .arg(qRound(scale * 100))
                                                        .arg(QLatin1String(page.name)));
-        if (!image.save(file, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        if (!writeGalleryPng(image, file))
             ++failures;
-            continue;
-        }
-        std::printf("%s (%d x %d)\n", qPrintable(file), image.width(), image.height());
     }
     return failures;
 }

@@ -8,6 +8,7 @@
 // mislabelled.
 
 #include "BaseStyle.h"
+#include "GalleryFiles.h"
 #include "GuiKit.h"
 #include "KitPage.h"
 #include "ResourceSheets.h"
@@ -39,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -349,6 +351,9 @@ int main(int argc, char** argv)
     // gives about its environment means the pictures were not made as a
     // user's screen makes them.
     g_defaultHandler = qInstallMessageHandler(countWarnings);
+    // A file-size limit fails a picture's write with its reason instead of
+    // killing the run part-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("style-gallery");
     if (!QDir().mkpath(folder)) {
@@ -384,12 +389,10 @@ int main(int argc, char** argv)
             const QString file =
                 QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(styleName)).arg(qRound(scale * 100)));
             const QPixmap shot = window->grab();
-            if (shot.isNull() || !shot.save(file, "PNG")) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            if (!writeGalleryPng(shot.toImage(), file)) {
                 ++failures;
                 continue;
             }
-            std::printf("%s (%d x %d)\n", qPrintable(file), shot.width(), shot.height());
             // The state grids show the skinned drawing; the old slider style
             // draws those elements through its platform style.
             if (skinned) {
