@@ -7,20 +7,25 @@
 // default). Scales above 1 need a screen large enough for them (run under
 // Xvfb with a 2560 x 1600 screen, see scripts/about-screenshots.sh); the
 // program fails when the installed scale or the dialog's width is not the
-// one asked for. It keeps its settings in a temporary folder.
+// one asked for. It keeps its settings in a temporary folder. A picture
+// replaces an earlier one only when all of it was written; one that cannot
+// be written (a full disk, a file-size limit) fails the run with the reason.
 
 #include "AppVars.h"
 #include "Languages.h"
 #include "SelvoApplication.h"
 #include "StyleManager.h"
 #include "VideoAbout0.h"
+#include "WholeFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +36,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QString const outDir = QString::fromLocal8Bit(argv[1]);
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList const languages =
         QString::fromLatin1(argc > 2 ? argv[2] : "en,de").split(QLatin1Char(','), Qt::SkipEmptyParts);
     QStringList const scales =
@@ -52,7 +58,10 @@ int main(int argc, char** argv)
     char name[] = "velmora_about_shots";
     char* appArgv[] = {name, nullptr};
     Selvo::SelvoApplication app(appArgc, appArgv);
-    QDir().mkpath(outDir);
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "cannot create the folder %s\n", qPrintable(outDir));
+        return 1;
+    }
 
     int failures = 0;
     for (QString const& language : languages) {
@@ -86,8 +95,13 @@ int main(int argc, char** argv)
             }
             QString const file = QDir(outDir).filePath(
                 QStringLiteral("about-%1-%2.png").arg(language).arg(std::lround(scale * 100)));
-            if (!dialog.grab().save(file)) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            QByteArray png;
+            QBuffer buffer(&png);
+            QString const reason = buffer.open(QIODevice::WriteOnly) && dialog.grab().save(&buffer, "PNG")
+                                       ? Selvo::replaceFileWhole(file, png)
+                                       : QStringLiteral("the picture cannot be encoded as PNG");
+            if (!reason.isEmpty()) {
+                std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(file), qPrintable(reason));
                 ++failures;
                 continue;
             }

@@ -45,7 +45,10 @@ struct DiskOutcome {
 };
 
 // Runs `program args` with `{disk}` in the arguments replaced by the disk's
-// folder. `work` is a scratch folder of the test's own.
+// folder. A file-size limit applies to the whole command, or, where an
+// argument is `{limit}`, only to what follows it (a program started by a
+// wrapper that must not be limited itself, such as xvfb-run). `work` is a
+// scratch folder of the test's own.
 inline DiskOutcome runWithFailingWrites(const QString& work, const QString& seed, const WriteFailure& failure,
                                         const QString& program, const QStringList& args, int timeoutMs = 120000)
 {
@@ -57,13 +60,22 @@ inline DiskOutcome runWithFailingWrites(const QString& work, const QString& seed
     QDir().mkpath(disk);
     QDir().mkpath(after);
     QStringList command;
-    for (const QString& arg : args)
+    bool limitInside = false;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("{limit}")) {
+            limitInside = true;
+            if (failure.kind == WriteFailure::FileSizeLimit)
+                command << QStringLiteral("prlimit") << QStringLiteral("--fsize=%1").arg(failure.bytes)
+                        << QStringLiteral("--");
+            continue;
+        }
         command << QString(arg).replace(QStringLiteral("{disk}"), disk);
+    }
 
     // The disk is 1 MB; the filler takes every page but the ones asked to
     // stay free. Exit 90 means the namespace or the mount was refused.
     const QString script = QStringLiteral(
-        "disk=$1 seed=$2 after=$3 mode=$4 bytes=$5 ignore=$6; shift 6\n"
+        "disk=$1 seed=$2 after=$3 mode=$4 bytes=$5 ignore=$6 wrap=$7; shift 7\n"
         "if [ \"$mode\" = disk ]; then\n"
         "  mount -t tmpfs -o size=1m velmora-test \"$disk\" || exit 90\n"
         "fi\n"
@@ -75,7 +87,11 @@ inline DiskOutcome runWithFailingWrites(const QString& work, const QString& seed
         "  rm -f \"$disk/.filler\"\n"
         "else\n"
         "  [ \"$ignore\" = 1 ] && trap '' XFSZ\n"
-        "  prlimit --fsize=\"$bytes\" -- \"$@\" 2> \"$after/.stderr\"; status=$?\n"
+        "  if [ \"$wrap\" = 1 ]; then\n"
+        "    prlimit --fsize=\"$bytes\" -- \"$@\" 2> \"$after/.stderr\"; status=$?\n"
+        "  else\n"
+        "    \"$@\" 2> \"$after/.stderr\"; status=$?\n"
+        "  fi\n"
         "fi\n"
         "cp -a \"$disk\"/. \"$after\"/ || exit 91\n"
         "echo $status > \"$after/.status\"\n");
@@ -89,7 +105,7 @@ inline DiskOutcome runWithFailingWrites(const QString& work, const QString& seed
     shellArgs << QStringLiteral("-c") << script << QStringLiteral("sh") << disk << seed << after
               << (failure.kind == WriteFailure::FullDisk ? QStringLiteral("disk") : QStringLiteral("limit"))
               << QString::number(failure.bytes) << (failure.ignoreSigxfsz ? QStringLiteral("1") : QStringLiteral("0"))
-              << program << command;
+              << (limitInside ? QStringLiteral("0") : QStringLiteral("1")) << program << command;
     QProcess shellProcess;
     shellProcess.start(shell, shellArgs);
     if (!shellProcess.waitForStarted()) {
