@@ -6,6 +6,9 @@
 // Needs a screen large enough for scale 1.5 (at least 1350 x 750 pixels);
 // exits with an error when the screen caps the scale, so a picture is never
 // mislabelled.
+// A picture that cannot be written whole (a full disk, a file-size limit)
+// fails the run with the system's reason and leaves an earlier picture of
+// that name as it was.
 
 #include "BaseStyle.h"
 #include "GalleryFiles.h"
