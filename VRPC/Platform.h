@@ -114,7 +114,8 @@ void presentAlert(const std::string& text);
 // true when the folder exists afterwards. An existing folder is left alone.
 bool CreatePath(const std::string& path);
 // The link's log folder: $XDG_STATE_HOME (when absolute), else
-// ~/.local/state, followed by "/SELVO/Logs".
+// .local/state in userHomeFolder() (UserFolders.h), followed by
+// "/SELVO/Logs".
 std::string GetLogPath();
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "LinkTimes.h"
 #include "RpcUtils.h"
+#include "UserFolders.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,7 +19,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -328,19 +328,6 @@ bool isFolder(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string homeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return home;
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/tmp";
-}
-
 } // namespace
 
 bool CreatePath(const std::string& path)
@@ -379,7 +366,7 @@ std::string GetLogPath()
     if (state && state[0] == '/')
         base = state;
     else
-        base = homeFolder() + "/.local/state";
+        base = userHomeFolder() + "/.local/state";
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     return base + "/SELVO/Logs";

@@ -1,6 +1,7 @@
 #include "RpcUtils.h"
 
 #include "Platform.h"
+#include "UserFolders.h"
 #include "VThunkChild.h"
 
 #include <algorithm>
@@ -89,7 +90,9 @@ void appendToLinkLog(const std::string& text)
         std::fwrite(warning, 1, sizeof warning - 1, stderr);
         return;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Only into the user's own file in the user's own folder: the folder may
+    // be a fallback in a shared temporary folder that someone else made.
+    const int fd = openOwnLogFile(path);
     if (fd < 0)
         return; // the line is dropped
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -198,6 +201,9 @@ bool validUtf8(const std::string& text)
 
 int PickLogNumber(const std::string& folder)
 {
+    // Another user's folder is neither counted nor pruned.
+    if (!privateFolderProblem(folder).empty())
+        return -1;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return -1;
@@ -248,10 +254,14 @@ void SetupLogFilesIn(const std::string& folder)
     LogPaths& paths = logPaths();
     std::string thunk;
     std::string slave;
+    std::string refused;
     {
         std::lock_guard<std::mutex> lock(paths.mutex);
         if (!paths.thunkLogFile.empty() && !paths.slaveLogFile.empty())
             return;
+        // A folder that is not the user's own gets no log lines (every
+        // write checks again); the user hears why once.
+        refused = privateFolderProblem(folder);
         const std::string n = std::to_string(PickLogNumber(folder));
         paths.thunkLogFile = capPath(folder + "/SelvoRPC_" + n + ".log");
         paths.slaveLogFile = capPath(folder + "/Selvo_" + n + ".log");
@@ -260,6 +270,8 @@ void SetupLogFilesIn(const std::string& folder)
     }
     // Said when the pair is chosen, not on each of the many host calls
     // that keep it.
+    if (!refused.empty())
+        std::fprintf(stderr, "Link logs are off: %s\n", refused.c_str());
     std::fprintf(stderr, "\n* * *\nThunk log: %s\nAppLog: %s\n* * *\n", thunk.c_str(), slave.c_str());
 }
 

@@ -1,7 +1,10 @@
 #include "AppVars.h"
 
+#include "VRPC/UserFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 #include <QSysInfo>
@@ -36,7 +39,12 @@ QString absoluteOrEmpty(QString const& path)
     return QDir::cleanPath(path);
 }
 
-QString homeRelative(QString const& sub) { return QDir::cleanPath(QDir::homePath() + sub); }
+// The same home folder as the link's logs: without $HOME, the password
+// entry's, never the file-system root.
+QString homeRelative(QString const& sub)
+{
+    return QDir::cleanPath(QFile::decodeName(QByteArray::fromStdString(VRPC::userHomeFolder())) + sub);
+}
 
 // Folders chosen through setSettingsFolders(); empty means "from the
 // environment".
@@ -44,6 +52,9 @@ struct SettingsFolders {
     std::mutex mutex;
     QString user;
     QString system;
+    // What was last handed to QSettings; empty before the first time.
+    QString appliedUser;
+    QString appliedSystem;
 };
 
 SettingsFolders& chosenFolders()
@@ -100,8 +111,23 @@ void applySettingsFolders()
 {
     SettingsFolders& folders = chosenFolders();
     std::lock_guard<std::mutex> lock(folders.mutex);
-    applyPaths(folders.user.isEmpty() ? userSettingsFolder() : folders.user,
-               folders.system.isEmpty() ? systemSettingsFolder() : folders.system);
+    folders.appliedUser = folders.user.isEmpty() ? userSettingsFolder() : folders.user;
+    folders.appliedSystem = folders.system.isEmpty() ? systemSettingsFolder() : folders.system;
+    applyPaths(folders.appliedUser, folders.appliedSystem);
+}
+
+QString userSettingsFolderInUse()
+{
+    SettingsFolders& folders = chosenFolders();
+    std::lock_guard<std::mutex> lock(folders.mutex);
+    return folders.appliedUser.isEmpty() ? userSettingsFolder() : folders.appliedUser;
+}
+
+QString systemSettingsFolderInUse()
+{
+    SettingsFolders& folders = chosenFolders();
+    std::lock_guard<std::mutex> lock(folders.mutex);
+    return folders.appliedSystem.isEmpty() ? systemSettingsFolder() : folders.appliedSystem;
 }
 
 } // namespace Locations

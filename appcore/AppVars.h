@@ -35,13 +35,14 @@ namespace Locations {
 
 // Shared documents folder under which "/SELVO/SELVO.log" and
 // "/SELVO/LogRules.txt" live. On Linux this is the user's XDG data folder
-// itself: $XDG_DATA_HOME when it is an absolute path, else
-// $HOME/.local/share. Returned without a trailing '/'. Nothing is created
+// itself: $XDG_DATA_HOME when it is an absolute path, else .local/share in
+// the user's home folder (VRPC::userHomeFolder(), the one the link's logs
+// use too). Returned without a trailing '/'. Nothing is created
 // and no permission is touched.
 QString commonDocuments();
 
 // Folder of the user-scope settings files: $XDG_CONFIG_HOME when it is an
-// absolute path, else $HOME/.config.
+// absolute path, else .config in the user's home folder.
 QString userSettingsFolder();
 
 // Folder of the system-scope settings files: the first absolute entry of
@@ -61,6 +62,11 @@ void setSettingsFolders(QString const& userFolder = QString(),
 // environment for scopes without an explicit folder). Runs automatically
 // when a QCoreApplication is constructed.
 void applySettingsFolders();
+
+// The folders that settings objects made now read and write: the ones
+// applied last, else those of the environment.
+QString userSettingsFolderInUse();
+QString systemSettingsFolderInUse();
 
 } // namespace Locations
 

@@ -56,6 +56,8 @@ QString settingsApplication(QString const& applicationName)
     return applicationName.isEmpty() ? AppVars::applicationName() : applicationName;
 }
 
+void reportSettingsProblem(QString const& problem) { qCCritical(kernel, "%s", qUtf8Printable(problem)); }
+
 // Loads one catalogue; false (and an empty translator) when the file is
 // missing or unreadable.
 bool loadCatalogue(QTranslator& translator, QString const& file, QString const& folder = QString())
@@ -83,8 +85,7 @@ SelvoApplication::SelvoApplication(int& argc, char** argv, QString const& applic
       appTranslator(std::make_unique<QTranslator>()),
       libTranslator(std::make_unique<QTranslator>()),
       qtTranslator(std::make_unique<QTranslator>()),
-      settings(QSettings::UserScope, AppVars::companyName(), settingsApplication(applicationName)),
-      settingsAdaptor(settings)
+      settings(QSettings::UserScope, AppVars::companyName(), settingsApplication(applicationName))
 {
     init(argc, argv);
 }
@@ -130,6 +131,9 @@ void SelvoApplication::init(int argc, char** argv)
 
     SelvoLogger::initLogger();
     qCDebug(kernel, "SelvoApplication ctor\n");
+    // Settings files skipped at start and saves that fail reach the log;
+    // the run goes on with the values it has.
+    settings.setReporter(reportSettingsProblem);
 
     qInitResources_SelvoLib();
     qInitResources_SelvoLib_qm();
@@ -171,8 +175,9 @@ void SelvoApplication::init(int argc, char** argv)
 
 void SelvoApplication::initEnabledLanguages()
 {
-    QSettings const system(QSettings::SystemScope, AppVars::companyName(), AppVars::applicationName());
-    QString const forced = system.value(Languages::forceLangKey()).toString().trimmed();
+    SettingsFile system(QSettings::SystemScope, AppVars::companyName(), AppVars::applicationName());
+    system.setReporter(reportSettingsProblem);
+    QString const forced = system.value(Languages::forceLangKey(), QVariant()).toString().trimmed();
     if (forced.isEmpty()) {
         forcedLanguage.clear();
     } else {
@@ -241,6 +246,8 @@ void SelvoApplication::switchLanguage(QString const& code)
     libTranslator = std::move(lib);
     appTranslator = std::move(app);
 
+    // Saved only when it differs from what the file holds: a start does not
+    // rewrite the user's settings.
     settings.setValue(Languages::langKey(), c);
     currentLanguage = c;
     emit languageChanged(c);
@@ -255,7 +262,7 @@ SettingsGroupRW SelvoApplication::userSettings(QString const& group)
         path = group;
     else
         path = settingsGroupBase + QLatin1Char('/') + group;
-    return SettingsGroupRW(settingsAdaptor, path);
+    return SettingsGroupRW(settings, path);
 }
 
 void SelvoApplication::setStyleScale(double scale)

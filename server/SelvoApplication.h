@@ -10,6 +10,7 @@
 // user settings and the UI scale.
 
 #include "SelvoSettings.h"
+#include "SettingsFile.h"
 
 #include <QApplication>
 #include <QFutureWatcher>
@@ -107,8 +108,9 @@ private:
     std::unique_ptr<QTranslator> libTranslator;
     std::unique_ptr<QTranslator> qtTranslator;
     QString settingsGroupBase;
-    QSettings settings;
-    TSettings<QSettings> settingsAdaptor;
+    // The user settings: read through QSettings, saved only when a value
+    // changes and never at the cost of the earlier file (SettingsFile.h).
+    SettingsFile settings;
     QString currentLanguage;
     QStringList argumentList;
     QIcon icon;

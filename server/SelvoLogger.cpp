@@ -3,6 +3,8 @@
 #include "AppVars.h"
 #include "SystemInfo.h"
 
+#include "VRPC/UserFolders.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -170,19 +172,16 @@ void makeFolders(QString const& path)
 void openLogFile(State& s)
 {
     bool opened = false;
+    QString reason;
     if (!s.logName.isEmpty()) {
         makeFolders(QFileInfo(s.logName).absolutePath());
-        QByteArray const native = QFile::encodeName(s.logName);
-        // O_NOFOLLOW: a link planted at the log's place is never followed;
-        // O_NONBLOCK: a FIFO planted there cannot block the first message.
-        int const fd = ::open(native.constData(),
-                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+        // Only the user's own file in the user's own folder: a fallback
+        // folder in a shared place may have been prepared by someone else.
+        std::string why;
+        int const fd = VRPC::openOwnLogFile(QFile::encodeName(s.logName).toStdString(), &why);
         if (fd >= 0) {
             struct stat st {};
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-                int const flags = ::fcntl(fd, F_GETFL);
-                if (flags >= 0)
-                    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            if (::fstat(fd, &st) == 0) {
                 std::time_t const dayAgo = std::time(nullptr) - 24 * 60 * 60;
                 bool const old = st.st_size > 0 && st.st_mtime < dayAgo;
                 bool fresh = st.st_size == 0;
@@ -196,6 +195,8 @@ void openLogFile(State& s)
             } else {
                 ::close(fd);
             }
+        } else {
+            reason = QString::fromStdString(why);
         }
     }
     if (opened) {
@@ -203,7 +204,9 @@ void openLogFile(State& s)
         return;
     }
     s.file = FileState::Failed;
-    QByteArray const line = "*** initLogFile() FAILED: can't open " + s.logName.toUtf8();
+    QByteArray line = "*** initLogFile() FAILED: can't open " + s.logName.toUtf8();
+    if (!reason.isEmpty())
+        line += " (" + reason.toUtf8() + ")";
     toSystemLog(s, QtCriticalMsg, line);
     QByteArray const withNewline = line + '\n';
     writeAll(STDERR_FILENO, withNewline.constData(), static_cast<std::size_t>(withNewline.size()));
@@ -386,12 +389,24 @@ void cleanup_rules(std::vector<LogRule>& rules)
 RulesFileText read_rules_file(QString const& path, std::string const& appKey)
 {
     RulesFileText out;
-    QFile file(path);
-    if (!file.exists())
+    // Opened without blocking and read only when it is a regular file: a
+    // FIFO or a device in its place must not hold up the start.
+    int const fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        out.exists = errno != ENOENT && errno != ENOTDIR;
         return out;
+    }
     out.exists = true;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return out;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return out;
+    }
     out.opened = true;
     enum { Outside, Common, App, Other } section = Outside;
     while (!file.atEnd()) {

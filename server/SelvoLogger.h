@@ -76,7 +76,9 @@ void parse_rules_string(std::string_view text, std::vector<LogRule>& rules, QStr
 void cleanup_rules(std::vector<LogRule>& rules);
 
 // The kept texts of a rules file: lines of the "[common]" section and of
-// the section named `appKey`, each with ';' appended.
+// the section named `appKey`, each with ';' appended. Anything but a
+// regular file in its place (a FIFO, a device, a folder) counts as a file
+// that cannot be opened, and is never waited for.
 struct RulesFileText {
     bool exists = false;
     bool opened = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -36,17 +37,18 @@ class ParamStrLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The link writes its log only in a folder of the user's own.
         char tmpl[] = "/tmp/velmora_paramstr_XXXXXX";
-        const int fd = mkstemp(tmpl);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path_ = tmpl;
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        path_ = dir_ + "/link.log";
         VRPC::SetupLogFiles(path_, std::string());
     }
     void TearDown() override
     {
         VRPC::ResetLogFiles();
         std::remove(path_.c_str());
+        rmdir(dir_.c_str());
     }
     std::string log() const
     {
@@ -55,6 +57,7 @@ protected:
         ss << f.rdbuf();
         return ss.str();
     }
+    std::string dir_;
     std::string path_;
 };
 

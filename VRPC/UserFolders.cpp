@@ -1,0 +1,154 @@
+#include "UserFolders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Selvo {
+namespace VRPC {
+
+namespace {
+
+bool absolute(const char* path) { return path && path[0] == '/'; }
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string parentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string describeOwner(uid_t uid) { return "user " + std::to_string(static_cast<unsigned long>(uid)); }
+
+} // namespace
+
+std::string userHomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (absolute(home))
+        return withoutTrailingSlashes(home);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && absolute(found->pw_dir))
+        return withoutTrailingSlashes(found->pw_dir);
+    const char* tmp = std::getenv("TMPDIR");
+    return absolute(tmp) ? withoutTrailingSlashes(tmp) : std::string("/tmp");
+}
+
+std::string privateFolder(const std::string& folder, std::string* why)
+{
+    auto refuse = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return std::string();
+    };
+    if (folder.empty())
+        return refuse("no folder given");
+    char* resolved = ::realpath(folder.c_str(), nullptr);
+    if (!resolved)
+        return refuse("cannot reach the folder " + folder + ": " + std::strerror(errno));
+    const std::string real = resolved;
+    std::free(resolved);
+
+    const uid_t me = ::geteuid();
+    struct stat st;
+    if (::lstat(real.c_str(), &st) != 0)
+        return refuse("cannot reach the folder " + real + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode))
+        return refuse(real + " is not a folder");
+    if (st.st_uid != me)
+        return refuse("the folder " + real + " belongs to " + describeOwner(st.st_uid));
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return refuse("the folder " + real + " can be written by other users");
+
+    // Every folder on the way: another user who could rename an entry in
+    // one of them could put a folder of their own in our folder's place.
+    for (std::string above = parentOf(real);; above = parentOf(above)) {
+        if (::lstat(above.c_str(), &st) != 0)
+            return refuse("cannot reach the folder " + above + ": " + std::strerror(errno));
+        if (st.st_uid != 0 && st.st_uid != me)
+            return refuse("the folder " + above + " above " + real + " belongs to " + describeOwner(st.st_uid));
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
+            return refuse("the folder " + above + " above " + real + " can be written by other users");
+        if (above == "/")
+            break;
+    }
+    if (why)
+        why->clear();
+    return real;
+}
+
+std::string privateFolderProblem(const std::string& folder)
+{
+    std::string why;
+    return privateFolder(folder, &why).empty() ? why : std::string();
+}
+
+int openOwnLogFile(const std::string& path, std::string* why)
+{
+    auto refuse = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
+    const std::size_t slash = path.rfind('/');
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        return refuse("no file name in " + path);
+    std::string problem;
+    const std::string real = privateFolder(folder, &problem);
+    if (real.empty())
+        return refuse(problem);
+    const std::string file = (real == "/" ? real : real + "/") + leaf;
+
+    // O_NOFOLLOW: a link at the log's name is refused, never followed;
+    // O_NONBLOCK: a FIFO there cannot hold the writer up.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return refuse(file + " is a symbolic link");
+        if (error == ENXIO)
+            return refuse(file + " is not a regular file");
+        return refuse("cannot open " + file + ": " + std::strerror(error));
+    }
+    struct stat st;
+    std::string reason;
+    if (::fstat(fd, &st) != 0)
+        reason = "cannot examine " + file + ": " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        reason = file + " is not a regular file";
+    else if (st.st_uid != ::geteuid())
+        reason = file + " belongs to " + describeOwner(st.st_uid);
+    else if (st.st_nlink != 1)
+        reason = file + " has more than one name (a hard link)";
+    if (!reason.empty()) {
+        ::close(fd);
+        return refuse(reason);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (why)
+        why->clear();
+    return fd;
+}
+
+} // namespace VRPC
+} // namespace Selvo

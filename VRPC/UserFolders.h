@@ -1,0 +1,42 @@
+#pragma once
+// The user's own folders, and the checks that keep log lines out of places
+// another local user prepared: a log folder someone else made first (in a
+// shared temporary folder, say), a symbolic link planted at a log's name,
+// or a file of that name that belongs to someone else.
+//
+// Plain C library only: the link, the plug-ins and the filter application's
+// Qt layers all use these, so every program agrees on one home folder.
+
+#include <string>
+
+namespace Selvo {
+namespace VRPC {
+
+// The user's home folder: $HOME when it holds an absolute path, else the
+// home folder of the user's password entry, else the system temporary
+// folder ($TMPDIR when absolute, else "/tmp"). Never empty; no trailing '/'
+// unless it is "/" itself.
+std::string userHomeFolder();
+
+// Empty when `folder` may hold this user's private files, else why not:
+// after resolving links it must be a folder owned by this user that no
+// other user can write, and every folder above it must belong to this user
+// or to root and be writable by nobody else (a sticky folder such as /tmp
+// counts as safe: nobody can move another's entries in it). So no other
+// user can swap the folder, or any folder on its way, after the check.
+std::string privateFolderProblem(const std::string& folder);
+
+// The folder `folder` resolves to when privateFolderProblem() has nothing
+// against it, else empty with the reason in *why (when given).
+std::string privateFolder(const std::string& folder, std::string* why = nullptr);
+
+// Opens the log file `path` for appending, creating it with mode 0600 when
+// it is missing. Refused (-1, the reason in *why when given) when its folder
+// is not private (see above), when the name is a symbolic link or anything
+// but a regular file, when the file belongs to another user or has more
+// than one name (a hard link to someone's file). Never blocks on a FIFO.
+// The descriptor is close-on-exec and blocking.
+int openOwnLogFile(const std::string& path, std::string* why = nullptr);
+
+} // namespace VRPC
+} // namespace Selvo

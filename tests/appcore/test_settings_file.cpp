@@ -1,0 +1,377 @@
+// The user settings file: values and keys in the file's text format, edits
+// that touch only their own lines, and saves that never cost the earlier
+// file or hold the program up (full disk, a lock that cannot be taken, a
+// FIFO or folder in a settings file's place).
+
+#include "AppVars.h"
+#include "SettingsFile.h"
+
+#include "../support/RunIsolated.h"
+#include "../support/SmallTmpfs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+using namespace Selvo;
+
+namespace {
+
+QByteArray readBytes(QString const& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(QString const& path, QByteArray const& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// A settings file's text read back by QSettings, from a file of its own
+// (QSettings keeps what it read per file name, so each check gets a new one).
+QSettings* readBack(QTemporaryDir const& dir, QByteArray const& text)
+{
+    static int n = 0;
+    QString const path = dir.filePath(QStringLiteral("readback%1.conf").arg(++n));
+    if (!writeBytes(path, text))
+        return nullptr;
+    return new QSettings(path, QSettings::IniFormat);
+}
+
+// The user and system settings folders of one test, inside a temporary
+// folder; the product's user settings file is `file()`.
+class UserSettingsFolders : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        user = m_dir.filePath(QStringLiteral("config"));
+        system = m_dir.filePath(QStringLiteral("system"));
+        QDir().mkpath(user + QStringLiteral("/SELVO"));
+        QDir().mkpath(system + QStringLiteral("/SELVO"));
+        Locations::setSettingsFolders(user, system);
+    }
+    void TearDown() override { Locations::setSettingsFolders(); }
+
+    QString file() const { return user + QStringLiteral("/SELVO/Velmora Video.conf"); }
+    QString orgFile() const { return user + QStringLiteral("/SELVO.conf"); }
+    QString systemFile() const { return system + QStringLiteral("/SELVO/Velmora Video.conf"); }
+
+    // The names in the product's settings folder.
+    QStringList namesInFolder() const
+    {
+        return QDir(user + QStringLiteral("/SELVO")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir m_dir;
+    QString user;
+    QString system;
+};
+
+struct Reports {
+    QStringList lines;
+    SettingsFile::Reporter reporter()
+    {
+        return [this](QString const& line) { lines << line; };
+    }
+    bool any(QString const& text) const { return !lines.filter(text).isEmpty(); }
+};
+
+QByteArray const kUserText = "; chosen by hand, keep this note\n"
+                             "[General]\n"
+                             "LangNo=de\n"
+                             "UIScale=1.5\n"
+                             "\n"
+                             "[View]\n"
+                             "# another note\n"
+                             "Mode=dark\n";
+
+} // namespace
+
+TEST(SettingsText, ValuesAndKeysReadBackThroughQSettings)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString const nul = QStringLiteral("a") + QChar(0) + QStringLiteral("1b");
+    QVariant const values[] = {
+        QStringLiteral("de"), QString(), QStringLiteral("two words"), QStringLiteral(" leading"),
+        QStringLiteral("trailing "), QStringLiteral("semi;colon"), QStringLiteral("comma,list"),
+        QStringLiteral("eq=sign"), QStringLiteral("quote\"d"), QStringLiteral("back\\slash"),
+        QStringLiteral("@at"), QStringLiteral("@@twice"), QStringLiteral("ümlaut"), QStringLiteral("日本語"),
+        QStringLiteral("tab\there"), QStringLiteral("line\nbreak\r\n"), QStringLiteral("\x01" "1f"), nul,
+        QStringLiteral("#hash ; and more"), QStringLiteral("[bracket]"), QStringLiteral("😀 face"),
+        QVariant(42), QVariant(-7LL), QVariant(1.5), QVariant(true), QVariant(4000000000u),
+    };
+    QString const keys[] = {QStringLiteral("LangNo"), QStringLiteral("View/Scale"), QStringLiteral("two words/k ey"),
+                            QStringLiteral("General/x"), QStringLiteral("deep/er/key"), QStringLiteral("ü"),
+                            QStringLiteral("gen%eral")};
+    for (QString const& key : keys) {
+        for (QVariant const& value : values) {
+            SCOPED_TRACE(key.toStdString() + " = " + value.toString().toStdString());
+            QByteArray encoded;
+            ASSERT_TRUE(SettingsText::encodeValue(value, encoded));
+            SettingsText::Edits edits;
+            edits.insert(key, encoded);
+            QByteArray const text = SettingsText::edited(kUserText, edits);
+            std::unique_ptr<QSettings> settings(readBack(dir, text));
+            ASSERT_TRUE(settings);
+            EXPECT_EQ(settings->status(), QSettings::NoError);
+            EXPECT_EQ(settings->value(key).toString(), value.toString());
+            // Nothing else changed.
+            EXPECT_EQ(settings->value(QStringLiteral("UIScale")).toString(), QStringLiteral("1.5"));
+            EXPECT_EQ(settings->value(QStringLiteral("View/Mode")).toString(), QStringLiteral("dark"));
+        }
+    }
+    // Kinds of values the writer does not store are refused, not mangled.
+    QByteArray out;
+    EXPECT_FALSE(SettingsText::encodeValue(QStringList{QStringLiteral("a"), QStringLiteral("b")}, out));
+    EXPECT_FALSE(SettingsText::encodeValue(QByteArray("raw"), out));
+    EXPECT_TRUE(SettingsText::encodeValue(QVariant(), out));
+    EXPECT_EQ(out, QByteArray("@Invalid()"));
+}
+
+TEST(SettingsText, AnEditChangesOnlyTheLinesOfItsKeys)
+{
+    struct Case {
+        char const* what;
+        QByteArray before;
+        QString key;
+        std::optional<QByteArray> value;
+        QByteArray after;
+    };
+    Case const cases[] = {
+        {"comments and other keys stay", kUserText, "LangNo", QByteArray("fr"),
+         "; chosen by hand, keep this note\n[General]\nLangNo=fr\nUIScale=1.5\n\n[View]\n# another note\nMode=dark\n"},
+        {"spacing and a comment after the value stay", "[General]\nLangNo = DE ; mine\n", "LangNo", QByteArray("de"),
+         "[General]\nLangNo = de; mine\n"},
+        {"keys before any header are the top level", "LangNo=DE\n[View]\nMode=1\n", "LangNo", QByteArray("de"),
+         "LangNo=de\n[View]\nMode=1\n"},
+        {"every line of a repeated key", "[General]\nA=1\nA=2\n", "A", QByteArray("3"), "[General]\nA=3\nA=3\n"},
+        {"a new top-level key goes first", "[View]\nMode=1\n", "LangNo", QByteArray("de"),
+         "[General]\nLangNo=de\n\n[View]\nMode=1\n"},
+        {"a new key joins its group", "[General]\nA=1\n\n[View]\nMode=1\n", "View/Size", QByteArray("2"),
+         "[General]\nA=1\n\n[View]\nMode=1\nSize=2\n"},
+        {"a new group goes last", "[General]\nA=1\n", "Other/K", QByteArray("v"), "[General]\nA=1\n\n[Other]\nK=v\n"},
+        {"an empty file", "", "LangNo", QByteArray("de"), "[General]\nLangNo=de\n"},
+        {"no line end at the end", "[General]\nA=1", "B", QByteArray("2"), "[General]\nA=1\nB=2\n"},
+        {"Windows line ends", "[General]\r\nA=1\r\n", "B", QByteArray("2"), "[General]\r\nA=1\r\nB=2\r\n"},
+        {"lines the reader does not understand stay", "junk without equals\n\x01\x02 binary\n[General]\nLangNo=fr\n",
+         "LangNo", QByteArray("de"), "junk without equals\n\x01\x02 binary\n[General]\nLangNo=de\n"},
+        {"a value continued on the next line is replaced whole", "[General]\nA=one\\\ntwo\nB=2\n", "A",
+         QByteArray("x"), "[General]\nA=x\nB=2\n"},
+        {"a removed key's line goes", "[General]\nA=1\nB=2\n", "A", std::nullopt, "[General]\nB=2\n"},
+        {"removing a missing key changes nothing", kUserText, "Missing", std::nullopt, kUserText},
+        {"a group named General", "[General]\nA=1\n", "General/K", QByteArray("v"),
+         "[General]\nA=1\n\n[%General]\nK=v\n"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsText::Edits edits;
+        edits.insert(c.key, c.value);
+        QByteArray const text = SettingsText::edited(c.before, edits);
+        EXPECT_EQ(text, c.after);
+        std::unique_ptr<QSettings> settings(readBack(dir, text));
+        ASSERT_TRUE(settings);
+        if (c.value) {
+            EXPECT_EQ(settings->value(c.key).toString(), QString::fromLatin1(*c.value));
+        } else {
+            EXPECT_FALSE(settings->contains(c.key));
+        }
+    }
+}
+
+using SettingsFileSaves = UserSettingsFolders;
+
+TEST_F(SettingsFileSaves, AValueThatDidNotChangeWritesNothing)
+{
+    ASSERT_TRUE(writeBytes(file(), kUserText));
+    struct timeval const past[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(file()).constData(), past), 0);
+
+    SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+    Reports reports;
+    settings.setReporter(reports.reporter());
+    settings.setValue(QStringLiteral("LangNo"), QStringLiteral("de"));
+    settings.setValue(QStringLiteral("UIScale"), 1.5);
+    EXPECT_EQ(readBytes(file()), kUserText);
+    EXPECT_EQ(QFileInfo(file()).lastModified().toSecsSinceEpoch(), 1000000000);
+    EXPECT_EQ(namesInFolder(), QStringList{QStringLiteral("Velmora Video.conf")}) << "no lock or new file left";
+
+    // A change rewrites only its own line, and reads back at once.
+    settings.setValue(QStringLiteral("LangNo"), QStringLiteral("fr"));
+    QByteArray expected = kUserText;
+    expected.replace("LangNo=de", "LangNo=fr");
+    EXPECT_EQ(readBytes(file()), expected);
+    EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QVariant()).toString(), QStringLiteral("fr"));
+    EXPECT_EQ(settings.status(), QSettings::NoError);
+    EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(namesInFolder(), QStringList{QStringLiteral("Velmora Video.conf")});
+
+    // Two changes of the same length in quick succession are both seen by
+    // a reader that judges by size and modification time.
+    for (char const* code : {"es", "it", "pt"}) {
+        settings.setValue(QStringLiteral("LangNo"), QString::fromLatin1(code));
+        QSettings const other(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+        EXPECT_EQ(other.value(QStringLiteral("LangNo")).toString(), QString::fromLatin1(code));
+    }
+}
+
+TEST_F(SettingsFileSaves, AFullDiskKeepsTheEarlierFile)
+{
+    // Zero free pages: not even the lock can be made. One free page: the
+    // lock takes it and the new file's write fails.
+    for (long pages : {0L, 1L}) {
+        SCOPED_TRACE(pages);
+        QString const config = user;
+        QString const target = file();
+        auto const outcome = TestSupport::runIsolated(
+            [&]() -> int {
+                std::string const why = TestSupport::mountSmallTmpfs(QFile::encodeName(config).toStdString(), 16);
+                if (!why.empty()) {
+                    std::fprintf(stderr, "%s\n", why.c_str());
+                    return TestSupport::kNoPrivateMount;
+                }
+                QDir().mkpath(config + QStringLiteral("/SELVO"));
+                QByteArray const before = kUserText + QByteArray(3000, '#') + "\n";
+                if (!writeBytes(target, before))
+                    return 10;
+                if (!TestSupport::leaveFreePages(QFile::encodeName(config + QStringLiteral("/filler")).toStdString(),
+                                                 QFile::encodeName(config).toStdString(), pages))
+                    return 11;
+                SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+                Reports reports;
+                settings.setReporter(reports.reporter());
+                settings.setValue(QStringLiteral("LangNo"), QStringLiteral("ru"));
+                EXPECT_EQ(readBytes(target), before) << "the earlier file keeps every byte";
+                EXPECT_EQ(settings.status(), QSettings::AccessError);
+                EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QVariant()).toString(), QStringLiteral("ru"))
+                    << "the run goes on with the value it set";
+                EXPECT_TRUE(reports.any(QStringLiteral("Settings not saved to \"") + target))
+                    << reports.lines.join(QLatin1Char('\n')).toStdString();
+                if (pages > 0) {
+                    EXPECT_TRUE(reports.any(QStringLiteral("No space left on device")))
+                        << reports.lines.join(QLatin1Char('\n')).toStdString();
+                }
+                EXPECT_EQ(QDir(config + QStringLiteral("/SELVO")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                          QStringList{QStringLiteral("Velmora Video.conf")})
+                    << "no new file or lock is left";
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            },
+            std::chrono::seconds(60));
+        if (outcome.finished && outcome.exited && outcome.code == TestSupport::kNoPrivateMount)
+            GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root and mount namespaces)";
+        EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    }
+}
+
+TEST_F(SettingsFileSaves, ALockThatCannotBeTakenGivesUpInTime)
+{
+    struct Case {
+        char const* what;
+        bool folder;
+    } const cases[] = {{"a folder named like the lock", true}, {"a damaged lock file", false}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(file(), kUserText));
+        QString const lock = file() + QStringLiteral(".lock");
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(lock));
+        else
+            ASSERT_TRUE(writeBytes(lock, "not a lock\x01\x02"));
+        QString const target = file();
+        auto const outcome = TestSupport::runIsolated(
+            [&]() -> int {
+                SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+                Reports reports;
+                settings.setReporter(reports.reporter());
+                settings.setValue(QStringLiteral("LangNo"), QStringLiteral("fr"));
+                EXPECT_EQ(readBytes(target), kUserText);
+                EXPECT_TRUE(reports.any(QStringLiteral("its lock \"") + target + QStringLiteral(".lock\"")))
+                    << reports.lines.join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QVariant()).toString(), QStringLiteral("fr"));
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(outcome.ok()) << outcome.describe();
+        if (c.folder)
+            QDir(lock).removeRecursively();
+        else
+            QFile::remove(lock);
+    }
+}
+
+TEST_F(SettingsFileSaves, FilesThatAreNotRegularAreSkipped)
+{
+    struct Case {
+        char const* what;
+        QString (SettingsFileSaves::*place)() const;
+        bool fifo; // else a folder
+    } const cases[] = {
+        {"a FIFO as the settings file", &SettingsFileSaves::file, true},
+        {"a folder as the settings file", &SettingsFileSaves::file, false},
+        {"a FIFO as the organisation's file", &SettingsFileSaves::orgFile, true},
+        {"a FIFO as the system's file", &SettingsFileSaves::systemFile, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(user).removeRecursively();
+        QDir(system).removeRecursively();
+        QDir().mkpath(user + QStringLiteral("/SELVO"));
+        QDir().mkpath(system + QStringLiteral("/SELVO"));
+        QString const odd = (this->*c.place)();
+        bool const userFileIsOdd = odd == file();
+        if (!userFileIsOdd) {
+            ASSERT_TRUE(writeBytes(file(), kUserText));
+        }
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(odd));
+        }
+        QString const target = file();
+        auto const outcome = TestSupport::runIsolated(
+            [&]() -> int {
+                SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+                Reports reports;
+                settings.setReporter(reports.reporter());
+                EXPECT_TRUE(reports.any(QStringLiteral("Settings file \"") + odd + QStringLiteral("\" skipped")))
+                    << reports.lines.join(QLatin1Char('\n')).toStdString();
+                if (!userFileIsOdd) {
+                    // The good file is still read, and saved to.
+                    EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QVariant()).toString(), QStringLiteral("de"));
+                    settings.setValue(QStringLiteral("LangNo"), QStringLiteral("es"));
+                    QByteArray expected = kUserText;
+                    expected.replace("LangNo=de", "LangNo=es");
+                    EXPECT_EQ(readBytes(target), expected);
+                } else {
+                    EXPECT_FALSE(settings.isWritable());
+                    settings.setValue(QStringLiteral("LangNo"), QStringLiteral("es"));
+                    EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QVariant()).toString(), QStringLiteral("es"));
+                    EXPECT_TRUE(reports.any(QStringLiteral("Settings not saved to \"") + target));
+                }
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            },
+            std::chrono::seconds(20));
+        EXPECT_TRUE(outcome.ok()) << outcome.describe();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(odd).constData(), &st), 0);
+        EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << "the odd file is left as it was";
+    }
+}
