@@ -13,6 +13,9 @@
 #include <optional>
 #include <vector>
 
+#include <pwd.h>
+#include <unistd.h>
+
 using namespace Selvo;
 
 namespace {
@@ -155,6 +158,29 @@ TEST_F(CommonDocuments, CreatesNothingAndTouchesNoPermissions)
     set("XDG_DATA_HOME", existing);
     EXPECT_EQ(Locations::commonDocuments(), existing);
     EXPECT_EQ(QFile::permissions(existing), ownerOnly);
+}
+
+// Without a usable HOME the data and settings folders are those of the
+// user's password entry, the home folder the link's logs use too, never
+// folders made at the file-system root.
+TEST_F(CommonDocuments, WithoutHomeThePasswordEntrysHomeIsUsed)
+{
+    struct passwd const* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    QString const entry = QDir::cleanPath(QFile::decodeName(pw->pw_dir));
+    struct Case {
+        char const* what;
+        std::optional<QByteArray> home;
+    } const cases[] = {{"unset", std::nullopt}, {"empty", QByteArray()}, {"relative", QByteArray("rel/home")}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.home)
+            qputenv("HOME", *c.home);
+        else
+            qunsetenv("HOME");
+        EXPECT_EQ(Locations::commonDocuments(), entry + "/.local/share");
+        EXPECT_EQ(Locations::userSettingsFolder(), entry + "/.config");
+    }
 }
 
 using SettingsFolders = FolderEnvironment;

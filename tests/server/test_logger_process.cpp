@@ -16,6 +16,8 @@
 
 #include <set>
 
+#include "../support/OtherUser.h"
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -36,7 +38,7 @@ protected:
         m_data = m_dir.filePath(QStringLiteral("data"));
     }
 
-    ProbeRun run(QString const& logPath, char const* mode, QString const& rules = QString())
+    ProbeRun run(QString const& logPath, char const* mode, QString const& rules = QString(), int limitMs = 60000)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,7 +49,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(LOGGER_PROBE), {logPath, QString::fromLatin1(mode)});
         ProbeRun r;
-        if (!p.waitForFinished(60000)) {
+        if (!p.waitForFinished(limitMs)) {
             p.kill();
             p.waitForFinished();
             return r;
@@ -195,6 +197,74 @@ TEST_F(LoggerProcess, PlantedLinkIsNotFollowed)
     EXPECT_EQ(read(target), QByteArray("precious\n"));
     EXPECT_EQ(r.err.count("*** initLogFile() FAILED: can't open " + QFile::encodeName(logPath())), 1);
     EXPECT_TRUE(r.err.contains("message 2"));
+}
+
+// A FIFO (or anything but a regular file) as the rules file is not read:
+// the start goes on, and the log says the file could not be opened.
+TEST_F(LoggerProcess, RulesFileThatIsAFifoDoesNotHoldUpTheStart)
+{
+    ASSERT_TRUE(QDir().mkpath(m_data + QStringLiteral("/SELVO")));
+    QString const rules = m_data + QStringLiteral("/SELVO/LogRules.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(rules).constData(), 0600), 0);
+    ProbeRun const r = run(logPath(), "basic", QString(), 20000);
+    ASSERT_FALSE(r.crashed) << "the start waited for the FIFO";
+    EXPECT_EQ(r.exitCode, 0);
+    QByteArray const log = read(logPath());
+    EXPECT_TRUE(log.contains("Errors during Logger initialization:Error opening \"" + QFile::encodeName(rules)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("critical line"));
+}
+
+// Another local user prepares the log's place: a folder of theirs in a
+// shared temporary folder with a file of the log's name, readable by them;
+// or a file of theirs at the log's name in the user's own folder. Neither
+// gets a line, and the failure says why.
+TEST_F(LoggerProcess, AnotherUsersFolderOrFileGetsNoLines)
+{
+    std::string const missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_EQ(chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    QString const shared = m_dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    QString const theirs = shared + QStringLiteral("/Logs");
+    QByteArray const theirFolder = QFile::encodeName(theirs);
+    ASSERT_EQ(TestSupport::runAsNobody([&]() {
+                  if (mkdir(theirFolder.constData(), 0777) != 0 || chmod(theirFolder.constData(), 0777) != 0)
+                      return 1;
+                  QFile f(theirs + QStringLiteral("/Selvo_1.log"));
+                  return f.open(QIODevice::WriteOnly) && f.write("their own\n") == 10 ? 0 : 1;
+              }),
+              0);
+    QString const own = m_dir.filePath(QStringLiteral("own"));
+    ASSERT_TRUE(QDir().mkpath(own));
+    QString const planted = own + QStringLiteral("/Selvo_2.log");
+    {
+        QFile f(planted);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("their own\n");
+    }
+    ASSERT_EQ(chown(QFile::encodeName(planted).constData(), TestSupport::kNobodyUid, TestSupport::kNobodyGid), 0);
+
+    struct Case {
+        QString log;
+        char const* reason;
+    } const cases[] = {
+        {theirs + QStringLiteral("/Selvo_1.log"), "belongs to user 65534)"},
+        {planted, "belongs to user 65534)"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.log.toStdString());
+        ProbeRun const r = run(c.log, "many");
+        ASSERT_FALSE(r.crashed);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(read(c.log), QByteArray("their own\n"));
+        EXPECT_EQ(r.err.count("*** initLogFile() FAILED: can't open " + QFile::encodeName(c.log) + " ("), 1)
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("message 2"));
+    }
 }
 
 TEST_F(LoggerProcess, EmptyPathFailsOnceAndMessagesStillReachStandardError)

@@ -1,0 +1,250 @@
+// The link's log files against another local user: a log folder someone
+// else made first in a shared temporary folder, links planted at the log's
+// name, files of that name that belong to someone else. And the one home
+// folder every program of the product agrees on.
+
+#include "TransportTestSupport.h"
+
+#include "VRPC/Platform.h"
+#include "VRPC/RpcUtils.h"
+#include "VRPC/UserFolders.h"
+
+#include "../../support/OtherUser.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Selvo::VRPC;
+using namespace TransportTest;
+
+namespace {
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+// A temporary folder others may look into (as /tmp's own folders are), with
+// a sticky folder in it that everybody may write, like /tmp itself.
+struct SharedPlace {
+    TempDir dir;
+    std::string shared = dir.file("shared");
+    std::string victim = dir.file("victim.txt");
+    SharedPlace()
+    {
+        ::chmod(dir.path().c_str(), 0755);
+        ::mkdir(shared.c_str(), 0700);
+        ::chmod(shared.c_str(), 01777);
+        writeFile(victim, "precious\n", 0644);
+    }
+};
+
+} // namespace
+
+TEST(LinkLogFolders, AFolderAnotherUserMadeFirstGetsNoLinesAndIsNotPruned)
+{
+    const std::string missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    SharedPlace place;
+    const std::string state = place.shared + "/state";
+    const std::string logs = state + "/SELVO/Logs";
+    // Another user makes the log folder first, open to everybody, and fills
+    // it with numbered logs of their own.
+    ASSERT_EQ(TestSupport::runAsNobody([&]() {
+                  if (!CreatePath(logs) || ::chmod(logs.c_str(), 0777) != 0)
+                      return 1;
+                  for (int n = 1; n <= 55; ++n)
+                      writeFile(logs + "/Selvo_" + std::to_string(n) + ".log", "theirs\n", 0644);
+                  return 0;
+              }),
+              0);
+    const std::set<std::string> theirs = namesIn(logs);
+
+    ScopedEnv stateHome("XDG_STATE_HOME", state);
+    ResetLogFiles();
+    testing::internal::CaptureStderr();
+    SetupLogFiles();
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string linkLog = GetThunkLogPath();
+    const std::string appLog = GetSlaveLogPath();
+    EXPECT_NE(said.find("Link logs are off: the folder " + logs + " belongs to user 65534"), std::string::npos)
+        << said;
+
+    // Knowing the names, they plant links there before the first line.
+    ASSERT_EQ(TestSupport::runAsNobody([&]() {
+                  ::unlink(linkLog.c_str());
+                  ::unlink(appLog.c_str());
+                  return ::symlink(place.victim.c_str(), linkLog.c_str()) == 0 &&
+                                 ::symlink(place.victim.c_str(), appLog.c_str()) == 0
+                             ? 0
+                             : 1;
+              }),
+              0);
+    writeError("a line of the link\n");
+    writeDebugLog("a debug line of the link\n");
+
+    EXPECT_EQ(readFile(place.victim), "precious\n");
+    std::set<std::string> after = namesIn(logs);
+    after.erase(linkLog.substr(logs.size() + 1));
+    after.erase(appLog.substr(logs.size() + 1));
+    EXPECT_EQ(after, theirs) << "nothing of theirs is pruned";
+    ResetLogFiles();
+}
+
+TEST(LinkLogFolders, OnlyTheUsersOwnFolders)
+{
+    const std::string missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    SharedPlace place;
+    TempDir own;
+    const std::string theirs = place.shared + "/theirs";
+    ASSERT_EQ(TestSupport::runAsNobody([&]() { return ::mkdir(theirs.c_str(), 0755); }), 0);
+    ASSERT_EQ(::mkdir((theirs + "/mine").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(own.file("group").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(own.file("group").c_str(), 0770), 0);
+    ASSERT_EQ(::mkdir((place.shared + "/mine").c_str(), 0700), 0);
+    ::mkdir(own.file("sub").c_str(), 0700);
+    ASSERT_EQ(::symlink(own.file("sub").c_str(), (place.shared + "/alias").c_str()), 0);
+
+    struct Case {
+        const char* what;
+        std::string folder;
+        const char* problem; // null: the folder may take the user's logs
+    };
+    const Case cases[] = {
+        {"the user's private folder", own.path(), nullptr},
+        {"reached through a link", place.shared + "/alias", nullptr},
+        {"the user's folder in a sticky shared folder", place.shared + "/mine", nullptr},
+        {"a shared folder everybody may write", place.shared, "can be written by other users"},
+        {"a folder the user's group may write", own.file("group"), "can be written by other users"},
+        {"another user's folder", theirs, "belongs to user 65534"},
+        {"the user's folder inside another user's", theirs + "/mine", "above"},
+        {"a file", place.victim, "is not a folder"},
+        {"nothing", own.file("none"), "cannot reach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string problem = privateFolderProblem(c.folder);
+        if (c.problem) {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        } else {
+            EXPECT_EQ(problem, "");
+        }
+    }
+}
+
+TEST(LinkLogFolders, OnlyTheUsersOwnRegularFileTakesLines)
+{
+    const std::string missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    SharedPlace place;
+    TempDir own;
+    writeFile(own.file("mine.log"), "earlier\n");
+    writeFile(own.file("theirs.log"), "their own\n", 0644);
+    ASSERT_EQ(::chown(own.file("theirs.log").c_str(), TestSupport::kNobodyUid, TestSupport::kNobodyGid), 0);
+    ASSERT_EQ(::symlink(place.victim.c_str(), own.file("link.log").c_str()), 0);
+    ASSERT_EQ(::link(place.victim.c_str(), own.file("hard.log").c_str()), 0);
+    ASSERT_EQ(::mkfifo(own.file("fifo.log").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(own.file("folder.log").c_str(), 0700), 0);
+
+    struct Case {
+        const char* name;
+        const char* problem; // null: opened
+        std::string before;  // the file's text before (and, when refused, after)
+    };
+    const Case cases[] = {
+        {"new.log", nullptr, ""},
+        {"mine.log", nullptr, "earlier\n"},
+        {"theirs.log", "belongs to user 65534", "their own\n"},
+        {"link.log", "is a symbolic link", "precious\n"},
+        {"hard.log", "more than one name", "precious\n"},
+        {"fifo.log", "not a regular file", ""},
+        {"folder.log", "cannot open", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        const int fd = openOwnLogFile(own.file(c.name), &why);
+        if (!c.problem) {
+            ASSERT_GE(fd, 0) << why;
+            ASSERT_EQ(::write(fd, "line\n", 5), 5);
+            struct stat st;
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            ::close(fd);
+            EXPECT_EQ(readFile(own.file(c.name)), c.before + "line\n");
+            continue;
+        }
+        EXPECT_LT(fd, 0);
+        if (fd >= 0)
+            ::close(fd);
+        EXPECT_NE(why.find(c.problem), std::string::npos) << why;
+    }
+    EXPECT_EQ(readFile(place.victim), "precious\n");
+    EXPECT_EQ(readFile(own.file("theirs.log")), "their own\n");
+}
+
+TEST(UserHome, HomeThenThePasswordEntryThenTheTemporaryFolder)
+{
+    struct passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string entry = pw->pw_dir;
+    struct Case {
+        std::optional<std::string> home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string("/home/u"), "/home/u"},
+        {std::string("/home/u/"), "/home/u"},
+        {std::nullopt, entry},
+        {std::string(""), entry},
+        {std::string("relative/home"), entry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home.value_or("(unset)"));
+        ScopedEnv home("HOME", c.home);
+        ScopedEnv state("XDG_STATE_HOME", std::nullopt);
+        EXPECT_EQ(userHomeFolder(), c.expected);
+        EXPECT_EQ(GetLogPath(), c.expected + "/.local/state/SELVO/Logs");
+    }
+
+    // A user without a password entry and without HOME: the temporary
+    // folder, where the log folder must then pass the ownership checks.
+    const std::string missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    TempDir tmp;
+    const auto outcome = TestSupport::runIsolated(
+        [&]() {
+            ::unsetenv("HOME");
+            ::setenv("TMPDIR", tmp.path().c_str(), 1);
+            if (::setgid(54321) != 0 || ::setuid(54321) != 0)
+                return 98;
+            if (::getpwuid(54321) != nullptr)
+                return 97;
+            return userHomeFolder() == tmp.path() ? 0 : 1;
+        },
+        std::chrono::seconds(20));
+    if (outcome.finished && outcome.exited && outcome.code == 97)
+        GTEST_SKIP() << "uid 54321 has a password entry here";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
