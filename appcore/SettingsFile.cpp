@@ -581,7 +581,19 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
 {
     QString ignored;
     QString& why = error ? *error : ignored;
-    QString const folder = QFileInfo(path).absolutePath();
+    // A settings file that is a link to the user's file elsewhere (kept
+    // with their other dotfiles, say) stays a link: its target is written.
+    QString target = path;
+    QFileInfo const given(path);
+    if (given.isSymLink()) {
+        QString const resolved = given.canonicalFilePath();
+        if (resolved.isEmpty()) {
+            why = QStringLiteral("it is a link to \"%1\", which does not exist").arg(given.symLinkTarget());
+            return false;
+        }
+        target = resolved;
+    }
+    QString const folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder)) {
         why = QStringLiteral("its folder \"%1\" cannot be made").arg(folder);
         return false;
@@ -601,7 +613,7 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
         return false;
     }
 
-    QByteArray const native = QFile::encodeName(path);
+    QByteArray const native = QFile::encodeName(target);
     QByteArray old;
     bool existed = false;
     struct stat oldStat {};

@@ -375,3 +375,19 @@ TEST_F(SettingsFileSaves, FilesThatAreNotRegularAreSkipped)
         EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << "the odd file is left as it was";
     }
 }
+
+TEST_F(SettingsFileSaves, ALinkedSettingsFileStaysALinkAndItsTargetIsWritten)
+{
+    QString const kept = m_dir.filePath(QStringLiteral("dotfiles/velmora.conf"));
+    ASSERT_TRUE(writeBytes(kept, kUserText));
+    ASSERT_TRUE(QFile::link(kept, file()));
+    SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+    Reports reports;
+    settings.setReporter(reports.reporter());
+    settings.setValue(QStringLiteral("LangNo"), QStringLiteral("it"));
+    EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+    QByteArray expected = kUserText;
+    expected.replace("LangNo=de", "LangNo=it");
+    EXPECT_EQ(readBytes(kept), expected);
+}
