@@ -620,8 +620,8 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
     if (!readRegularFile(native, old, existed, oldStat, &why))
         return false;
     QByteArray const text = SettingsText::edited(old, edits);
-    if (existed && text == old)
-        return true;
+    if (text == old && (existed || text.isEmpty()))
+        return true; // nothing changes; no file is made for nothing
 
     QByteArray temp = native + ".XXXXXX";
     int const fd = ::mkostemp(temp.data(), O_CLOEXEC);
