@@ -28,11 +28,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "FrameFiles.h"
 #include "FrameSource.h"
+#include "ImageRows.h"
 #include "Filter.h"
 #include "ParallelRows.h"
 #include "Presets.h"
@@ -235,47 +238,64 @@ int main(int argc, char** argv)
         const std::string& frame = frames[index];
         if (Tools::stopSignal())
             stopped(painted, frames.size());
-        std::string why;
-        const QImage image = checked.take(index, &why);
-        if (Tools::stopSignal())
-            stopped(painted, frames.size());
-        const bool alpha = image.hasAlphaChannel();
-        Tools::ArgbFrame in;
-        if (!Tools::frameFromImage(image, in)) {
-            fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
+        // A frame that does not fit in memory, or finds no thread for its
+        // painting, fails with the reason; the others go on.
+        try {
+            std::string why;
+            const QImage image = checked.take(index, &why);
+            if (Tools::stopSignal())
+                stopped(painted, frames.size());
+            const bool alpha = image.hasAlphaChannel();
+            Tools::ArgbFrame in;
+            if (!Tools::frameFromImage(Tools::convertedInline(image, QImage::Format_ARGB32), in)) {
+                fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
+                ++failures;
+                continue;
+            }
+            Tools::ArgbFrame out = in;
+            const auto t0 = std::chrono::steady_clock::now();
+            bool ok = false;
+            // On a thread of its own, so that a stop signal is not kept
+            // waiting by a long frame; a stop leaves the process at once.
+            const Tools::StoppableWork painting([&] {
+                ok = Filter({in.width, in.height}, in.bytes.data(), 4 * in.width, out.bytes.data(), 4 * in.width, 0,
+                            calc);
+            });
+            if (!painting.wait())
+                stopped(painted, frames.size());
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (!ok) {
+                fail("%s (%d x %d) was not painted", Tools::shownName(frame).c_str(), in.width, in.height);
+                ++failures;
+                continue;
+            }
+            const std::string target = targetOf(frame);
+            const QImage picture = pictureOf(out, alpha);
+            if (picture.isNull())
+                throw std::bad_alloc();
+            switch (Tools::savePng(picture, target, [] { return Tools::stopSignal() == 0; }, &why)) {
+            case Tools::SaveResult::Written:
+                ++painted;
+                std::printf("%s -> %s (%d x %d, %s, %.0f ms)\n", Tools::shownName(frame).c_str(),
+                            Tools::shownName(target).c_str(), in.width, in.height, preset->name.c_str(), ms);
+                std::fflush(stdout);
+                break;
+            case Tools::SaveResult::Stopped:
+                stopped(painted, frames.size());
+            case Tools::SaveResult::Failed:
+                fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
+                ++failures;
+                break;
+            }
+        } catch (const std::bad_alloc&) {
+            fail("%s: not enough memory for a %dx%d frame", Tools::shownName(frame).c_str(), checked.size(index).width(),
+                 checked.size(index).height());
             ++failures;
-            continue;
-        }
-        Tools::ArgbFrame out = in;
-        const auto t0 = std::chrono::steady_clock::now();
-        bool ok = false;
-        // On a thread of its own, so that a stop signal is not kept waiting
-        // by a long frame; a stop leaves the process at once.
-        const Tools::StoppableWork painting([&] {
-            ok = Filter({in.width, in.height}, in.bytes.data(), 4 * in.width, out.bytes.data(), 4 * in.width, 0, calc);
-        });
-        if (!painting.wait())
-            stopped(painted, frames.size());
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (!ok) {
-            fail("%s (%d x %d) was not painted", Tools::shownName(frame).c_str(), in.width, in.height);
+        } catch (const std::system_error& e) {
+            fail("%s: not enough memory for a %dx%d frame (%s)", Tools::shownName(frame).c_str(), checked.size(index).width(),
+                 checked.size(index).height(), e.what());
             ++failures;
-            continue;
-        }
-        const std::string target = targetOf(frame);
-        switch (Tools::savePng(pictureOf(out, alpha), target, [] { return Tools::stopSignal() == 0; }, &why)) {
-        case Tools::SaveResult::Written:
-            ++painted;
-            std::printf("%s -> %s (%d x %d, %s, %.0f ms)\n", Tools::shownName(frame).c_str(),
-                        Tools::shownName(target).c_str(), in.width, in.height, preset->name.c_str(), ms);
-            std::fflush(stdout);
-            break;
-        case Tools::SaveResult::Stopped:
-            stopped(painted, frames.size());
-        case Tools::SaveResult::Failed:
-            fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
-            ++failures;
-            break;
         }
     }
     return failures == 0 ? 0 : 1;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "Deformation.h"
@@ -145,6 +146,17 @@ public:
         return cache;
     }
 
+    // Frees every kept plane.
+    void clear() noexcept
+    {
+        std::deque<Kept> gone;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            gone.swap(m_kept);
+            m_bytes = 0;
+        }
+    }
+
     // A kept plane of exactly n floats, or null.
     std::unique_ptr<float[]> take(std::size_t n)
     {
@@ -201,8 +213,15 @@ class Plane {
 public:
     explicit Plane(std::size_t n) : m_data(PlaneCache::instance().take(n)), m_size(n)
     {
-        if (!m_data)
-            m_data.reset(new float[n]);
+        if (m_data)
+            return;
+        m_data.reset(new (std::nothrow) float[n]);
+        if (m_data)
+            return;
+        // The planes kept for frames of other sizes may be what is in the
+        // way when memory is short: they go before the frame is given up.
+        PlaneCache::instance().clear();
+        m_data.reset(new float[n]);
     }
     ~Plane() { PlaneCache::instance().give(std::move(m_data), m_size); }
     Plane(const Plane&) = delete;
@@ -291,8 +310,24 @@ bool Filter(const Detail::SizeT<int>& size, const unsigned char* src, int /*srcS
     return FilterMeasured(size, src, dst, calc, nullptr);
 }
 
+static bool filterFrame(const Detail::SizeT<int>& size, const unsigned char* src, unsigned char* dst,
+                        const Velmora_paramsCalc& calc, FilterStats* stats);
+
 bool FilterMeasured(const Detail::SizeT<int>& size, const unsigned char* src, unsigned char* dst,
                     const Velmora_paramsCalc& calc, FilterStats* stats)
+{
+    try {
+        return filterFrame(size, src, dst, calc, stats);
+    } catch (...) {
+        // A frame that did not fit leaves no planes waiting: they would only
+        // take the room that the next, smaller frame needs.
+        PlaneCache::instance().clear();
+        throw;
+    }
+}
+
+static bool filterFrame(const Detail::SizeT<int>& size, const unsigned char* src, unsigned char* dst,
+                        const Velmora_paramsCalc& calc, FilterStats* stats)
 {
     const int w = size.width;
     const int h = size.height;

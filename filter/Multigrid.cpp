@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -589,26 +590,48 @@ void gaussSeidelSweeps(const std::vector<PlaneRef>& planes, const Tags& tags, in
         counter.waitFor(need);
     };
     std::atomic<int> nextDiagonal{0};
+    // A participant that fails (no memory for its task lists) must not leave
+    // the next diagonal's owner waiting for ever: it marks every diagonal as
+    // passed, and each owner that sees the failure does the same for its own
+    // before it leaves. The solve's result is lost then; the failure is
+    // thrown by workers.run.
+    std::atomic<bool> failed{false};
+    auto giveUp = [&](int d) {
+        progress[static_cast<std::size_t>(d)].store(std::numeric_limits<int>::max());
+    };
     const std::function<void(int)> participant = [&](int index) {
-        std::vector<Job> jobs;
-        std::vector<int> rowBands;
-        for (;;) {
-            // On a busy machine all but one leave between diagonals: fewer
-            // threads wait on each other, and the one left goes on alone.
-            if (index > 0 && workers.contended())
-                break;
-            const int d = nextDiagonal.fetch_add(1);
-            if (d >= nd)
-                break;
-            tasksOf(d, jobs, rowBands);
-            const int total = totalOf(d);
-            for (int s0 = 0; s0 < total; s0 += kChunk) {
-                const int s1 = std::min(total, s0 + kChunk);
-                if (d > 0)
-                    waitOn(progress[static_cast<std::size_t>(d - 1)], std::min(s1 + kGroup - 1, totalOf(d - 1)));
-                runDiagonal(jobs, rowBands, s0, s1);
-                progress[static_cast<std::size_t>(d)].store(s1);
+        try {
+            std::vector<Job> jobs;
+            std::vector<int> rowBands;
+            for (;;) {
+                // On a busy machine all but one leave between diagonals: fewer
+                // threads wait on each other, and the one left goes on alone.
+                if (index > 0 && workers.contended())
+                    break;
+                if (failed.load(std::memory_order_acquire))
+                    break;
+                const int d = nextDiagonal.fetch_add(1);
+                if (d >= nd)
+                    break;
+                tasksOf(d, jobs, rowBands);
+                const int total = totalOf(d);
+                for (int s0 = 0; s0 < total; s0 += kChunk) {
+                    const int s1 = std::min(total, s0 + kChunk);
+                    if (d > 0)
+                        waitOn(progress[static_cast<std::size_t>(d - 1)], std::min(s1 + kGroup - 1, totalOf(d - 1)));
+                    if (failed.load(std::memory_order_acquire)) {
+                        giveUp(d);
+                        return;
+                    }
+                    runDiagonal(jobs, rowBands, s0, s1);
+                    progress[static_cast<std::size_t>(d)].store(s1);
+                }
             }
+        } catch (...) {
+            failed.store(true, std::memory_order_release);
+            for (int k = 0; k < nd; ++k)
+                giveUp(k);
+            throw;
         }
     };
     workers.run(participants, participant);

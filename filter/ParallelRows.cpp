@@ -82,8 +82,15 @@ TaskPool& TaskPool::instance()
 
 TaskPool::TaskPool(int workers)
 {
-    for (int i = 0; i < workers; ++i)
-        m_workers.emplace_back([this] { work(); });
+    // A thread that cannot be started (no room for its stack, a limit on
+    // threads) ends the recruiting: the work runs on the threads there are,
+    // as it does on a machine with fewer cores. Results do not depend on it.
+    try {
+        m_workers.reserve(static_cast<std::size_t>(std::max(0, workers)));
+        for (int i = 0; i < workers; ++i)
+            m_workers.emplace_back([this] { work(); });
+    } catch (...) {
+    }
 }
 
 TaskPool::~TaskPool()
@@ -130,7 +137,7 @@ void TaskPool::run(int count, const std::function<void(int)>& fn)
         const int i = batch.next.fetch_add(1);
         if (i >= count)
             break;
-        fn(i);
+        runTask(batch, i);
         batch.done.fetch_add(1);
     }
     // The other tasks are running by now; they are usually short.
@@ -138,6 +145,27 @@ void TaskPool::run(int count, const std::function<void(int)>& fn)
     std::unique_lock<std::mutex> lock(m_mutex);
     m_batches.erase(std::remove(m_batches.begin(), m_batches.end(), &batch), m_batches.end());
     m_finished.wait(lock, [&] { return batch.done.load() == count; });
+    if (batch.error) {
+        std::exception_ptr error = batch.error;
+        lock.unlock();
+        std::rethrow_exception(error);
+    }
+}
+
+void TaskPool::runTask(Batch& batch, int index)
+{
+    if (batch.failed.load(std::memory_order_acquire))
+        return;
+    try {
+        (*batch.fn)(index);
+    } catch (...) {
+        // Recorded before the task is counted: the batch may be gone once
+        // its last task is.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!batch.error)
+            batch.error = std::current_exception();
+        batch.failed.store(true, std::memory_order_release);
+    }
 }
 
 void TaskPool::post(std::function<void()> job)
@@ -165,7 +193,7 @@ void TaskPool::work()
                 continue;
             const int count = batch->count;
             lock.unlock();
-            (*batch->fn)(index);
+            runTask(*batch, index);
             // The batch may be gone as soon as its last task is counted: only
             // the pool is touched after that. The notification is sent under
             // the lock, so that a caller between its check and its wait
@@ -180,7 +208,12 @@ void TaskPool::work()
             std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
-            job();
+            try {
+                job();
+            } catch (...) {
+                // Jobs answer for their own failures; this one must not end
+                // the worker, nor the process with it.
+            }
             job = nullptr;  // whatever it holds goes before the lock is taken
             lock.lock();
             continue;
@@ -211,6 +244,9 @@ struct Team::State {
     WaitableCounter generation;  // bumped for every step and at the end
     std::atomic<bool> ended{false};
     std::atomic<int> helpers{0};  // helpers posted and not yet gone
+    std::mutex errorMutex;
+    std::exception_ptr error;  // the current step's first failure
+    std::atomic<bool> failed{false};
 
     // Takes and runs tasks of the current step while there are any.
     void work()
@@ -226,7 +262,16 @@ struct Team::State {
             // this step until it is done, so c and f belong to it.
             if (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel))
                 continue;
-            (*f)(static_cast<int>(index));
+            if (!failed.load(std::memory_order_acquire)) {
+                try {
+                    (*f)(static_cast<int>(index));
+                } catch (...) {
+                    std::lock_guard<std::mutex> lock(errorMutex);
+                    if (!error)
+                        error = std::current_exception();
+                    failed.store(true, std::memory_order_release);
+                }
+            }
             done.add(1);
         }
     }
@@ -284,8 +329,14 @@ void Team::recruit()
     for (int have = m_state->helpers.load(); have < want; have = m_state->helpers.load()) {
         if (!m_state->helpers.compare_exchange_weak(have, have + 1))
             continue;
-        std::shared_ptr<State> state = m_state;
-        pool.post([state] { state->helper(); });
+        try {
+            std::shared_ptr<State> state = m_state;
+            pool.post([state] { state->helper(); });
+        } catch (...) {
+            // No room to queue a helper: the steps run on those there are.
+            m_state->helpers.fetch_sub(1);
+            return;
+        }
     }
 }
 
@@ -317,6 +368,16 @@ void Team::run(int count, const std::function<void(int)>& fn)
     // every step.
     if (!s.done.watchFor(count, kTeamWatch))
         s.done.waitFor(count);
+    if (s.failed.load(std::memory_order_acquire)) {
+        std::exception_ptr error;
+        {
+            std::lock_guard<std::mutex> lock(s.errorMutex);
+            error = s.error;
+            s.error = nullptr;
+        }
+        s.failed.store(false, std::memory_order_release);
+        std::rethrow_exception(error);
+    }
 }
 
 } // namespace Detail

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -135,17 +136,25 @@ private:
 // already running, so batches may be submitted from several threads at once
 // and from inside a task) and single posted jobs. Idle workers sleep after a
 // short bounded watch for new work.
+//
+// Threads that cannot be started (no memory for their stacks, a limit on
+// threads) are simply not there: the pool keeps those it got, down to none,
+// and every batch still runs to its end on the threads there are.
 class TaskPool {
 public:
     static TaskPool& instance();
 
-    // Runs fn(0) .. fn(count - 1), each exactly once, on the pool and the
-    // calling thread; returns when all have finished.
+    // Runs fn(0) .. fn(count - 1), each at most once, on the pool and the
+    // calling thread; returns when all have finished. A task that throws
+    // (say std::bad_alloc) leaves the tasks not yet begun undone, and the
+    // first such exception is thrown here once no task runs any more.
     void run(int count, const std::function<void(int)>& fn);
 
     // Queues a job for the next free worker. Jobs must not wait for work
     // that only the caller of a batch would do. Without workers the job runs
-    // at once on the calling thread.
+    // at once on the calling thread. A job must catch its own failures: one
+    // that escapes a worker is dropped there. Throws std::bad_alloc when the
+    // job cannot be queued.
     void post(std::function<void()> job);
 
     int workerCount() const { return static_cast<int>(m_workers.size()); }
@@ -160,10 +169,15 @@ private:
         int count;
         std::atomic<int> next{0};
         std::atomic<int> done{0};
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;  // the first task's failure, set under m_mutex
         Batch(const std::function<void(int)>* f, int c) : fn(f), count(c) {}
     };
 
     explicit TaskPool(int workers);
+    // Runs task `index` of `batch` unless an earlier task failed; a failure
+    // is recorded in the batch, never thrown.
+    void runTask(Batch& batch, int index);
     Batch* openBatch() const;
     bool hasWork() const { return openBatch() != nullptr || !m_jobs.empty(); }
     void work();
@@ -187,7 +201,9 @@ private:
 // works too and waits only for tasks some thread has taken, so it finishes
 // alone if no worker comes). Helpers that find no step for a while go back to
 // the pool, so that other work is not kept from its workers; run() asks for
-// new ones when too few are left.
+// new ones when too few are left. A task that throws fails its step as it
+// fails a TaskPool batch: run() throws the first exception once the step's
+// other tasks are over.
 class Team {
 public:
     // Up to `helpers` workers beside the calling thread.

@@ -21,7 +21,8 @@ StrokeQueue::StrokeQueue(int width, int height, float* coverage, float* canvas, 
 
 StrokeQueue::~StrokeQueue()
 {
-    finish();
+    // Nothing may paint into the planes once they go, failed or not.
+    drain();
 }
 
 // Waits, with the lock held on entry and exit, until pred() holds. Strokes
@@ -63,8 +64,19 @@ void StrokeQueue::waitUntil(std::unique_lock<std::mutex>& lock, std::int64_t nee
 StrokePlan& StrokeQueue::next()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    throwIfFailed(lock);
     waitUntil(lock, m_head, [&] { return m_tail - m_head < kInFlight; });
     return slot(m_tail).plan;
+}
+
+// Throws the failure of a stroke, once every stroke in flight is over (they
+// paint into the caller's planes). Called with the lock held.
+void StrokeQueue::throwIfFailed(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_error)
+        return;
+    waitUntil(lock, m_tail, [&] { return m_head == m_tail && m_helpers == 0; });
+    std::rethrow_exception(m_error);
 }
 
 void StrokeQueue::submit()
@@ -140,11 +152,19 @@ void StrokeQueue::settleSlow(int x, int y)
     });
 }
 
-long long StrokeQueue::finish()
+long long StrokeQueue::drain()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     waitUntil(lock, m_tail, [&] { return m_head == m_tail && m_helpers == 0; });
     return m_painted;
+}
+
+long long StrokeQueue::finish()
+{
+    const long long painted = drain();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    throwIfFailed(lock);
+    return painted;
 }
 
 void StrokeQueue::addToTiles(const StrokeRegion& r, int delta)
@@ -185,10 +205,30 @@ void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, lo
     Slot& s = slot(seq);
     lock.unlock();
     PaintCheck check;
-    const long long made = paintPlannedStroke(s.plan, m_width, m_height, m_coverage, m_canvas, &check);
+    long long made = 0;
+    std::exception_ptr error;
+    if (!m_failed.load(std::memory_order_acquire)) {
+        try {
+            made = paintPlannedStroke(s.plan, m_width, m_height, m_coverage, m_canvas, &check);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
     addToTiles(s.region, -1);
     lock.lock();
-    m_check.add(check);
+    if (!error) {
+        try {
+            m_check.add(check);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    // A failed stroke still counts as finished, so that nothing waits for
+    // it; the run it belongs to fails.
+    if (error && !m_error) {
+        m_error = error;
+        m_failed.store(true, std::memory_order_release);
+    }
     s.state = Done;
     for (std::int64_t q : s.holdsUp)
         --slot(q).blockers;
@@ -212,7 +252,14 @@ void StrokeQueue::startHelpers()
             ++ready;
     for (; ready > 0; --ready) {
         ++m_helpers;
-        Detail::TaskPool::instance().post([this] { helper(); });
+        try {
+            Detail::TaskPool::instance().post([this] { helper(); });
+        } catch (...) {
+            // No room to queue a helper: the strokes are painted by those
+            // there are, or by the calling thread when it needs them.
+            --m_helpers;
+            return;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     }
 
     // Waits for every queued stroke; returns the pixel updates made so far.
+    // A stroke whose painting failed (no memory for its bookkeeping) fails
+    // the whole run: its exception is thrown here, and by next(), once no
+    // stroke is painting any more.
     long long finish();
 
     struct Counts {
@@ -91,6 +95,8 @@ private:
     void paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, long long& count);
     void startHelpers();
     void helper();
+    long long drain();
+    void throwIfFailed(std::unique_lock<std::mutex>& lock);
     template <typename Pred>
     void waitUntil(std::unique_lock<std::mutex>& lock, std::int64_t needed, Pred pred);
 
@@ -111,6 +117,8 @@ private:
     bool m_callerWaits = false;
     std::atomic<unsigned> m_finished{0};  // strokes finished so far, changed under the lock
     long long m_painted = 0;
+    std::exception_ptr m_error;  // the first stroke whose painting failed
+    std::atomic<bool> m_failed{false};  // set with m_error: later strokes are not painted
     Counts m_counts;
     PaintCheck m_check;
 };

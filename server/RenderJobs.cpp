@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -187,6 +188,11 @@ std::vector<char> render_request(char const* data, std::size_t len, int hostKind
                       reinterpret_cast<unsigned char*>(reply.data() + sizeof(RenderReplyHeader)), stride, 0, calc);
     } catch (std::bad_alloc const&) {
         writeError("vrpc_renderer() : out of memory while painting %dx%d\n", h.width, h.height);
+        return status_reply(RenderOutOfMemory);
+    } catch (std::system_error const& e) {
+        // No thread or other system resource for the painting: the frame
+        // does not fit this process as it is now, as with memory.
+        writeError("vrpc_renderer() : no resources while painting %dx%d: %s\n", h.width, h.height, e.what());
         return status_reply(RenderOutOfMemory);
     } catch (std::exception const& e) {
         writeError("vrpc_renderer() : painting failed: %s\n", e.what());

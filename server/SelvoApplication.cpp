@@ -11,15 +11,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
+#include <QFutureInterface>
 #include <QLibraryInfo>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTranslator>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <cmath>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -73,6 +74,37 @@ void initQtSsl()
     QSslConfiguration const configuration = request.sslConfiguration();
     (void)configuration;
 }
+
+namespace {
+
+// Runs the SSL warm-up on a thread of its own; the future finishes after
+// it. Not through Qt's global thread pool: a pool thread that cannot be
+// started (no memory for its stack, a limit on threads) leaves its work
+// queued for ever, and whoever waits for that work (this object's
+// destructor, the pool's own at exit) waits with it. Without a thread the
+// warm-up runs here, at once.
+QFuture<void> startNetInit()
+{
+    QFutureInterface<void> work;
+    work.reportStarted();
+    auto warmUp = [](QFutureInterface<void> done) {
+        try {
+            initQtSsl();
+        } catch (...) {
+            // Only a warm-up: the first real use does the same work.
+        }
+        done.reportFinished();
+    };
+    try {
+        std::thread(warmUp, work).detach();
+    } catch (...) {
+        qCWarning(kernel, "no thread for the network warm-up; it runs at start");
+        warmUp(work);
+    }
+    return work.future();
+}
+
+} // namespace
 
 SelvoApplication::SelvoApplication(int& argc, char** argv)
     : SelvoApplication(argc, argv, AppVars::applicationName())
@@ -170,7 +202,7 @@ void SelvoApplication::init(int argc, char** argv)
 
     connect(&netInitWatcher, &QFutureWatcher<void>::finished, this, &SelvoApplication::OnNetInit,
             Qt::QueuedConnection);
-    netInitWatcher.setFuture(QtConcurrent::run(initQtSsl));
+    netInitWatcher.setFuture(startNetInit());
 }
 
 void SelvoApplication::initEnabledLanguages()

@@ -5,6 +5,7 @@
 #include "VRPC/Messages.h"
 #include "VRPC/ParamStr.h"
 #include "VRPC/Platform.h"
+#include "VRPC/RenderFailure.h"
 #include "VRPC/RpcUtils.h"
 
 #include <QtGlobal>
@@ -18,6 +19,11 @@
 
 namespace Selvo {
 namespace VRPC {
+
+// The plug-ins explain these statuses to the user by their numbers.
+static_assert(RenderOutOfMemory == kRenderStatusOutOfMemory && RenderFailed == kRenderStatusFailed &&
+                  RenderBadRequest == kRenderStatusBadRequest,
+              "the plug-ins' reasons follow the server's statuses");
 
 DlgFlag dlgFlag;
 

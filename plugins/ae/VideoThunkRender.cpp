@@ -4,6 +4,7 @@
 #include "VideoThunk.h"
 
 #include "VRPC/Platform.h"
+#include "VRPC/RenderFailure.h"
 #include "VRPC/RpcUtils.h"
 
 #include <algorithm>
@@ -109,7 +110,15 @@ PF_Err AEPlugin::CmdRender()
     VRPC::RenderReplyHeader status;
     std::memcpy(&status, reply.data(), sizeof status);
     if (status.status != 0) {
+        // The status is the host's error code; the host shows the reason
+        // with it.
         VRPC::writeError("CmdRender(): the filter application reports error %u\n", status.status);
+        if (out_data) {
+            Detail::copyToHostField(out_data->return_msg, sizeof out_data->return_msg,
+                                    "Velmora Video did not paint this frame: " +
+                                        VRPC::render_failure_reason(status.status, width, height));
+            out_data->out_flags |= PF_OutFlag_DISPLAY_ERROR_MESSAGE;
+        }
         return static_cast<PF_Err>(status.status);
     }
     if (reply.length() < sizeof(VRPC::RenderReplyHeader) + pixelBytes)

@@ -6,6 +6,7 @@
 #include "PixelConvert.h"
 
 #include "VRPC/Messages.h"
+#include "VRPC/RenderFailure.h"
 #include "VRPC/RpcUtils.h"
 
 #include <algorithm>
@@ -225,8 +226,19 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     std::vector<char>().swap(request);
     std::string().swap(params);
 
-    // A reply of another type, too short for the frame, or with a failure
-    // status fails the render; the output is then left as it was.
+    // A failure is answered with the status header alone: its reason goes
+    // to the user, and the output is left as it was.
+    if (reply.type == VRPC::S2M_Image && reply.length() >= sizeof(VRPC::RenderReplyHeader)) {
+        VRPC::RenderReplyHeader answered;
+        std::memcpy(&answered, reply.data(), sizeof answered);
+        if (answered.status != 0) {
+            VRPC::writeError("render(): the filter application answered status %u\n", answered.status);
+            failForUser(effect, VRPC::render_failure_reason(answered.status, width, height));
+            return answered.status == VRPC::kRenderStatusOutOfMemory ? kOfxStatErrMemory : kOfxStatFailed;
+        }
+    }
+    // A reply of another type or too short for the frame fails the render;
+    // the output is then left as it was.
     VRPC::RenderReplyView view{};
     std::string why;
     if (!VRPC::validate_render_reply(reply.type, reply.data(), reply.length(), header, view, &why)) {

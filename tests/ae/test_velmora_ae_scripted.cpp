@@ -394,11 +394,24 @@ TEST_F(ScriptedEffect, AHostListLongerThanTheIdMapIsReadOnlyAsFarAsTheMapGoes)
 TEST_F(ScriptedEffect, AFailedRenderStatusIsTheCommandsErrorAndTheOutputStaysUntouched)
 {
     setUpEffect();
-    for (const int status : {5, 512, 516}) {
-        script("describe=" + dir_ + "/every\nrender=status:" + std::to_string(status) + "\n");
+    // The host shows the reason with the error code.
+    const struct {
+        int status;
+        const char *reason;
+    } cases[] = {
+        {4, "not enough memory for a 6x4 frame in the filter application"},
+        {5, "the filter application failed a 6x4 frame (status 5)"},
+        {512, "the filter application could not paint a 6x4 frame"},
+        {516, "the filter application could not use the request for a 6x4 frame"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        script("describe=" + dir_ + "/every\nrender=status:" + std::to_string(c.status) + "\n");
         World in(6, 4, 4), out(6, 4, 4);
         fillFrame(in);
-        EXPECT_EQ(host->render(in, out), status);
+        EXPECT_EQ(host->render(in, out), c.status);
+        EXPECT_EQ(host->lastMessage(), std::string("Velmora Video did not paint this frame: ") + c.reason);
+        EXPECT_TRUE(host->lastCommandOutFlags() & PF_OutFlag_DISPLAY_ERROR_MESSAGE);
         EXPECT_TRUE(allZero(out));
         EXPECT_TRUE(out.guardsIntact());
     }

@@ -174,7 +174,9 @@ TEST_F(RenderProgram, AFailedFrameGivesItsReasonAndTheLogsTailAndTheOthersGoOn)
     EXPECT_EQ(r.exit, 1);
     const std::vector<std::string> err = linesOf(r.err);
     ASSERT_FALSE(err.empty());
-    EXPECT_EQ(err[0], "velmora_ofx_render: " + a + ": the plug-in failed the frame (status 1)");
+    EXPECT_EQ(err[0], "velmora_ofx_render: " + a +
+                          ": the plug-in failed the frame (status 1): Velmora Video did not paint this frame: the "
+                          "filter application could not paint a 8x6 frame");
     EXPECT_NE(r.err.find("velmora_ofx_render: " + b + ": the plug-in failed"), std::string::npos) << r.err;
     // The link's notice of its log files stays in the log, which here says
     // nothing else, and out of the tail.

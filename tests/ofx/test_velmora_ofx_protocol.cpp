@@ -408,6 +408,35 @@ TEST_F(VelmoraOfxProtocol, ShortWrongOrFailedRepliesFailTheRenderAndWriteNothing
     }
 }
 
+// A frame the filter application cannot paint for want of memory is
+// answered with the status header alone: the render fails as out of memory
+// and the user is told why.
+TEST_F(VelmoraOfxProtocol, AnOutOfMemoryAnswerFailsTheRenderWithItsReason)
+{
+    setenv("VELMORA_FAKE_MODE", "nomemory", 1);
+    start(bundle);
+    Instance &inst = instance();
+    const OfxRectI b{0, 0, 12, 9};
+    inst.clip("Source").setImage(ramp(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
+    ImageDesc desc;
+    desc.bounds = b;
+    auto out = makeImage(desc);
+    out->fillConstant(7);
+    inst.clip("Output").setImage(out);
+    EXPECT_EQ(inst.render(0, b), kOfxStatErrMemory);
+    bool told = false;
+    for (const MessageRecord &m : host->messages())
+        told = told || m.text == "Velmora Video did not paint this frame: not enough memory for a 12x9 frame in the "
+                                 "filter application";
+    EXPECT_TRUE(told);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(out->get(x, y, 0), 7.0f);
+    EXPECT_EQ(host->outstandingImages(), 0);
+    closePlugin();
+    EXPECT_TRUE(childProcesses().empty());
+}
+
 // ---- Change round trip --------------------------------------------------------------------------
 
 TEST_F(VelmoraOfxProtocol, OnlySupervisedEditsAndBulkEndsAreSent)

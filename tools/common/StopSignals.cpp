@@ -142,18 +142,28 @@ std::string stopReport(std::size_t painted, std::size_t total)
            " frames painted";
 }
 
-StoppableWork::StoppableWork(std::function<void()> work) : done_(std::make_shared<std::atomic<bool>>(false))
+StoppableWork::StoppableWork(std::function<void()> work) : state_(std::make_shared<State>())
 {
-    std::thread([done = done_, work = std::move(work)] {
-        work();
-        *done = true;
+    std::thread([state = state_, work = std::move(work)] {
+        // A failure of the work (no memory for a large frame) is the
+        // waiter's to report; escaping this thread it would end the process.
+        try {
+            work();
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+        state->done = true;
         wakeWaiter();
     }).detach();
 }
 
 bool StoppableWork::wait() const
 {
-    return waitUntil([this] { return done(); });
+    if (!waitUntil([this] { return done(); }))
+        return false;
+    if (state_->error)
+        std::rethrow_exception(state_->error);
+    return true;
 }
 
 void printProblem(std::FILE *to, const char *program, const char *format, std::va_list ap)

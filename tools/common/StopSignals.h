@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,19 +55,25 @@ std::string stopReport(std::size_t painted, std::size_t total);
 // Work on a thread of its own (detached), so that a stop signal need not
 // wait for it. After a stop the work goes on: what it writes must outlive
 // it, or the caller must wait for done() before it goes, or leave the
-// process.
+// process. A thread that cannot be started throws std::system_error from
+// the constructor; nothing runs then.
 class StoppableWork {
 public:
     explicit StoppableWork(std::function<void()> work);
 
     // Blocks until the work has ended (true) or a stop signal has come
-    // (false).
+    // (false). Work that ended with an exception (no memory, say) throws it
+    // here.
     bool wait() const;
     // Whether the work has ended.
-    bool done() const { return done_->load(); }
+    bool done() const { return state_->done.load(); }
 
 private:
-    std::shared_ptr<std::atomic<bool>> done_;
+    struct State {
+        std::atomic<bool> done{false};
+        std::exception_ptr error; // set before done
+    };
+    std::shared_ptr<State> state_;
 };
 
 // One line "<program>: <formatted text>" on `to`, flushed at once: how the

@@ -18,6 +18,7 @@
 // 2 for wrong arguments or frames that cannot be painted at all. A closed
 // standard output only silences the lines; the frames go on.
 #include "FrameFiles.h"
+#include "ImageRows.h"
 #include "OfxHarness.h"
 #include "Presets.h"
 #include "ShownNames.h"
@@ -42,7 +43,9 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -590,7 +593,7 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, Checked
     if (stopSignal())
         return FrameResult::Stopped;
     const bool alpha = in.hasAlphaChannel();
-    in = in.convertToFormat(QImage::Format_RGBA8888);
+    in = Selvo::Tools::convertedInline(in, QImage::Format_RGBA8888);
     const int w = in.width(), h = in.height();
     size = QSize(w, h);
     Layout layout;
@@ -698,6 +701,24 @@ int presetIndex(const std::vector<std::string> &shown, const std::string &wanted
     return -1;
 }
 
+// paintFrame, with a frame that does not fit failed with the reason: no
+// memory for its images or its pictures, or no thread for its render.
+FrameResult paintFrameOrSayWhy(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames &checked,
+                               size_t index, std::string &outPath, QSize &size, std::string &reason)
+{
+    const QSize checkedSize = checked.size(index);
+    const std::string frame =
+        "a " + std::to_string(checkedSize.width()) + "x" + std::to_string(checkedSize.height()) + " frame";
+    try {
+        return paintFrame(plugin, inst, o, checked, index, outPath, size, reason);
+    } catch (const std::bad_alloc &) {
+        reason = "not enough memory for " + frame;
+    } catch (const std::system_error &e) {
+        reason = "not enough memory for " + frame + " (" + e.what() + ")";
+    }
+    return stopSignal() ? FrameResult::Stopped : FrameResult::Failed;
+}
+
 // Chooses the preset and the --set values through the plug-in's round trip.
 // 0 to go on, else the exit status.
 int applySettings(Instance &inst, const Options &o, const std::vector<std::string> &presetNames)
@@ -748,7 +769,7 @@ int paintFrames(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames 
         QSize size;
         std::string reason;
         const auto t0 = std::chrono::steady_clock::now();
-        const FrameResult result = paintFrame(plugin, inst, o, checked, f, outPath, size, reason);
+        const FrameResult result = paintFrameOrSayWhy(plugin, inst, o, checked, f, outPath, size, reason);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (result == FrameResult::Stopped)
             return status;

@@ -9,6 +9,9 @@
 //   VELMORA_FAKE_JOURNAL  file that gets one line per event (appended)
 //   VELMORA_FAKE_MODE     "ok" (default), "nohandshake" (exit at once),
 //                         "short", "wrongtype", "status" (render replies),
+//                         "nomemory" (renders answered with the status
+//                         header alone, out of memory, as the application
+//                         answers a frame that does not fit),
 //                         "silent" (renders never answered), "badtoken"
 //                         (renders answered with a token nobody sent),
 //                         "otherpid" (another process named in the mailbox
@@ -128,6 +131,13 @@ void onRender(const Message& m)
     if (misbehaviour == "otherpid") {
         journal("render exit");
         _exit(3);
+    }
+    if (misbehaviour == "nomemory") {
+        journal("render nomemory");
+        char header[8];
+        write_render_reply_header(header, 4);
+        reply(S2M_Image, m.reply_slot, header, sizeof header);
+        return;
     }
     if (misbehaviour == "counter") {
         journal("render counter");

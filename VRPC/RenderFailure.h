@@ -1,0 +1,38 @@
+#pragma once
+
+// The failures a render reply's status word stands for, in words a user can
+// act on. Both plug-ins show these, so that a frame the filter application
+// could not paint says why, not only a number.
+
+#include <cstdint>
+#include <string>
+
+namespace Selvo {
+namespace VRPC {
+
+// Status words the filter application answers a render with (0: rendered).
+// They are codes of the After Effects interface, which that plug-in hands
+// to its host as the render's error.
+constexpr std::uint32_t kRenderStatusOutOfMemory = 4;   // no memory or no thread for the frame
+constexpr std::uint32_t kRenderStatusFailed = 512;      // the painting failed, or the server was stopping
+constexpr std::uint32_t kRenderStatusBadRequest = 516;  // the request was unusable
+
+// Why a render of width x height pixels answered with `status` (nonzero)
+// was not painted.
+inline std::string render_failure_reason(std::uint32_t status, std::int32_t width, std::int32_t height)
+{
+    const std::string frame = "a " + std::to_string(width) + "x" + std::to_string(height) + " frame";
+    switch (status) {
+    case kRenderStatusOutOfMemory:
+        return "not enough memory for " + frame + " in the filter application";
+    case kRenderStatusFailed:
+        return "the filter application could not paint " + frame;
+    case kRenderStatusBadRequest:
+        return "the filter application could not use the request for " + frame;
+    default:
+        return "the filter application failed " + frame + " (status " + std::to_string(status) + ")";
+    }
+}
+
+} // namespace VRPC
+} // namespace Selvo
