@@ -4,6 +4,7 @@
 #include "Slave.h"
 #include "SlaveParams.h"
 
+#include "ParallelRows.h"
 #include "Presets.h"
 #include "ServerTestSupport.h"
 #include "VRPC/Broker.h"
@@ -33,11 +34,18 @@ using namespace ServerTest;
 // allocator) would hand out memory that a replaced delete then frees with
 // the wrong function, and would never fail.
 static std::atomic<std::size_t> g_failFrom{0};
+// With it set, every allocation fails on threads other than the one marked
+// as the caller: the engine's workers find no memory while the thread that
+// renders still does.
+static std::atomic<bool> g_failOffCaller{false};
+static thread_local bool t_caller = false;
 
 static void* allocateOrNull(std::size_t size) noexcept
 {
     std::size_t const limit = g_failFrom.load();
     if (limit != 0 && size >= limit)
+        return nullptr;
+    if (g_failOffCaller.load() && !t_caller)
         return nullptr;
     return std::malloc(size ? size : 1);
 }
@@ -178,6 +186,34 @@ TEST(RenderRequest, FailedAllocationsAreAnsweredOutOfMemory)
         EXPECT_EQ(reply, status_reply(RenderOutOfMemory));
     }
     EXPECT_EQ(statusOf(render_request(block.data(), block.size(), Host_OpFX)), RenderOk);
+}
+
+// Memory that runs out on the engine's worker threads fails the frame as
+// out of memory, like memory that runs out on the rendering thread: nothing
+// escapes a worker, nothing waits for a task that never finished, and the
+// next frame paints.
+TEST(RenderRequest, AllocationsFailingOnTheWorkersAreAnsweredOutOfMemory)
+{
+    if (Selvo::Detail::TaskPool::instance().workerCount() == 0 || Selvo::Detail::parallelThreads() < 2)
+        GTEST_SKIP() << "the engine has no worker threads on this machine";
+    int const w = 256, h = 192;
+    std::vector<unsigned char> const px = makeFrame(w, h, 9);
+    Velmora_paramsUI const ui = customSettings(4);
+    std::vector<char> const block = renderBlock(w, h, valueText(ui, 1), px);
+    t_caller = true;
+    g_failOffCaller = true;
+    std::vector<char> reply;
+    bool escaped = false;
+    try {
+        reply = render_request(block.data(), block.size(), Host_OpFX);
+    } catch (...) {
+        escaped = true;
+    }
+    g_failOffCaller = false;
+    t_caller = false;
+    EXPECT_FALSE(escaped) << "an allocation failure escaped";
+    EXPECT_EQ(reply, status_reply(RenderOutOfMemory));
+    EXPECT_EQ(rowsOf(render_request(block.data(), block.size(), Host_OpFX)), expectedPaint(w, h, px, ui));
 }
 
 TEST(RenderGate, NoMoreFramesPaintAtOnceThanTheLimit)
