@@ -1,0 +1,178 @@
+// The painting programs under a memory limit (ulimit -v) and with threads
+// that cannot be started, as on a shared machine: a frame that does not fit
+// fails with a reason that says so, the other frames are painted, nothing
+// hangs or aborts, and no mailbox file or filter application is left.
+#include "VelmoraOfxSupport.h"
+
+#include <QImage>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+
+using namespace VelmoraOfxTest;
+
+namespace {
+
+constexpr rlim_t kMegabyte = 1024 * 1024;
+
+class MemoryLimit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a program built with it cannot "
+                        "start under a memory limit";
+#endif
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+        EXPECT_TRUE(processesNaming(box.rpcDir).empty()) << "a filter application remains";
+        unsetenv("LD_PRELOAD");
+        unsetenv("VELMORA_THREADS_LEFT");
+    }
+
+    // Processes anywhere whose command line names `text` (the link's shared
+    // name lies in the sandbox's mailbox folder), this one's children or not.
+    static std::vector<pid_t> processesNaming(const std::string &text)
+    {
+        std::vector<pid_t> found;
+        for (const std::string &name : filesIn("/proc")) {
+            if (name.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            std::string cmd = readFile("/proc/" + name + "/cmdline");
+            std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+            if (cmd.find(text) != std::string::npos)
+                found.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+        return found;
+    }
+
+    // Runs `program` with `args` under an address-space limit of `limit`
+    // bytes (0: none), for at most `bound`; a program that is still running
+    // then is killed and the test fails.
+    RunResult runLimited(const std::string &program, const std::vector<std::string> &args, rlim_t limit,
+                         std::chrono::seconds bound = std::chrono::seconds(120))
+    {
+        std::vector<std::string> all = {program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outFile = box.dir + "/stdout", errFile = box.dir + "/stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+                _exit(126);
+            if (limit) {
+                const rlimit rl{limit, limit};
+                if (setrlimit(RLIMIT_AS, &rl) != 0)
+                    _exit(125);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        EXPECT_GT(pid, 0);
+        return finishWithOutputIn(pid, outFile, errFile, bound);
+    }
+
+    // An opaque frame with a pattern; stored uncompressed, so that a large
+    // one is made quickly.
+    std::string writeFrame(const std::string &name, int w, int h)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = qRgb((x * 255) / w, (y * 255) / h, (x * 7 + y * 13) & 255);
+        }
+        const std::string path = box.dir + "/" + name;
+        EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG", 100));
+        return path;
+    }
+
+    static bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+    Sandbox box;
+};
+
+// A small frame, a 4K frame (whose painting needs far more than 600 MB) and
+// another small frame, at 600 MB: the small ones are painted, the 4K one
+// fails with the reason, and the run ends 1.
+TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted)
+{
+    const std::string a = writeFrame("a.png", 160, 120);
+    const std::string big = writeFrame("uhd.png", 3840, 2160);
+    const std::string b = writeFrame("b.png", 120, 90);
+    const struct {
+        const char *road;
+        std::string program;
+        std::vector<std::string> options;
+        const char *suffix;
+    } roads[] = {
+        {"default", VELMORA_OFX_RENDER, {}, ".png"},
+#ifdef VELMORA_PAINT
+        {"engine", VELMORA_PAINT, {}, "-default.png"},
+#endif
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        const std::string out = box.dir + "/painted-" + road.road;
+        std::vector<std::string> args = road.options;
+        args.insert(args.end(), {"--out", out, a, big, b});
+
+        const RunResult r = runLimited(road.program, args, 600 * kMegabyte);
+
+        EXPECT_EQ(r.exit, 1) << r.out << r.err;
+        EXPECT_TRUE(exists(out + "/a" + road.suffix)) << r.out << r.err;
+        EXPECT_TRUE(exists(out + "/b" + road.suffix)) << r.out << r.err;
+        EXPECT_FALSE(exists(out + "/uhd" + road.suffix));
+        // One line for the frame that failed, with its reason.
+        const std::vector<std::string> err = linesOf(r.err);
+        const auto failed = std::find_if(err.begin(), err.end(), [&](const std::string &l) {
+            return l.find(big + ": ") != std::string::npos;
+        });
+        ASSERT_NE(failed, err.end()) << r.err;
+        EXPECT_NE(failed->find("not enough memory for a 3840x2160 frame"), std::string::npos) << *failed;
+        if (std::string(road.road) == "default") {
+            EXPECT_NE(r.out.find("frame 2 of 3: " + big + " FAILED"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("frame 3 of 3: " + b + " -> "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("2 frames painted, 1 failed"), std::string::npos) << r.out;
+        }
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+        EXPECT_TRUE(processesNaming(box.rpcDir).empty()) << "a filter application remains";
+    }
+}
+
+#ifdef VELMORA_PAINT
+// No thread can be started at all: each frame fails with the reason at once
+// (none waits for a thread that never came), and the run ends 1.
+TEST_F(MemoryLimit, WithoutThreadsEveryFrameFailsWithItsReason)
+{
+    const std::string a = writeFrame("a.png", 64, 48);
+    const std::string big = writeFrame("uhd.png", 3840, 2160);
+    const std::string out = box.dir + "/painted";
+    setenv("LD_PRELOAD", THREAD_LIMIT_SHIM, 1);
+    setenv("VELMORA_THREADS_LEFT", "0", 1);
+
+    const RunResult r = runLimited(VELMORA_PAINT, {"--out", out, big, a}, 0, std::chrono::seconds(60));
+    unsetenv("LD_PRELOAD");
+
+    EXPECT_EQ(r.exit, 1) << r.out << r.err;
+    const std::vector<std::string> err = linesOf(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_EQ(err[0].rfind("velmora_paint: " + big + ": not enough memory for a 3840x2160 frame (", 0), 0u)
+        << err[0];
+    EXPECT_EQ(err[1].rfind("velmora_paint: " + a + ": not enough memory for a 64x48 frame (", 0), 0u) << err[1];
+    EXPECT_TRUE(filesIn(out).empty());
+}
+#endif
+
+} // namespace
