@@ -1,21 +1,110 @@
-// Paints frames with the engine set to eight threads and prints how many
-// workers its pool got, then one hash per painting. Run under the thread
-// limit shim, it shows what the engine does when threads cannot be started.
+// The engine where threads cannot be started or find no memory.
+//
+// Without arguments: paints frames with the engine set to eight threads and
+// prints how many workers its pool got, then one hash per painting. Run
+// under the thread limit shim, it shows what the engine does when threads
+// cannot be started.
+//
+// With --failing-workers: solves a grid large enough for the solver's team
+// and its wavefront while every allocation fails on any thread but the
+// main one, and prints how the solve ended ("failed" with std::bad_alloc, or
+// "solved"); then solves it again with memory and prints "solved" when the
+// engine still works.
 #include "Filter.h"
 #include "LocalRandom.h"
+#include "Multigrid.h"
 #include "ParallelRows.h"
 #include "Presets.h"
 #include "VelmoraParams.h"
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
+
+// Every allocation fails while g_failOffMain is set, on every thread but
+// the main one. Each form of new and delete is replaced, so that none is
+// left to a runtime that would pair them otherwise.
+static std::atomic<bool> g_failOffMain{false};
+static thread_local bool t_main = false;
+
+static void* allocateOrNull(std::size_t size) noexcept
+{
+    if (g_failOffMain.load() && !t_main)
+        return nullptr;
+    return std::malloc(size ? size : 1);
+}
+
+static void* allocateOrThrow(std::size_t size)
+{
+    if (void* p = allocateOrNull(size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace Selvo;
 
 namespace {
+
+// `count` planes of w x h solved with every allocation off the main thread
+// failing, then again with memory.
+int solveWithFailingWorkers(int w, int h, int count)
+{
+    using namespace ns_multigrid;
+    Tags tags(w, h);
+    std::vector<Values> planes(static_cast<std::size_t>(count));
+    c_localRandom rng(99);
+    for (std::size_t p = 0; p < tags.size(); ++p)
+        tags.data[p] = (rng() % 100) < 10 ? 0 : 1;
+    auto fill = [&] {
+        std::vector<Values*> ptrs;
+        for (Values& v : planes) {
+            v.resize(w, h);
+            for (std::size_t p = 0; p < v.size(); ++p)
+                v.data[p] = static_cast<float>(rng() % 2000) / 10.0f;
+            ptrs.push_back(&v);
+        }
+        return ptrs;
+    };
+    std::vector<Values*> ptrs = fill();
+    g_failOffMain = true;
+    try {
+        FullMultiGridPlanes(ptrs.data(), count, tags);
+        g_failOffMain = false;
+        std::printf("solved\n");
+    } catch (const std::bad_alloc&) {
+        g_failOffMain = false;
+        std::printf("failed\n");
+    }
+    ptrs = fill();
+    FullMultiGridPlanes(ptrs.data(), count, tags);
+    std::printf("solved\n");
+    return 0;
+}
+
+// Three planes of a grid large enough that the solver keeps a team and
+// solves them side by side, then one plane that it sweeps as a wavefront
+// over the team.
+int solveWithFailingWorkers()
+{
+    return solveWithFailingWorkers(640, 480, 3) + solveWithFailingWorkers(1024, 768, 1);
+}
 
 std::vector<unsigned char> frame(int w, int h)
 {
@@ -46,11 +135,14 @@ std::uint64_t fnv1a(const std::vector<unsigned char>& f)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    t_main = true;
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     Detail::setParallelThreads(8);
     std::printf("workers %d\n", Detail::TaskPool::instance().workerCount());
+    if (argc > 1 && std::strcmp(argv[1], "--failing-workers") == 0)
+        return solveWithFailingWorkers();
     // Large enough for every kind of parallel work: row ranges, strokes
     // painted by workers, the solver's team and its wavefront.
     const int w = 256, h = 192;

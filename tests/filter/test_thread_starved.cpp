@@ -2,7 +2,9 @@
 // limit on threads): its pool keeps the threads it got, down to none, and
 // every frame paints the bytes it paints with all of them. The failure is
 // made real by a preloaded pthread_create that fails after a given number
-// of threads.
+// of threads. And where memory runs out on the worker threads: the work
+// fails with std::bad_alloc on the thread that asked for it, with nothing
+// left waiting.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -23,8 +25,10 @@ struct ProbeRun {
     std::string out;
 };
 
-// Runs the probe with `threadsLeft` threads allowed (negative: no limit).
-ProbeRun runProbe(int threadsLeft)
+// Runs the probe with `threadsLeft` threads allowed (negative: no limit)
+// and the given argument (none when null); a probe still running after a
+// minute is ended by SIGALRM.
+ProbeRun runProbe(int threadsLeft, const char* argument = nullptr)
 {
     ProbeRun r;
     int pipeFds[2];
@@ -43,7 +47,8 @@ ProbeRun runProbe(int threadsLeft)
             setenv("VELMORA_THREADS_LEFT", std::to_string(threadsLeft).c_str(), 1);
         else
             unsetenv("VELMORA_THREADS_LEFT");
-        execl(STARVED_PROBE, STARVED_PROBE, static_cast<char*>(nullptr));
+        alarm(60);
+        execl(STARVED_PROBE, STARVED_PROBE, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -95,4 +100,20 @@ TEST(StarvedThreads, ThePoolKeepsTheThreadsItGotAndPaintsTheSameBytes)
         EXPECT_EQ(firstLine(starved.out), "workers " + std::to_string(left));
         EXPECT_EQ(afterFirstLine(starved.out), paintings);
     }
+}
+
+// Memory that runs out on the solver's helpers, whether they solve planes
+// side by side or sweep one plane as a wavefront, fails the solve with
+// std::bad_alloc: no helper's failure ends the process, and no thread waits
+// for a task or a diagonal that will never be finished. The engine solves
+// again once memory is back.
+TEST(StarvedThreads, MemoryRunningOutOnTheWorkersFailsTheSolve)
+{
+    const ProbeRun r = runProbe(-1, "--failing-workers");
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << "wait status " << r.status << "\n" << r.out;
+    int workers = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "workers %d", &workers), 1) << r.out;
+    if (workers == 0)
+        GTEST_SKIP() << "this machine gives the pool no workers";
+    EXPECT_EQ(afterFirstLine(r.out), "failed\nsolved\nfailed\nsolved\n");
 }
