@@ -31,7 +31,8 @@ protected:
     {
         EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
-        EXPECT_TRUE(processesNaming(box.rpcDir).empty()) << "a filter application remains";
+        EXPECT_TRUE(eventually([&] { return processesNaming(box.rpcDir).empty(); }, std::chrono::seconds(5)))
+            << "a filter application remains";
         unsetenv("LD_PRELOAD");
         unsetenv("VELMORA_THREADS_LEFT");
     }
@@ -147,7 +148,10 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
             EXPECT_NE(r.out.find("2 frames painted, 1 failed"), std::string::npos) << r.out;
         }
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
-        EXPECT_TRUE(processesNaming(box.rpcDir).empty()) << "a filter application remains";
+        // The filter application may still be on its way out when the
+        // program has ended.
+        EXPECT_TRUE(eventually([&] { return processesNaming(box.rpcDir).empty(); }, std::chrono::seconds(5)))
+            << "a filter application remains";
     }
 }
 
