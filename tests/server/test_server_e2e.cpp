@@ -446,6 +446,26 @@ TEST_F(Server, MissingMailboxesEndTheServerWithExitTwo)
     EXPECT_NE(readAll(m_linkLog).find("[VMain] cannot open the link"), std::string::npos);
 }
 
+// With no thread to be had at all (memory or the thread limit used up), the
+// server still ends as it does with threads: nothing it waits for at its
+// end was handed to a thread that never started.
+TEST_F(Server, WithoutThreadsTheServerStillEnds)
+{
+    setenv("LD_PRELOAD", THREAD_LIMIT_SHIM, 1);
+    // A sanitizer's runtime wants to be the first library; the shim only
+    // passes calls on, so it may come first.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    setenv("VELMORA_THREADS_LEFT", "0", 1);
+    m_child = startProcessMaster(VELMORA_MAIN, {m_name + "_none", m_linkLog, m_appLog});
+    unsetenv("LD_PRELOAD");
+    unsetenv("ASAN_OPTIONS");
+    unsetenv("VELMORA_THREADS_LEFT");
+    int const code = exitCodeWithin(std::chrono::seconds(20));
+    if (code == -1)
+        kill(static_cast<pid_t>(processToNumberMaster(m_child)), SIGKILL);
+    EXPECT_EQ(code, 2);
+}
+
 TEST_F(Server, WithoutADisplayAboutIsAnsweredAtOnce)
 {
     start();
