@@ -42,7 +42,8 @@ ProbeRun runProbe(int threadsLeft, const char* argument = nullptr)
         setenv("LD_PRELOAD", THREAD_LIMIT_SHIM, 1);
         // A sanitizer's runtime wants to be the first library; the shim
         // only passes calls on, so it may come first.
-        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
         if (threadsLeft >= 0)
             setenv("VELMORA_THREADS_LEFT", std::to_string(threadsLeft).c_str(), 1);
         else

@@ -19,14 +19,6 @@ constexpr rlim_t kMegabyte = 1024 * 1024;
 
 class MemoryLimit : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-#if defined(__SANITIZE_ADDRESS__)
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a program built with it cannot "
-                        "start under a memory limit";
-#endif
-    }
-
     void TearDown() override
     {
         EXPECT_TRUE(childProcesses().empty()) << "a child process remains";
@@ -109,6 +101,10 @@ protected:
 // fails with the reason, and the run ends 1.
 TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space: a program built with it cannot start "
+                    "under a memory limit";
+#endif
     const std::string a = writeFrame("a.png", 160, 120);
     const std::string big = writeFrame("uhd.png", 3840, 2160);
     const std::string b = writeFrame("b.png", 120, 90);
@@ -164,10 +160,19 @@ TEST_F(MemoryLimit, WithoutThreadsEveryFrameFailsWithItsReason)
     const std::string big = writeFrame("uhd.png", 3840, 2160);
     const std::string out = box.dir + "/painted";
     setenv("LD_PRELOAD", THREAD_LIMIT_SHIM, 1);
+    // A sanitizer's runtime wants to be the first library; the shim only
+    // passes calls on, so it may come first.
+    const char *asan = getenv("ASAN_OPTIONS");
+    const std::string savedAsan = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
     setenv("VELMORA_THREADS_LEFT", "0", 1);
 
     const RunResult r = runLimited(VELMORA_PAINT, {"--out", out, big, a}, 0, std::chrono::seconds(60));
     unsetenv("LD_PRELOAD");
+    if (asan)
+        setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
 
     EXPECT_EQ(r.exit, 1) << r.out << r.err;
     const std::vector<std::string> err = linesOf(r.err);

@@ -454,11 +454,16 @@ TEST_F(Server, WithoutThreadsTheServerStillEnds)
     setenv("LD_PRELOAD", THREAD_LIMIT_SHIM, 1);
     // A sanitizer's runtime wants to be the first library; the shim only
     // passes calls on, so it may come first.
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    char const* asan = getenv("ASAN_OPTIONS");
+    std::string const savedAsan = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
     setenv("VELMORA_THREADS_LEFT", "0", 1);
     m_child = startProcessMaster(VELMORA_MAIN, {m_name + "_none", m_linkLog, m_appLog});
     unsetenv("LD_PRELOAD");
-    unsetenv("ASAN_OPTIONS");
+    if (asan)
+        setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
     unsetenv("VELMORA_THREADS_LEFT");
     int const code = exitCodeWithin(std::chrono::seconds(20));
     if (code == -1)
