@@ -7,6 +7,7 @@
 #include "VThunkChild.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <chrono>
@@ -698,6 +699,41 @@ void BrokerBase::send_message_pool(std::int32_t type, std::int64_t waiter, const
     send_message_sync(type, waiter, data, len, reply, seconds);
 }
 
+std::string BrokerBase::mailbox_folder() const
+{
+    return VThunk::folderOf(basename_);
+}
+
+bool BrokerBase::reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, std::string* why)
+{
+    // The request first: it goes anyway, and a folder too small for both
+    // then names the reply, which is what needs the second share of room.
+    struct Need {
+        const char* what;
+        Pump& mailbox;
+        std::uint64_t len;
+    } const needs[] = {{"request", writer_, requestLen}, {"reply", reader_, replyLen}};
+    for (const Need& n : needs) {
+        const int err = n.len > kLargestPayload ? EFBIG : n.mailbox.reserveStorage(static_cast<std::int32_t>(n.len));
+        if (err == 0)
+            continue;
+        const std::string folder = mailbox_folder();
+        // Both mailboxes keep room for a message of this size.
+        const std::uint64_t total = 2 * sizeof(MailboxHeader) + requestLen + replyLen;
+        const std::uint64_t mib = (total + (1u << 20) - 1) >> 20;
+        char text[1024 + 256];
+        std::snprintf(text, sizeof text,
+                      "no room for the %s in the mailbox folder %.1024s (%s); a frame of this size needs %llu MB "
+                      "there, SELVO_RPC_DIR chooses another folder",
+                      n.what, folder.c_str(), std::strerror(err), static_cast<unsigned long long>(mib));
+        writeError("BrokerBase::reserve_room() : %s\n", text);
+        if (why)
+            *why = text;
+        return false;
+    }
+    return true;
+}
+
 std::uint64_t BrokerBase::this_pid() const
 {
     return writer_.writerPid();
@@ -757,6 +793,21 @@ void Broker::shutdown()
 bool Broker::running() const
 {
     return p_ && p_->running();
+}
+
+std::string Broker::mailbox_folder() const
+{
+    return p_ ? p_->mailbox_folder() : std::string();
+}
+
+bool Broker::reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, std::string* why)
+{
+    if (!p_) {
+        if (why)
+            *why = "no link";
+        return false;
+    }
+    return p_->reserve_room(requestLen, replyLen, why);
 }
 
 void Broker::send_message_async(std::int32_t type, std::int64_t waiter, const void* data,

@@ -106,6 +106,15 @@ public:
     void send_message_pool(std::int32_t type, std::int64_t waiter, const void* data,
                            std::int64_t len, Message& reply, int seconds);
 
+    // Master, before a request whose reply is large (a render): makes sure
+    // the mailbox folder has room for the request of `requestLen` payload
+    // bytes and for its reply of `replyLen` bytes, so that neither side
+    // fails for want of it halfway (a reply the peer cannot write would
+    // leave the request waiting). The room stays reserved for later
+    // messages. False, with a reason for the user in `why`, when it cannot
+    // be had.
+    bool reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, std::string* why);
+
     // The shutdown steps: flag, both mailboxes signalled, waiting senders
     // woken, receiver joined (unless called on the receiver thread).
     void shutdown();
@@ -121,6 +130,8 @@ public:
     Semaphore& semaphore() { return semaphore_; }
     bool master() const { return master_; }
     const std::string& basename() const { return basename_; }
+    // The folder of both mailbox files.
+    std::string mailbox_folder() const;
 
 private:
     struct Writer; // a slot held for one outgoing message
@@ -199,6 +210,10 @@ public:
 
     void shutdown();
     bool running() const;
+    // BrokerBase::reserve_room; a broker without its base has no room.
+    bool reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, std::string* why);
+    // BrokerBase::mailbox_folder; empty without a base.
+    std::string mailbox_folder() const;
 
     void send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
                             std::int64_t len);

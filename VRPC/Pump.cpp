@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <linux/futex.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -82,6 +84,76 @@ bool isPrivateFile(const struct stat& st)
 [[noreturn]] void throwSystemError(int err)
 {
     throw bip::interprocess_exception(bip::error_info(err));
+}
+
+// Whether the name `path` leads to the file open at `fd`.
+bool nameLeadsTo(const std::string& path, int fd)
+{
+    struct stat named;
+    struct stat open;
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+// Outcome of a lock attempt on a mailbox file.
+enum class FileLock
+{
+    Taken,
+    Busy,        // another open file holds a conflicting lock
+    Unsupported, // the file system keeps no such locks
+};
+
+FileLock tryLock(int fd, int how)
+{
+    for (;;) {
+        if (::flock(fd, how | LOCK_NB) == 0)
+            return FileLock::Taken;
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK ? FileLock::Busy : FileLock::Unsupported;
+    }
+}
+
+// Every end of a link holds a shared lock on both mailbox files for as long
+// as it has them open; the clean-up at start removes a file only when it can
+// lock it exclusively. Process numbers play no part: they mean nothing in
+// another PID namespace, and a number reused by an unrelated process would
+// keep a dead pair alive. The kernel drops the lock with the last
+// descriptor, so a killed end holds nothing.
+//
+// The clean-up holds its exclusive lock only for a moment; a shared lock
+// that meets it is tried again for a while. False when it stays taken.
+bool holdShared(int fd, std::chrono::milliseconds patience)
+{
+    const auto end = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        switch (tryLock(fd, LOCK_SH)) {
+        case FileLock::Taken:
+            return true;
+        case FileLock::Unsupported:
+            // Nothing can lock it exclusively either, so no clean-up ever
+            // takes it: it stays as safe as a locked one.
+            return true;
+        case FileLock::Busy:
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// A file-size limit below the mailbox's size: growing the file would raise
+// SIGXFSZ, which ends a process that has not chosen to ignore it, and a
+// plug-in must not change its host's signal handling. The limit is asked
+// for first, and the link fails as a write past it does (EFBIG).
+int sizeLimitError(std::uint64_t fileSize)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        fileSize > std::uint64_t(limit.rlim_cur))
+        return EFBIG;
+    return 0;
 }
 
 // The eraser threads of this process. They are joinable, never detached:
@@ -210,20 +282,25 @@ void stopEraserThreads()
     eraserThreads().stopAll();
 }
 
-bool readMailboxWriter(const std::string& path, std::int32_t capacity, std::uint64_t& writerPid)
+bool removeUnusedMailbox(const std::string& path, std::int32_t capacity)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
-    struct stat st;
-    std::uint64_t pid = 0;
-    const bool ours = ::fstat(fd, &st) == 0 && isPrivateFile(st) &&
-                      std::uint64_t(st.st_size) == mailboxFileSize(capacity) &&
-                      ::pread(fd, &pid, sizeof pid, off_t(offsetof(MailboxHeader, writer_pid))) == ssize_t(sizeof pid);
-    ::close(fd);
-    if (ours)
-        writerPid = pid;
-    return ours;
+    // A mailbox of this user: a full one, or an empty one whose creator
+    // ended before it could size it. A creator that is about to size its
+    // file takes its lock first, so an empty file locked here is abandoned
+    // (and a creator that loses it to this removal makes a new one).
+    auto isMailbox = [&] {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 && isPrivateFile(st) &&
+               (st.st_size == 0 || std::uint64_t(st.st_size) == mailboxFileSize(capacity));
+    };
+    bool removed = false;
+    if (isMailbox() && tryLock(fd, LOCK_EX) == FileLock::Taken && isMailbox() && nameLeadsTo(path, fd))
+        removed = ::unlink(path.c_str()) == 0;
+    ::close(fd); // drops the lock, after the name is gone
+    return removed;
 }
 
 namespace Detail {
@@ -321,11 +398,26 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
             // A fresh file: whatever is at the path goes (a planted symlink is
             // removed, not followed), and the new file is made exclusively,
             // readable and writable by this user only.
-            ::unlink(path.c_str());
-            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd_ < 0)
-                throwSystemError(errno);
-            deletePath_ = path;
+            if (const int err = sizeLimitError(fileSize))
+                throwSystemError(err);
+            // The file is locked before it is sized. A clean-up that came
+            // between its creation and the lock may have removed it as an
+            // abandoned empty one: then the name no longer leads to it, and
+            // a new file is made.
+            constexpr int kAttempts = 200;
+            for (int attempt = 1;; ++attempt) {
+                ::unlink(path.c_str());
+                fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (fd_ < 0)
+                    throwSystemError(errno);
+                deletePath_ = path;
+                if (holdShared(fd_, std::chrono::milliseconds(5)) && nameLeadsTo(path, fd_))
+                    break;
+                ::close(fd_);
+                fd_ = -1;
+                if (attempt == kAttempts)
+                    throwSystemError(EWOULDBLOCK);
+            }
             ::fchmod(fd_, 0600);
             if (::ftruncate(fd_, off_t(fileSize)) != 0)
                 throwSystemError(errno);
@@ -346,6 +438,11 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
                 throw std::runtime_error("Pump: unsafe mailbox file");
             if (std::uint64_t(st.st_size) != fileSize)
                 throw std::runtime_error("Pump: size mismatch");
+            // This end holds the file as in use too, so a host that ends
+            // first leaves a pair that no clean-up removes under us. Only a
+            // clean-up can hold it exclusively, and only for a moment.
+            if (!holdShared(fd_, std::chrono::milliseconds(1000)))
+                writeError("Pump: %s stays locked by another process\n", path.c_str());
         }
 
         mapping_.reset(new bip::file_mapping(path.c_str(), bip::read_write));
@@ -437,22 +534,32 @@ void Pump::postEmpty()
     header_->s_empty.post();
 }
 
+int Pump::reserveStorage(std::int32_t len)
+{
+    if (len < 0 || len > maxPayload())
+        return EFBIG;
+    const std::int64_t needed = std::int64_t(sizeof(MailboxHeader)) + len;
+    if (needed > reserved_.load()) {
+        if (const int err = reserveFn.load()(fd_, 0, needed))
+            return err;
+        std::int64_t seen = reserved_.load();
+        while (seen < needed && !reserved_.compare_exchange_weak(seen, needed)) {
+        }
+    }
+    return 0;
+}
+
 char* Pump::reservePayload(std::int32_t len)
 {
     if (len < 0 || len > maxPayload()) {
         writeError("Pump: payload of %d bytes does not fit %s\n", len, path_.c_str());
         return nullptr;
     }
-    const std::int64_t needed = std::int64_t(sizeof(MailboxHeader)) + len;
-    if (needed > reserved_.load()) {
-        if (const int err = reserveFn.load()(fd_, 0, needed)) {
-            writeError("Pump: can't reserve %lld bytes in %s: %s\n", static_cast<long long>(needed), path_.c_str(),
-                       std::strerror(err));
-            return nullptr;
-        }
-        std::int64_t seen = reserved_.load();
-        while (seen < needed && !reserved_.compare_exchange_weak(seen, needed)) {
-        }
+    if (const int err = reserveStorage(len)) {
+        writeError("Pump: can't reserve %lld bytes in %s: %s\n",
+                   static_cast<long long>(std::int64_t(sizeof(MailboxHeader)) + len), path_.c_str(),
+                   std::strerror(err));
+        return nullptr;
     }
     return payload();
 }

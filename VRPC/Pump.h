@@ -126,10 +126,15 @@ protected:
 // with its error line) and waits for them.
 void stopEraserThreads();
 
-// Whether `path` is a mailbox file of this user (a regular file, not a
-// symlink, owner-only, the size of a mailbox of `capacity`), read without
-// mapping it; `writerPid` receives the writer_pid of its header.
-bool readMailboxWriter(const std::string& path, std::int32_t capacity, std::uint64_t& writerPid);
+// Removes the mailbox file at `path` when no end of a link holds it: a
+// regular file of this user, not a symlink, owner-only, of the size of a
+// mailbox of `capacity` (or empty, as a creator killed before sizing it
+// leaves it), that can be locked exclusively without waiting, and whose name
+// still leads to the file locked. Every end holds a shared lock on its
+// mailbox files for as long as it has them (see Pump), so a file of a live
+// link is never removed, whatever PID namespace its ends run in. True when
+// it was removed.
+bool removeUnusedMailbox(const std::string& path, std::int32_t capacity);
 
 // Outcome of a wait on a mailbox counter.
 enum class SlotWait
@@ -148,7 +153,10 @@ public:
     // Maps the mailbox at `path`. With `create` true (master) the file is made
     // fresh: any file at the path is removed, a new one is created exclusively
     // (a planted symlink is never followed) with owner-only access, sized
-    // mailboxFileSize(capacity) and its header initialised. With `create`
+    // mailboxFileSize(capacity) and its header initialised. A file-size limit
+    // (RLIMIT_FSIZE) below that size fails with EFBIG before anything is
+    // made. Either way the Pump holds a shared lock on the file for its
+    // whole life: the mark of a mailbox in use (removeUnusedMailbox()). With `create`
     // false (slave) the existing file is opened and checked: a regular file,
     // not a symlink, of this user, accessible by the owner only, of the
     // expected size ("Pump: size mismatch") and with the expected capacity.
@@ -178,6 +186,12 @@ public:
     void postFull();
     void postEmpty();
 
+    // Makes sure the file's storage for the header and `len` payload bytes
+    // exists, without writing anything: 0, or the errno value of the
+    // failure (EFBIG for a length the mailbox cannot hold). Any side may
+    // call it at any time; a master reserves the room for a reply it is
+    // about to ask for, so that the peer's reply cannot fail for want of it.
+    int reserveStorage(std::int32_t len);
     // Writer, owning the slot: makes sure the file's storage for the header
     // and `len` payload bytes exists (so a full disk fails here, cleanly,
     // instead of faulting on the mapping) and returns where the payload goes;
@@ -223,7 +237,7 @@ private:
     std::int32_t capacity_ = 0;
     bool creator_ = false;
     std::string path_;
-    int fd_ = -1; // kept open for reserving storage; close-on-exec
+    int fd_ = -1; // holds the shared lock; reserves storage; close-on-exec
     // Bytes from the start of the file whose storage this Pump has reserved.
     std::atomic<std::int64_t> reserved_{0};
     // Which file was mapped: its device and inode.

@@ -115,45 +115,27 @@ bool isMailboxName(const std::string& name, const char* suffix)
            name.compare(kLeafBytes, tail.size(), tail) == 0;
 }
 
-void removeAbandoned(const std::string& path)
-{
-    if (::unlink(path.c_str()) == 0)
-        VRPC::writeDebugLog("sharedName(): removed the abandoned mailbox %s\n", path.c_str());
-}
-
-// Removes the mailbox pairs in `folder` whose processes have all ended: a
-// host killed together with its filter application (a whole job killed,
-// say) leaves its pair behind, and no one else would ever remove it. A pair
-// is abandoned when the host's number in its outgoing mailbox names no
-// running process and the filter application's number, once it wrote one,
-// does not either; anything else is left alone.
+// Removes the mailbox files in `folder` that no link holds any more: a host
+// killed together with its filter application (a whole job killed, say)
+// leaves its pair behind, and no one else would ever remove it. Whether a
+// file is in use is the lock its ends hold on it (removeUnusedMailbox()),
+// never a process number, which another PID namespace or a reused number
+// would make say the wrong thing.
 void removeAbandonedMailboxes(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return;
-    std::vector<std::string> bases;
+    std::vector<std::string> paths;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (isMailboxName(name, VRPC::kMasterToSlaveSuffix))
-            bases.push_back(folder + name.substr(0, kLeafBytes));
+        if (isMailboxName(name, VRPC::kMasterToSlaveSuffix) || isMailboxName(name, VRPC::kSlaveToMasterSuffix))
+            paths.push_back(folder + name);
     }
     ::closedir(dir);
-    for (const std::string& base : bases) {
-        const std::string toServer = base + VRPC::kMasterToSlaveSuffix;
-        const std::string toHost = base + VRPC::kSlaveToMasterSuffix;
-        std::uint64_t host = 0;
-        std::uint64_t server = 0;
-        if (!VRPC::readMailboxWriter(toServer, VRPC::kMailboxCapacity, host) || host == 0 ||
-            VRPC::processIsRunningSlave(static_cast<std::int64_t>(host)))
-            continue;
-        const bool pair = VRPC::readMailboxWriter(toHost, VRPC::kMailboxCapacity, server);
-        if (pair && server != 0 && VRPC::processIsRunningSlave(static_cast<std::int64_t>(server)))
-            continue;
-        removeAbandoned(toServer);
-        if (pair)
-            removeAbandoned(toHost);
-    }
+    for (const std::string& path : paths)
+        if (VRPC::removeUnusedMailbox(path, VRPC::kMailboxCapacity))
+            VRPC::writeDebugLog("sharedName(): removed the abandoned mailbox %s\n", path.c_str());
 }
 
 std::string withSeparator(std::string folder)
@@ -251,6 +233,14 @@ std::string sharedName()
     }
     VRPC::writeDebugLog("sharedName() == %s\n", name.c_str());
     return name;
+}
+
+std::string folderOf(const std::string& sharedName)
+{
+    const std::string::size_type slash = sharedName.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return sharedName.substr(0, slash == 0 ? 1 : slash);
 }
 
 void resetSharedName()

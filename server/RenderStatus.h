@@ -20,6 +20,10 @@ enum RenderStatus : std::uint32_t {
     // The request itself is unusable: header and payload disagree, negative
     // sizes, or a channel depth other than 8 bits (PF_Err_BAD_CALLBACK_PARAM).
     RenderBadRequest = 516,
+    // The painted frame found no room in the mailbox folder; only its
+    // status could be sent (PF_Err_INVALID_INDEX, shared with the plug-ins
+    // as kRenderStatusNoRoom).
+    RenderNoRoom = 513,
 };
 
 } // namespace VRPC

@@ -1,3 +1,12 @@
 #include "VSlave.h"
 
-int main(int argc, char** argv) { return Selvo::VRPC::server_main(argc, argv); }
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    // A write past a file-size limit fails with EFBIG and is handled where
+    // it happens, instead of ending the filter application in the middle of
+    // a frame.
+    std::signal(SIGXFSZ, SIG_IGN);
+    return Selvo::VRPC::server_main(argc, argv);
+}

@@ -377,7 +377,15 @@ bool AEPlugin::initConnection()
 
     // An earlier broker goes first, and the new one gets a name of its own.
     retireBroker(takeBroker(), false);
-    auto b = std::make_shared<VRPC::Broker>(VThunk::sharedName(), true, VRPC::MessageHandler(&UnexpectedMessage));
+    std::shared_ptr<VRPC::Broker> b;
+    try {
+        b = std::make_shared<VRPC::Broker>(VThunk::sharedName(), true, VRPC::MessageHandler(&UnexpectedMessage));
+    } catch (const std::exception &e) {
+        // No mailbox files (a full folder, a file-size limit): say so, with
+        // the system's reason.
+        throw std::runtime_error("Velmora Video cannot make its link to the filter application in the mailbox "
+                                 "folder " + VThunk::folderOf(VThunk::sharedName()) + ": " + e.what());
+    }
     {
         std::lock_guard<std::mutex> l(broker_mtx);
         broker = b;

@@ -98,17 +98,28 @@ PF_Err AEPlugin::CmdRender()
     }
 
     VRPC::Message reply;
+    std::string folder;
     {
         // The link may be replaced by another thread; this request keeps
         // the one it started on.
         const std::shared_ptr<VRPC::Broker> b = Detail::linkBroker();
+        // The folder must hold the painted frame as well as the request: a
+        // reply that cannot be written there would leave this frame waiting.
+        std::string noRoom;
+        if (b && !b->reserve_room(VRPC::render_request_size(header), sizeof(VRPC::RenderReplyHeader) + pixelBytes,
+                                  &noRoom))
+            throw renderError(noRoom);
         VRPC::send_message_sync_parts(b.get(), VRPC::M2S_Render, 0, parts.data(), parts.size(), reply, 0);
+        folder = b ? b->mailbox_folder() : std::string();
     }
 
     if (reply.type != VRPC::S2M_Image || reply.length() < sizeof(VRPC::RenderReplyHeader))
         throw renderError("no image from the filter application");
     VRPC::RenderReplyHeader status;
     std::memcpy(&status, reply.data(), sizeof status);
+    if (status.status == VRPC::kRenderStatusNoRoom)
+        throw renderError("the filter application found no room for the painted frame in the mailbox folder " +
+                          folder + "; SELVO_RPC_DIR chooses another folder");
     if (status.status != 0) {
         // The status is the host's error code; the host shows the reason
         // with it.

@@ -220,6 +220,14 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     packWindow(src, x1, y1, width, height,
                reinterpret_cast<unsigned char*>(request.data() + headerBytes + params.size()));
 
+    // The folder must hold the painted frame as well as the request: a reply
+    // that cannot be written there would leave this frame waiting.
+    const std::uint64_t replyBytes = sizeof(VRPC::RenderReplyHeader) + pixelBytes;
+    std::string noRoom;
+    if (VRPC::Broker* b = broker.get())
+        if (!b->reserve_room(total, replyBytes, &noRoom))
+            return failForUser(effect, noRoom);
+
     VRPC::Message reply;
     VRPC::send_message_sync(broker.get(), VRPC::M2S_Render, 0, request.data(), static_cast<std::int64_t>(total),
                             reply, 0);
@@ -245,6 +253,11 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
         VRPC::writeError("render(): unusable reply (type %d, %d bytes): %s\n", reply.type,
                          static_cast<int>(reply.length()), why.c_str());
         return kOfxStatFailed;
+    }
+    if (view.status == VRPC::kRenderStatusNoRoom) {
+        const std::string folder = broker ? broker->mailbox_folder() : std::string();
+        return failForUser(effect, "the filter application found no room for the painted frame in the mailbox "
+                                   "folder " + folder + "; SELVO_RPC_DIR chooses another folder");
     }
     if (view.status != 0) {
         VRPC::writeError("render(): the filter application answered status %u\n", view.status);

@@ -175,7 +175,8 @@ void teardownLocked()
 
 // Why the filter application did not start, as one line on standard error
 // and as an error message to the host.
-void tellStartFailure(std::exception_ptr failure)
+void tellStartFailure(std::exception_ptr failure,
+                      const std::string& what = "Velmora Video cannot start its filter application")
 {
     std::string why = "unknown failure";
     try {
@@ -184,7 +185,7 @@ void tellStartFailure(std::exception_ptr failure)
         why = e.what();
     } catch (...) {
     }
-    const std::string text = "Velmora Video cannot start its filter application: " + why;
+    const std::string text = what + ": " + why;
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     errorToHost(nullptr, "velmora.load", text);
@@ -198,7 +199,16 @@ OfxStatus initConnection()
         return child_ready.load() ? kOfxStatOK : kOfxStatFailed;
 
     broker.reset();
-    broker.reset(new VRPC::Broker(VThunk::sharedName(), true, &UnexpectedMessage));
+    try {
+        broker.reset(new VRPC::Broker(VThunk::sharedName(), true, &UnexpectedMessage));
+    } catch (...) {
+        // No mailbox files (a full folder, a file-size limit): the user
+        // learns why, and the next load tries again.
+        tellStartFailure(std::current_exception(), "Velmora Video cannot make its link to the filter application "
+                                                   "in the mailbox folder " +
+                                                       VThunk::folderOf(VThunk::sharedName()));
+        throw;
+    }
     VRPC::writeDebugLog("initConnection(): childIsRunning() == false\n");
 
     bool launched = false;

@@ -1,6 +1,9 @@
 // The render program over the real link and filter application: a run
 // killed outright leaves neither mailbox files nor a filter application (a
-// whole job killed leaves its files only until the next run),
+// whole job killed leaves its files only until the next run), runs started
+// from another PID namespace in the same mailbox folder leave each other's
+// links alone, a mailbox folder too small for a frame's reply or a
+// file-size limit below a mailbox fails with its reason and leaves nothing,
 // a filter application that cannot run says why where the user looks, and
 // render.log holds the link's notice once and no error for a stop.
 #include "VelmoraOfxSupport.h"
@@ -8,8 +11,10 @@
 #include <QImage>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 using namespace VelmoraOfxTest;
@@ -139,6 +144,135 @@ TEST_F(RenderProgramLink, MailboxesOfAWholeKilledJobGoWithTheNextRun)
     EXPECT_EQ(finish(startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, small})), 0)
         << readFile(box.dir + "/stderr");
     EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "the killed job's mailbox files remain";
+}
+
+// Whether unshare(1) can give a command `flags` (new namespaces) here.
+bool unshareWorks(const std::string &flags)
+{
+    return std::system(("unshare " + flags + " true >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs beside a loop that starts links from PID namespaces of their own, all
+// in one mailbox folder: a start in either namespace must not take the
+// other's live mailbox files for abandoned ones.
+TEST_F(RenderProgramLink, RunsBesideStartsFromAnotherPidNamespaceAllSucceed)
+{
+    if (!unshareWorks("-p -f --mount-proc"))
+        GTEST_SKIP() << "no PID namespace can be made here (unshare -p needs CAP_SYS_ADMIN)";
+    std::atomic<bool> stop{false};
+    std::atomic<int> othersRun{0}, othersFailed{0};
+    auto others = [&](int k) {
+        const std::string o = box.dir + "/ns" + std::to_string(k);
+        while (!stop.load()) {
+            const pid_t p = startWithOutputIn({"/usr/bin/unshare", "-p", "-f", "--kill-child", "--mount-proc",
+                                               VELMORA_OFX_RENDER, "--bundle", VELMORA_OFX_BUNDLE, "--list"},
+                                              o + ".out", o + ".err");
+            if (exitWithin(p, std::chrono::milliseconds(60000)) != 0)
+                ++othersFailed;
+            ++othersRun;
+        }
+    };
+    std::thread first(others, 1), second(others, 2);
+    int failed = 0;
+    std::string firstFailure;
+    for (int i = 0; i < 24; ++i) {
+        const RunResult r = finishWithOutputIn(
+            startWithOutputIn({VELMORA_OFX_RENDER, "--bundle", VELMORA_OFX_BUNDLE, "--list"}, box.dir + "/stdout",
+                              box.dir + "/stderr"),
+            box.dir + "/stdout", box.dir + "/stderr", std::chrono::milliseconds(60000));
+        if (r.exit != 0 && failed++ == 0)
+            firstFailure = r.err;
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(failed, 0) << "of 24 runs; the first said: " << firstFailure;
+    EXPECT_GT(othersRun.load(), 0);
+    EXPECT_EQ(othersFailed.load(), 0) << "of " << othersRun.load() << " runs in other namespaces";
+}
+
+// A mailbox folder with room for a 4K frame's request but not for its
+// painted reply: the frame fails at once with a reason that names the
+// folder, the run ends with 1, and the folder is left empty.
+TEST_F(RenderProgramLink, AMailboxFolderWithoutRoomForTheReplyFailsTheFrameAtOnce)
+{
+    if (!unshareWorks("-m"))
+        GTEST_SKIP() << "no mount namespace can be made here (unshare -m needs CAP_SYS_ADMIN)";
+    QImage img(3840, 2160, QImage::Format_RGB888);
+    img.fill(QColor(90, 120, 200));
+    const std::string frame = box.dir + "/uhd.png";
+    ASSERT_TRUE(img.save(QString::fromStdString(frame), "PNG"));
+    const std::string listing = box.dir + "/listing";
+    // A 40 MB tmpfs over the mailbox folder, seen by this run alone; what
+    // is left in it is listed before the namespace goes.
+    const std::string script = "rpc=\"$1\"; shift; mount -t tmpfs -o size=40m,mode=0700 velmora \"$rpc\" || exit 99; "
+                               "\"$@\"; rc=$?; ls -A \"$rpc\" > '" +
+                               listing + "'; exit $rc";
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t render = startWithOutputIn({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, "sh", box.rpcDir,
+                                            VELMORA_OFX_RENDER, "--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame},
+                                           box.dir + "/stdout", box.dir + "/stderr");
+    const int exit = finish(render);
+    const auto took = std::chrono::steady_clock::now() - began;
+    if (exit == 99)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << readFile(box.dir + "/stderr");
+    const std::string err = readFile(box.dir + "/stderr");
+    EXPECT_EQ(exit, 1) << err;
+    const std::string firstLine = err.substr(0, err.find('\n'));
+    EXPECT_EQ(firstLine.rfind("velmora_ofx_render: " + frame + ": ", 0), 0u) << err;
+    EXPECT_NE(firstLine.find("Velmora Video did not paint this frame: no room for the reply in the mailbox folder " +
+                             box.rpcDir + " (No space left on device)"),
+              std::string::npos)
+        << err;
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_EQ(readFile(listing), "") << "left in the mailbox folder";
+    EXPECT_TRUE(filesIn(out).size() == 1 && filesIn(out)[0] == "render.log") << "a picture was written";
+}
+
+// A file-size limit below a mailbox's size, with SIGXFSZ ignored and with
+// it left as it is: the link does not start, the run says why ("File too
+// large") and ends with 1, and no mailbox file is left. The plug-in asks
+// for the limit first, so it never raises the signal in a host that lets it
+// end the process.
+TEST_F(RenderProgramLink, AFileSizeLimitBelowAMailboxStopsTheStartWithItsReason)
+{
+    const std::string frame = writeNoiseFrame("small.png", 16, 12);
+    for (const bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ as it is");
+        std::vector<std::string> args = {VELMORA_OFX_RENDER, "--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outFile = box.dir + "/stdout", errFile = box.dir + "/stderr";
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const rlimit limit{2000 * 1024, 2000 * 1024};
+            struct sigaction sa {};
+            sa.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+            const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+                sigaction(SIGXFSZ, &sa, nullptr) != 0)
+                _exit(98);
+            execv(argv[0], argv.data());
+            _exit(97);
+        }
+        const int exit = finish(pid);
+        const std::string err = readFile(errFile);
+        EXPECT_EQ(exit, 1) << err;
+        const std::string firstLine = err.substr(0, err.find('\n'));
+        EXPECT_EQ(firstLine.rfind("velmora_ofx_render: the plug-in in " + std::string(VELMORA_OFX_BUNDLE) +
+                                      " did not start: Velmora Video cannot make its link to the filter application "
+                                      "in the mailbox folder " +
+                                      box.rpcDir + ": ",
+                                  0),
+                  0u)
+            << err;
+        EXPECT_NE(firstLine.find("File too large"), std::string::npos) << err;
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file was left";
+    }
 }
 
 // A filter application that the system refuses to run: the reason is on

@@ -12,11 +12,16 @@
 #include <set>
 #include <sstream>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace Selvo::VRPC;
 using namespace TransportTest;
@@ -143,8 +148,9 @@ TEST(SharedName, MadeOncePerProcessAndFreshAfterAReset)
 }
 
 // A host killed together with its filter application leaves its mailbox
-// pair behind; the next start removes it, and only such pairs.
-TEST(SharedName, AStartRemovesOnlyMailboxesWhoseProcessesHaveAllEnded)
+// pair behind; the next start removes it, and only files that no end of a
+// link holds, whatever process numbers their headers carry.
+TEST(SharedName, AStartRemovesOnlyMailboxesThatNoLinkEndHolds)
 {
     TempDir dir;
     ScopedEnv rpcDir("SELVO_RPC_DIR", dir.path());
@@ -155,14 +161,22 @@ TEST(SharedName, AStartRemovesOnlyMailboxesWhoseProcessesHaveAllEnded)
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const std::uint64_t ended = std::uint64_t(child);
     const std::uint64_t running = std::uint64_t(::getpid());
-    auto mailbox = [&](const std::string& name, std::uint64_t writer, std::uint64_t size, unsigned mode) {
+    std::vector<int> held; // descriptors whose shared locks stand for live link ends
+    auto mailbox = [&](const std::string& name, std::uint64_t writer, std::uint64_t size, unsigned mode, bool hold) {
         const std::string path = dir.file(name);
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, mode);
         ASSERT_GE(fd, 0) << name;
         ::fchmod(fd, mode);
         EXPECT_EQ(::ftruncate(fd, off_t(size)), 0);
-        EXPECT_EQ(::pwrite(fd, &writer, sizeof writer, 16), ssize_t(sizeof writer));
-        ::close(fd);
+        if (size >= 24) {
+            EXPECT_EQ(::pwrite(fd, &writer, sizeof writer, 16), ssize_t(sizeof writer));
+        }
+        if (hold) {
+            ASSERT_EQ(::flock(fd, LOCK_SH), 0);
+            held.push_back(fd);
+        } else {
+            ::close(fd);
+        }
     };
     const std::uint64_t full = mailboxFileSize(kMailboxCapacity);
     struct Case
@@ -171,29 +185,160 @@ TEST(SharedName, AStartRemovesOnlyMailboxesWhoseProcessesHaveAllEnded)
         const char* base;
         std::uint64_t host, server, size;
         unsigned mode;
-        bool removed;
+        bool hostHolds, serverHolds, removed;
     };
     const Case cases[] = {
-        {"both ended", "vrpc00000000000000a1", ended, ended, full, 0600, true},
-        {"host ended before its server wrote", "vrpc00000000000000a2", ended, 0, full, 0600, true},
-        {"the server still runs", "vrpc00000000000000a3", ended, running, full, 0600, false},
-        {"the host still runs", "vrpc00000000000000a4", running, ended, full, 0600, false},
-        {"no host number yet", "vrpc00000000000000a5", 0, 0, full, 0600, false},
-        {"not the size of a mailbox", "vrpc00000000000000a6", ended, ended, 4096, 0600, false},
-        {"readable by others", "vrpc00000000000000a7", ended, ended, full, 0644, false},
-        {"not a name the link makes", "vrpc00000000000000A8", ended, ended, full, 0600, false},
-        {"not a name the link makes", "box", ended, ended, full, 0600, false},
+        {"both ended", "vrpc00000000000000a1", ended, ended, full, 0600, false, false, true},
+        // A process number reused by an unrelated process.
+        {"both ended, their numbers taken by running processes", "vrpc00000000000000a2", running, running, full,
+         0600, false, false, true},
+        {"host ended before it wrote its number", "vrpc00000000000000a3", 0, 0, full, 0600, false, false, true},
+        {"host killed before it sized its files", "vrpc00000000000000a4", 0, 0, 0, 0600, false, false, true},
+        // A host in another PID namespace: its number means nothing here.
+        {"the host holds them, its number names no process here", "vrpc00000000000000a5", ended, 0, full, 0600,
+         true, false, false},
+        {"the server holds them after its host ended", "vrpc00000000000000a6", ended, ended, full, 0600, false,
+         true, false},
+        {"not the size of a mailbox", "vrpc00000000000000a7", ended, ended, 4096, 0600, false, false, false},
+        {"readable by others", "vrpc00000000000000a8", ended, ended, full, 0644, false, false, false},
+        {"not a name the link makes", "vrpc00000000000000A9", ended, ended, full, 0600, false, false, false},
+        {"not a name the link makes", "box", ended, ended, full, 0600, false, false, false},
     };
     for (const Case& c : cases) {
-        mailbox(std::string(c.base) + "_m2s", c.host, c.size, c.mode);
-        mailbox(std::string(c.base) + "_s2m", c.server, c.size, c.mode);
+        mailbox(std::string(c.base) + "_m2s", c.host, c.size, c.mode, c.hostHolds || c.serverHolds);
+        mailbox(std::string(c.base) + "_s2m", c.server, c.size, c.mode, c.hostHolds || c.serverHolds);
     }
+    // A link to someone else's mailbox is never followed, nor removed.
+    const std::string target = dir.file("vrpc00000000000000b1_m2s");
+    mailbox("vrpc00000000000000b1_m2s", ended, full, 0600, false);
+    ASSERT_EQ(::rename(target.c_str(), dir.file("elsewhere").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("elsewhere").c_str(), target.c_str()), 0);
+
     VThunk::resetSharedName();
     const std::string name = VThunk::sharedName();
     EXPECT_EQ(name.substr(0, dir.path().size()), dir.path());
     for (const Case& c : cases)
         for (const char* suffix : {"_m2s", "_s2m"})
             EXPECT_EQ(fileExists(dir.file(std::string(c.base) + suffix)), !c.removed) << c.what << suffix;
+    struct stat st;
+    EXPECT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(fileExists(dir.file("elsewhere")));
+    for (int fd : held)
+        ::close(fd);
+    VThunk::resetSharedName();
+}
+
+// Whether no process holds a lock on the file at `path` any more.
+bool unheld(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+std::vector<std::string> listFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+// Starts `args` through unshare(1); -1 when it cannot be started.
+pid_t startUnshared(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = {"unshare"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+int exitOf(pid_t pid)
+{
+    int status = 0;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether this machine lets us start a process in a PID namespace of its
+// own (root, or a user namespace that allows it).
+bool pidNamespacesWork()
+{
+    return exitOf(startUnshared({"-p", "-f", "--mount-proc", "true"})) == 0;
+}
+
+// Links started in another PID namespace than the host's, in one mailbox
+// folder: a start in either namespace leaves the other's live pair alone,
+// and the pair of a link whose processes were all killed still goes with the
+// next start, whichever namespace it ran in.
+TEST(SharedName, StartsInAnotherPidNamespaceKeepLivePairsAndRemoveKilledOnes)
+{
+    if (!pidNamespacesWork())
+        GTEST_SKIP() << "no PID namespace can be made here (unshare -p needs CAP_SYS_ADMIN)";
+    TempDir dir;
+    ScopedEnv rpcDir("SELVO_RPC_DIR", dir.path());
+    auto pairOf = [&](const std::string& name) {
+        return fileExists(name + kMasterToSlaveSuffix) && fileExists(name + kSlaveToMasterSuffix);
+    };
+
+    // A live link of this process, whose number names no process in the
+    // other namespace.
+    VThunk::resetSharedName();
+    const std::string here = VThunk::sharedName();
+    {
+        Pump toHost(here + kSlaveToMasterSuffix, kMailboxCapacity, true);
+        Pump toServer(here + kMasterToSlaveSuffix, kMailboxCapacity, true);
+        toServer.setWriterPid(std::uint64_t(::getpid()));
+
+        // A link started in a namespace of its own (its host is process 1
+        // there, a number that names a live process here too), then killed
+        // with everything in that namespace.
+        const std::string ready = dir.file("ready");
+        const pid_t there = startUnshared({"-p", "-f", "--kill-child", "--mount-proc", peerPath(), "start", ready});
+        ASSERT_GT(there, 0);
+        ASSERT_TRUE(waitUntil([&] { return fileExists(ready) && !readFile(ready).empty(); }));
+        const std::string killed = readFile(ready).substr(0, readFile(ready).find('\n'));
+        ASSERT_TRUE(pairOf(here)) << "the start in the other namespace removed a live pair";
+        ASSERT_TRUE(pairOf(killed));
+        ASSERT_EQ(::kill(there, SIGKILL), 0);
+        EXPECT_EQ(exitOf(there), -1);
+        // The kill reaches the namespace's processes a moment later; their
+        // locks go with them.
+        ASSERT_TRUE(waitUntil([&] { return unheld(killed + kMasterToSlaveSuffix); }));
+
+        // The next start in that folder, from yet another namespace.
+        const std::string again = dir.file("again");
+        const pid_t next = startUnshared({"-p", "-f", "--kill-child", "--mount-proc", peerPath(), "start", again});
+        ASSERT_GT(next, 0);
+        ASSERT_TRUE(waitUntil([&] { return fileExists(again) && !readFile(again).empty(); }));
+        EXPECT_TRUE(pairOf(here)) << "a start in another namespace removed a live pair";
+        EXPECT_FALSE(fileExists(killed + kMasterToSlaveSuffix)) << "the killed link's pair remains";
+        EXPECT_FALSE(fileExists(killed + kSlaveToMasterSuffix)) << "the killed link's pair remains";
+        const std::string last = readFile(again).substr(0, readFile(again).find('\n'));
+        ::kill(next, SIGKILL);
+        exitOf(next);
+        ASSERT_TRUE(waitUntil([&] { return unheld(last + kMasterToSlaveSuffix); }));
+    }
+    // This process's own pair went with its Pumps; the last killed one goes
+    // with this start.
+    VThunk::resetSharedName();
+    VThunk::sharedName();
+    for (const std::string& f : listFiles(dir.path()))
+        EXPECT_EQ(f.find("vrpc"), std::string::npos) << f << " remains";
     VThunk::resetSharedName();
 }
 

@@ -20,6 +20,10 @@
 //       writeDebugLog and writeError <count> times each.
 //   transport_peer exit <code>
 //   transport_peer where <out-file>       writes SelfBundle() and the version header
+//   transport_peer start <out-file>
+//       Starts a link's master end as a plug-in does (shared name in
+//       $SELVO_RPC_DIR, so the start's clean-up runs; both mailbox files),
+//       writes the shared name to <out-file> and waits for a signal.
 //
 // Started under the name VelmoraVideoMain it records its arguments and open
 // descriptors in $VRPC_PEER_RECORD and waits for a signal.
@@ -193,5 +197,16 @@ int main(int argc, char** argv)
     }
     if (mode == "exit" && argc >= 3)
         return std::atoi(argv[2]);
+    if (mode == "start" && argc >= 3) {
+        // As a plug-in starts a link: the shared name (and with it the
+        // clean-up of its folder), then both mailbox files with this
+        // process as their writer.
+        const std::string name = Selvo::VThunk::sharedName();
+        Pump toHost(name + kSlaveToMasterSuffix, kMailboxCapacity, true);
+        Pump toServer(name + kMasterToSlaveSuffix, kMailboxCapacity, true);
+        toServer.setWriterPid(std::uint64_t(::getpid()));
+        std::ofstream(argv[2]) << name << '\n';
+        waitForSignal();
+    }
     return 2;
 }
