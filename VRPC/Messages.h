@@ -122,15 +122,6 @@ static_assert(sizeof(RenderReplyHeader) == 8, "render reply header is 8 bytes");
 static_assert(offsetof(RenderReplyHeader, status) == 0, "status");
 static_assert(offsetof(RenderReplyHeader, reserved) == 4, "reserved");
 
-// Status of a render reply that stands for the painted frame the filter
-// application could not write into the mailbox for want of room in its
-// folder: the frame failed, and the user can give the link a roomier folder.
-// The After Effects plug-in used to hand any status to its host as the
-// render's error code, so this is one of that interface's codes too
-// (PF_Err_INVALID_INDEX): a plug-in that does not know it still fails the
-// frame, and no host takes it for a cancel.
-constexpr std::uint32_t kRenderStatusNoRoom = 513;
-
 // A header for a frame of width x height with 1/1 sampling and the given
 // channel depth; the caller fills time, time step and parameter count.
 RenderRequestHeader make_render_header(std::int32_t width, std::int32_t height,

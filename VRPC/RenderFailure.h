@@ -16,10 +16,19 @@ namespace VRPC {
 constexpr std::uint32_t kRenderStatusOutOfMemory = 4;   // no memory or no thread for the frame
 constexpr std::uint32_t kRenderStatusFailed = 512;      // the painting failed, or the server was stopping
 constexpr std::uint32_t kRenderStatusBadRequest = 516;  // the request was unusable
+// The painted frame found no room in the mailbox folder, so only its status
+// could be sent: the user can give the link a roomier folder. The After
+// Effects plug-in has always handed any status to its host as the render's
+// error code, so this is one of that interface's codes too
+// (PF_Err_INVALID_INDEX): a plug-in that does not know it still fails the
+// frame, and no host takes it for a cancel.
+constexpr std::uint32_t kRenderStatusNoRoom = 513;
 
 // Why a render of width x height pixels answered with `status` (nonzero)
-// was not painted.
-inline std::string render_failure_reason(std::uint32_t status, std::int32_t width, std::int32_t height)
+// was not painted; `mailboxFolder` is the link's folder, named when it had
+// no room.
+inline std::string render_failure_reason(std::uint32_t status, std::int32_t width, std::int32_t height,
+                                         const std::string &mailboxFolder = std::string())
 {
     const std::string frame = "a " + std::to_string(width) + "x" + std::to_string(height) + " frame";
     switch (status) {
@@ -29,6 +38,9 @@ inline std::string render_failure_reason(std::uint32_t status, std::int32_t widt
         return "the filter application could not paint " + frame;
     case kRenderStatusBadRequest:
         return "the filter application could not use the request for " + frame;
+    case kRenderStatusNoRoom:
+        return "the filter application found no room for the painted frame in the mailbox folder " + mailboxFolder +
+               "; SELVO_RPC_DIR chooses another folder";
     default:
         return "the filter application failed " + frame + " (status " + std::to_string(status) + ")";
     }

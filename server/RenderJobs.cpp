@@ -240,7 +240,6 @@ void vrpc_renderer(Message* request)
         // The painted frame found no room in the mailbox folder (a small or
         // full file system): the sender still gets its answer, a status alone,
         // which fits the room the mailbox was made with.
-        static_assert(RenderNoRoom == kRenderStatusNoRoom, "both sides read the same status");
         char header[sizeof(RenderReplyHeader)];
         write_render_reply_header(header, RenderNoRoom);
         send_reply(S2M_Image, slot, header, sizeof header);

@@ -118,8 +118,7 @@ PF_Err AEPlugin::CmdRender()
     VRPC::RenderReplyHeader status;
     std::memcpy(&status, reply.data(), sizeof status);
     if (status.status == VRPC::kRenderStatusNoRoom)
-        throw renderError("the filter application found no room for the painted frame in the mailbox folder " +
-                          folder + "; SELVO_RPC_DIR chooses another folder");
+        throw renderError(VRPC::render_failure_reason(status.status, width, height, folder));
     if (status.status != 0) {
         // The status is the host's error code; the host shows the reason
         // with it.

@@ -241,7 +241,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
         std::memcpy(&answered, reply.data(), sizeof answered);
         if (answered.status != 0) {
             VRPC::writeError("render(): the filter application answered status %u\n", answered.status);
-            failForUser(effect, VRPC::render_failure_reason(answered.status, width, height));
+            failForUser(effect, VRPC::render_failure_reason(answered.status, width, height,
+                                                             broker ? broker->mailbox_folder() : std::string()));
             return answered.status == VRPC::kRenderStatusOutOfMemory ? kOfxStatErrMemory : kOfxStatFailed;
         }
     }
@@ -253,11 +254,6 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
         VRPC::writeError("render(): unusable reply (type %d, %d bytes): %s\n", reply.type,
                          static_cast<int>(reply.length()), why.c_str());
         return kOfxStatFailed;
-    }
-    if (view.status == VRPC::kRenderStatusNoRoom) {
-        const std::string folder = broker ? broker->mailbox_folder() : std::string();
-        return failForUser(effect, "the filter application found no room for the painted frame in the mailbox "
-                                   "folder " + folder + "; SELVO_RPC_DIR chooses another folder");
     }
     if (view.status != 0) {
         VRPC::writeError("render(): the filter application answered status %u\n", view.status);

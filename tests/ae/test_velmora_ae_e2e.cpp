@@ -1,7 +1,8 @@
 // The built VelmoraVideoAE bundle in the host harness, with the real filter
 // application as its child: set-up, the parameters it describes, renders
 // compared with the engine's own output, the dependent-parameter round
-// trips, About, and the ways the child can go missing.
+// trips, About, the ways the child can go missing, and a mailbox folder
+// without room for a frame's reply.
 
 #include "AeEffectSupport.h"
 #include "ElfSymbols.h"
@@ -15,6 +16,11 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace AeTest;
 using Selvo::Velmora_paramsUI;
@@ -411,4 +417,90 @@ TEST_F(RealEffect, AFullSessionInAHostsOrder)
     EXPECT_EQ(quits, 1u) << "two set-downs send one M2S_Quit";
 }
 
+// A mailbox folder on a tmpfs of `megabytes` MB that only this thread (and
+// the processes it starts) sees: the thread gets a private mount namespace
+// of its own for the guard's life, and returns to the one it had.
+class SmallMailboxFolder {
+public:
+    explicit SmallMailboxFolder(int megabytes)
+    {
+        char tmpl[] = "/tmp/velmora_ae_small_XXXXXX";
+        if (!mkdtemp(tmpl)) {
+            why_ = "no folder";
+            return;
+        }
+        folder_ = tmpl;
+        home_ = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (home_ < 0 || unshare(CLONE_NEWNS) != 0) {
+            why_ = std::string("no mount namespace of its own (") + std::strerror(errno) + ")";
+            return;
+        }
+        inside_ = true;
+        const std::string options = "size=" + std::to_string(megabytes) + "m,mode=0700";
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("velmora", folder_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            why_ = std::string("no tmpfs (") + std::strerror(errno) + ")";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~SmallMailboxFolder()
+    {
+        if (mounted_)
+            umount2(folder_.c_str(), MNT_DETACH);
+        if (inside_)
+            setns(home_, CLONE_NEWNS);
+        if (home_ >= 0)
+            close(home_);
+        if (!folder_.empty())
+            rmdir(folder_.c_str());
+    }
+    SmallMailboxFolder(const SmallMailboxFolder &) = delete;
+    SmallMailboxFolder &operator=(const SmallMailboxFolder &) = delete;
+
+    bool ready() const { return mounted_; }
+    const std::string &why() const { return why_; }
+    const std::string &folder() const { return folder_; }
+
+private:
+    std::string folder_, why_;
+    int home_ = -1;
+    bool inside_ = false, mounted_ = false;
+};
+
 } // namespace
+
+// A 40 MB mailbox folder holds a 4K frame's request but not its painted
+// reply: the frame fails at once with a reason naming the folder, a frame
+// that fits is still painted, and the folder is left empty.
+TEST_F(RealEffect, AMailboxFolderWithoutRoomForTheReplyFailsTheFrameWithItsReason)
+{
+    SmallMailboxFolder small(40);
+    if (!small.ready())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs CAP_SYS_ADMIN): " << small.why();
+    const std::string before = getenv("SELVO_RPC_DIR");
+    setenv("SELVO_RPC_DIR", small.folder().c_str(), 1);
+    setUpEffect();
+    {
+        World in(3840, 2160), out(3840, 2160);
+        fillFrame(in, 3);
+        EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
+        EXPECT_EQ(host->lastMessage().rfind("Exception caught: CmdRender(): no room for the reply in the mailbox "
+                                            "folder " + small.folder() + " (No space left on device)",
+                                            0),
+                  0u)
+            << host->lastMessage();
+    }
+    World in(40, 30), out(40, 30);
+    fillFrame(in, 4);
+    EXPECT_EQ(host->render(in, out), PF_Err_NONE) << host->lastMessage();
+    EXPECT_EQ(differingPixels(out, enginePaint(in, hostSettings())), 0);
+    host->globalSetdown();
+    host.reset();
+    EXPECT_TRUE(eventually([&] { return Sandbox::instance().mailboxFiles().empty() && childProcesses().empty(); }));
+    std::vector<std::string> left;
+    for (const auto &e : std::filesystem::directory_iterator(small.folder()))
+        left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.size() << " files left, " << (left.empty() ? "" : left[0]);
+    setenv("SELVO_RPC_DIR", before.c_str(), 1);
+}

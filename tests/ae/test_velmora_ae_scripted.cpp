@@ -417,6 +417,24 @@ TEST_F(ScriptedEffect, AFailedRenderStatusIsTheCommandsErrorAndTheOutputStaysUnt
     }
 }
 
+// A painted frame that found no room in the mailbox folder: the command
+// fails with the reason, not with a bare code.
+TEST_F(ScriptedEffect, APaintedFrameWithoutRoomInTheMailboxFolderFailsWithItsReason)
+{
+    setUpEffect();
+    script("render=status:513\n");
+    World in(6, 4), out(6, 4);
+    fillFrame(in);
+    EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
+    EXPECT_EQ(host->lastMessage().rfind("Exception caught: CmdRender(): the filter application found no room for "
+                                        "the painted frame in the mailbox folder " +
+                                            Sandbox::instance().rpcDir(),
+                                        0),
+              0u)
+        << host->lastMessage();
+    EXPECT_TRUE(allZero(out));
+}
+
 TEST_F(ScriptedEffect, AnIncompleteImageFailsTheCommand)
 {
     setUpEffect();

@@ -437,6 +437,30 @@ TEST_F(VelmoraOfxProtocol, AnOutOfMemoryAnswerFailsTheRenderWithItsReason)
     EXPECT_TRUE(childProcesses().empty());
 }
 
+// A painted frame that found no room in the mailbox folder: the render fails
+// and the host is told why, with the folder.
+TEST_F(VelmoraOfxProtocol, APaintedFrameWithoutRoomInTheMailboxFolderFailsWithItsReason)
+{
+    setenv("VELMORA_FAKE_MODE", "noroom", 1);
+    start(bundle);
+    Instance &inst = instance();
+    const OfxRectI b{0, 0, 12, 9};
+    inst.clip("Source").setImage(ramp(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
+    ImageDesc desc;
+    desc.bounds = b;
+    auto out = makeImage(desc);
+    inst.clip("Output").setImage(out);
+    EXPECT_EQ(inst.render(0, b), kOfxStatFailed);
+    std::string said;
+    for (const MessageRecord &m : host->messages())
+        said += m.text + "\n";
+    EXPECT_NE(said.find("Velmora Video did not paint this frame: the filter application found no room for the "
+                        "painted frame in the mailbox folder " +
+                        box.rpcDir + "; SELVO_RPC_DIR chooses another folder"),
+              std::string::npos)
+        << said;
+}
+
 // ---- Change round trip --------------------------------------------------------------------------
 
 TEST_F(VelmoraOfxProtocol, OnlySupervisedEditsAndBulkEndsAreSent)

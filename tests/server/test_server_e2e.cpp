@@ -26,6 +26,8 @@
 #include <future>
 #include <memory>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -370,6 +372,67 @@ TEST_F(Server, BadRenderRequestsAreAnsweredWithAFailureStatus)
     EXPECT_EQ(statusOf(render(w, h, text, px)), RenderOk);
     std::vector<char> const empty = render(w, 0, text, {});
     EXPECT_EQ(empty, status_reply(RenderOk));
+}
+
+// A painted frame that finds no room in the mailbox folder (every
+// reservation of more than 1 MB fails there, as on a nearly full file
+// system) is answered with its status alone at once; the request is not
+// left waiting, and a frame whose reply fits is painted afterwards.
+TEST_F(Server, AReplyWithoutRoomInTheMailboxFolderIsAnsweredWithItsStatus)
+{
+    char const* asan = getenv("ASAN_OPTIONS");
+    std::string const asanBefore = asan ? asan : "";
+    setenv("LD_PRELOAD", VELMORA_NOSPACE_SHIM, 1);
+    setenv("VELMORA_NOSPACE_ABOVE", "1048576", 1);
+    // A sanitizer build wants its runtime first among the loaded libraries.
+    setenv("ASAN_OPTIONS", (asanBefore + (asanBefore.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(), 1);
+    start();
+    unsetenv("LD_PRELOAD");
+    unsetenv("VELMORA_NOSPACE_ABOVE");
+    if (asan)
+        setenv("ASAN_OPTIONS", asanBefore.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    handshake(static_cast<std::uint32_t>(getpid()));
+    setup(Host_OpFX);
+    std::string const text = valueText(Velmora_paramsUI(), 2);
+
+    int const w = 1000, h = 1000; // a reply of 4 MB
+    auto const t0 = Clock::now();
+    std::vector<char> const block = renderBlock(w, h, text, makeFrame(w, h, 5));
+    Message const r = request(M2S_Render, block.data(), block.size(), 20);
+    ASSERT_EQ(r.type, S2M_Image) << "no answer";
+    EXPECT_EQ(payload(r), status_reply(RenderNoRoom));
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(15));
+    EXPECT_EQ(statusOf(render(20, 10, text, makeFrame(20, 10, 6))), RenderOk);
+}
+
+// A file-size limit that the logs have already reached: every write to them
+// fails, and the filter application goes on serving instead of ending at
+// the first one.
+TEST_F(Server, AFileSizeLimitItsLogsHaveReachedDoesNotEndIt)
+{
+    m_master = std::make_unique<Broker>(m_name, true, MessageHandler());
+    // The limit is handed to the filter application at its start; this
+    // process keeps it for that moment only, and meanwhile ignores what its
+    // own log lines would raise.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct sigaction ignore {}, saved {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &saved), 0);
+    rlimit const tiny{1, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    m_child = startProcessMaster(VELMORA_MAIN, {m_name, m_linkLog, m_appLog});
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &saved, nullptr);
+    ASSERT_NE(m_child, 0u);
+
+    handshake(static_cast<std::uint32_t>(getpid()));
+    setup(Host_OpFX);
+    std::string const text = valueText(Velmora_paramsUI(), 2);
+    EXPECT_EQ(statusOf(render(20, 10, text, makeFrame(20, 10, 7))), RenderOk);
+    EXPECT_TRUE(processIsRunningMaster(m_child));
 }
 
 TEST_F(Server, QuitWithRendersInFlightEndsWithExitZero)

@@ -8,10 +8,10 @@
 // Environment:
 //   VELMORA_FAKE_JOURNAL  file that gets one line per event (appended)
 //   VELMORA_FAKE_MODE     "ok" (default), "nohandshake" (exit at once),
-//                         "short", "wrongtype", "status" (render replies),
-//                         "nomemory" (renders answered with the status
-//                         header alone, out of memory, as the application
-//                         answers a frame that does not fit),
+//                         "short", "wrongtype", "status", "noroom" (render
+//                         replies), "nomemory" (renders answered with the
+//                         status header alone, out of memory, as the
+//                         application answers a frame that does not fit),
 //                         "silent" (renders never answered), "badtoken"
 //                         (renders answered with a token nobody sent),
 //                         "otherpid" (another process named in the mailbox
@@ -31,6 +31,7 @@
 #include "VRPC/Broker.h"
 #include "VRPC/Messages.h"
 #include "VRPC/Platform.h"
+#include "VRPC/RenderFailure.h"
 #include "VRPC/RpcUtils.h"
 
 #include "../../support/MisbehavingPeer.h"
@@ -165,6 +166,11 @@ void onRender(const Message& m)
     } else if (mode == "status") {
         const std::uint32_t status = 512;
         std::memcpy(out.data(), &status, 4);
+    } else if (mode == "noroom") {
+        // What the real application answers when its painted frame finds
+        // no room in the mailbox folder.
+        out.resize(8);
+        std::memcpy(out.data(), &kRenderStatusNoRoom, 4);
     } else if (mode == "wrongtype") {
         reply(S2M_ChangeStr, m.reply_slot, out.data(), out.size());
         return;
