@@ -479,7 +479,12 @@ TEST_F(RealEffect, AMailboxFolderWithoutRoomForTheReplyFailsTheFrameWithItsReaso
     if (!small.ready())
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs CAP_SYS_ADMIN): " << small.why();
     const std::string before = getenv("SELVO_RPC_DIR");
+    const char *times = getenv("SELVO_RPC_TIMES");
+    const std::string timesBefore = times ? times : "";
     setenv("SELVO_RPC_DIR", small.folder().c_str(), 1);
+    // A frame left waiting for a reply that never comes fails within a
+    // test's patience, not the product's ten minutes.
+    setenv("SELVO_RPC_TIMES", (timesBefore + (timesBefore.empty() ? "" : ",") + "reply=20000").c_str(), 1);
     setUpEffect();
     {
         World in(3840, 2160), out(3840, 2160);
@@ -503,4 +508,8 @@ TEST_F(RealEffect, AMailboxFolderWithoutRoomForTheReplyFailsTheFrameWithItsReaso
         left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.size() << " files left, " << (left.empty() ? "" : left[0]);
     setenv("SELVO_RPC_DIR", before.c_str(), 1);
+    if (times)
+        setenv("SELVO_RPC_TIMES", timesBefore.c_str(), 1);
+    else
+        unsetenv("SELVO_RPC_TIMES");
 }

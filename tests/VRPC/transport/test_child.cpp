@@ -307,15 +307,28 @@ TEST(SharedName, StartsInAnotherPidNamespaceKeepLivePairsAndRemoveKilledOnes)
         // A link started in a namespace of its own (its host is process 1
         // there, a number that names a live process here too), then killed
         // with everything in that namespace.
+        // Whatever a failed check leaves running is ended with the test.
+        std::vector<pid_t> started;
+        struct EndStarted {
+            std::vector<pid_t>& pids;
+            ~EndStarted()
+            {
+                for (pid_t p : pids)
+                    if (::kill(p, SIGKILL) == 0)
+                        ::waitpid(p, nullptr, 0);
+            }
+        } endStarted{started};
         const std::string ready = dir.file("ready");
         const pid_t there = startUnshared({"-p", "-f", "--kill-child", "--mount-proc", peerPath(), "start", ready});
         ASSERT_GT(there, 0);
+        started.push_back(there);
         ASSERT_TRUE(waitUntil([&] { return fileExists(ready) && !readFile(ready).empty(); }));
         const std::string killed = readFile(ready).substr(0, readFile(ready).find('\n'));
         ASSERT_TRUE(pairOf(here)) << "the start in the other namespace removed a live pair";
         ASSERT_TRUE(pairOf(killed));
         ASSERT_EQ(::kill(there, SIGKILL), 0);
         EXPECT_EQ(exitOf(there), -1);
+        started.clear();
         // The kill reaches the namespace's processes a moment later; their
         // locks go with them.
         ASSERT_TRUE(waitUntil([&] { return unheld(killed + kMasterToSlaveSuffix); }));
@@ -324,6 +337,7 @@ TEST(SharedName, StartsInAnotherPidNamespaceKeepLivePairsAndRemoveKilledOnes)
         const std::string again = dir.file("again");
         const pid_t next = startUnshared({"-p", "-f", "--kill-child", "--mount-proc", peerPath(), "start", again});
         ASSERT_GT(next, 0);
+        started.push_back(next);
         ASSERT_TRUE(waitUntil([&] { return fileExists(again) && !readFile(again).empty(); }));
         EXPECT_TRUE(pairOf(here)) << "a start in another namespace removed a live pair";
         EXPECT_FALSE(fileExists(killed + kMasterToSlaveSuffix)) << "the killed link's pair remains";
@@ -331,6 +345,7 @@ TEST(SharedName, StartsInAnotherPidNamespaceKeepLivePairsAndRemoveKilledOnes)
         const std::string last = readFile(again).substr(0, readFile(again).find('\n'));
         ::kill(next, SIGKILL);
         exitOf(next);
+        started.clear();
         ASSERT_TRUE(waitUntil([&] { return unheld(last + kMasterToSlaveSuffix); }));
     }
     // This process's own pair went with its Pumps; the last killed one goes
