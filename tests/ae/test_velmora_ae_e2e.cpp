@@ -17,9 +17,11 @@
 #include <cstring>
 #include <thread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace AeTest;
@@ -469,6 +471,33 @@ private:
 };
 
 } // namespace
+
+// A file-size limit below a mailbox's size, in a host that leaves SIGXFSZ
+// as it is: set-up fails with the reason ("File too large"), the host
+// process lives on, and no mailbox file is left.
+TEST_F(RealEffect, AFileSizeLimitBelowAMailboxFailsSetUpWithItsReason)
+{
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct sigaction asIs {}, saved {};
+    asIs.sa_handler = SIG_DFL;
+    ASSERT_EQ(sigaction(SIGXFSZ, &asIs, &saved), 0);
+    const rlimit limit{2000 * 1024, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const PF_Err err = host->globalSetup();
+    const std::string said = host->lastMessage();
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &saved, nullptr);
+    EXPECT_NE(err, PF_Err_NONE);
+    EXPECT_EQ(said.rfind("Exception caught: Velmora Video cannot make its link to the filter application in the "
+                         "mailbox folder " + Sandbox::instance().rpcDir() + ": ",
+                         0),
+              0u)
+        << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    EXPECT_TRUE(Sandbox::instance().mailboxFiles().empty());
+    EXPECT_TRUE(childProcesses().empty());
+}
 
 // A 40 MB mailbox folder holds a 4K frame's request but not its painted
 // reply: the frame fails at once with a reason naming the folder, a frame
