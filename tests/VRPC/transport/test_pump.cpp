@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <boost/interprocess/exceptions.hpp>
 
@@ -153,6 +154,84 @@ TEST(MailboxFile, AnOpenerRemovesOnlyTheFileItMapped)
         EXPECT_TRUE(opener.removeMappedFile());
         EXPECT_EQ(readFile(path), "a newer file");
     }
+}
+
+// A start's clean-up running without pause beside a master that makes its
+// mailboxes: every mailbox made is there under its name for as long as it
+// lives, also when the clean-up came between the file's creation and its
+// lock.
+TEST(MailboxFile, ACleanUpBesideTheCreatorNeverTakesALiveFile)
+{
+    TempDir dir;
+    const std::string path = dir.file("box_m2s");
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
+    std::thread cleanUp([&] {
+        while (!stop.load())
+            if (removeUnusedMailbox(path, kSmall))
+                ++taken;
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Join()
+        {
+            stop = true;
+            t.join();
+        }
+    } join{stop, cleanUp};
+    for (std::uint64_t i = 1; i <= 2000; ++i) {
+        Pump box(path, kSmall, true);
+        box.setWriterPid(i);
+        // The name leads to this Pump's file.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "the live mailbox was removed, round " << i;
+        std::uint64_t seen = 0;
+        EXPECT_EQ(::pread(fd, &seen, sizeof seen, 16), ssize_t(sizeof seen));
+        ::close(fd);
+        ASSERT_EQ(seen, i) << "another file under the name, round " << i;
+    }
+    EXPECT_FALSE(fileExists(path));
+}
+
+// With the master killed, nothing holds its files: the clean-up removes a
+// full one and an empty one (a creator killed before it could size it),
+// but never one that is not the user's own mailbox.
+TEST(MailboxFile, TheCleanUpRemovesOnlyUnheldMailboxesOfThisUser)
+{
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::uint64_t size;
+        unsigned mode;
+        bool removed;
+    } const cases[] = {
+        {"a full mailbox", mailboxFileSize(kSmall), 0600, true},
+        {"an empty one", 0, 0600, true},
+        {"another size", 100, 0600, false},
+        {"readable by others", mailboxFileSize(kSmall), 0644, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("box");
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, c.mode);
+        ASSERT_GE(fd, 0);
+        ::fchmod(fd, c.mode);
+        ASSERT_EQ(::ftruncate(fd, off_t(c.size)), 0);
+        ::close(fd);
+        EXPECT_EQ(removeUnusedMailbox(path, kSmall), c.removed);
+        EXPECT_EQ(fileExists(path), !c.removed);
+        ::unlink(path.c_str());
+    }
+    // While a Pump of either side has it, it stays.
+    const std::string path = dir.file("held");
+    {
+        Pump master(path, kSmall, true);
+        EXPECT_FALSE(removeUnusedMailbox(path, kSmall));
+        Pump slave(path, kSmall, false);
+        EXPECT_FALSE(removeUnusedMailbox(path, kSmall));
+    }
+    EXPECT_FALSE(fileExists(path));
 }
 
 TEST(MailboxFile, PlantedSymlinkIsNeverFollowed)
