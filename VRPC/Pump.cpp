@@ -143,6 +143,52 @@ bool holdShared(int fd, std::chrono::milliseconds patience)
     }
 }
 
+// The folder that holds `path`, locked for one step. A clean-up checks a
+// file and removes its name while it holds the folder exclusively; a
+// creator makes and locks its file while it holds it shared. So no file can
+// be made under a name between the clean-up's check of that name and its
+// removal (a master that makes its files anew under its shared name right
+// after its last end let go of them would otherwise lose the new ones). The
+// folder may be shared with other users, who could hold its lock for ever:
+// the creator waits for it a short while only and then goes on without it,
+// and the clean-up never waits.
+class FolderLock
+{
+public:
+    FolderLock(const std::string& path, int how, std::chrono::milliseconds patience)
+    {
+        const std::string::size_type slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + patience;
+        for (;;) {
+            const FileLock got = tryLock(fd_, how);
+            if (got == FileLock::Taken) {
+                held_ = true;
+                return;
+            }
+            if (got == FileLock::Unsupported || std::chrono::steady_clock::now() >= end)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
+};
+
 // A file-size limit below the mailbox's size: growing the file would raise
 // SIGXFSZ, which ends a process that has not chosen to ignore it, and a
 // plug-in must not change its host's signal handling. The limit is asked
@@ -297,8 +343,11 @@ bool removeUnusedMailbox(const std::string& path, std::int32_t capacity)
                (st.st_size == 0 || std::uint64_t(st.st_size) == mailboxFileSize(capacity));
     };
     bool removed = false;
-    if (isMailbox() && tryLock(fd, LOCK_EX) == FileLock::Taken && isMailbox() && nameLeadsTo(path, fd))
-        removed = ::unlink(path.c_str()) == 0;
+    if (isMailbox() && tryLock(fd, LOCK_EX) == FileLock::Taken && isMailbox()) {
+        const FolderLock folder(path, LOCK_EX, std::chrono::milliseconds(0));
+        if (folder.held() && nameLeadsTo(path, fd))
+            removed = ::unlink(path.c_str()) == 0;
+    }
     ::close(fd); // drops the lock, after the name is gone
     return removed;
 }
@@ -405,6 +454,7 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
             // abandoned empty one: then the name no longer leads to it, and
             // a new file is made.
             constexpr int kAttempts = 200;
+            const FolderLock folder(path, LOCK_SH, std::chrono::milliseconds(100));
             for (int attempt = 1;; ++attempt) {
                 ::unlink(path.c_str());
                 fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
