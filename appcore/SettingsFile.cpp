@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "AppVars.h"
+#include "WholeFile.h"
 
 #include "VRPC/UserFolders.h"
 
@@ -489,27 +490,6 @@ bool readRegularFile(QByteArray const& path, QByteArray& content, bool& exists, 
     return true;
 }
 
-bool writeAll(int fd, QByteArray const& data)
-{
-    char const* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        ssize_t const n = ::write(fd, p, std::size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 QString lockProblem(QLockFile const& lock, QString const& lockPath, int waitMs)
 {
     switch (lock.error()) {
@@ -641,7 +621,7 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
     }
     // Every byte must reach the disk before the new file may replace the
     // old one: a full disk shows at the write, the flush or the close.
-    if (!writeAll(fd, text) || ::fsync(fd) != 0) {
+    if (!writeAllBytes(fd, text) || ::fsync(fd) != 0) {
         int const err = errno;
         ::close(fd);
         return fail(QStringLiteral("cannot write it: "), err);

@@ -27,7 +27,9 @@ QByteArray temporaryName(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + '.' + name.left(room) + suffix;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
+} // namespace
+
+bool writeAllBytes(int fd, const QByteArray& bytes)
 {
     const char* at = bytes.constData();
     qint64 left = bytes.size();
@@ -47,8 +49,6 @@ bool writeAll(int fd, const QByteArray& bytes)
     }
     return true;
 }
-
-} // namespace
 
 QString replaceFileWhole(const QString& path, const QByteArray& bytes)
 {
@@ -75,7 +75,7 @@ QString replaceFileWhole(const QString& path, const QByteArray& bytes)
     if (::lstat(target.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
         ::fchmod(fd, earlier.st_mode & 07777) != 0)
         error = errno;
-    if (!error && !writeAll(fd, bytes))
+    if (!error && !writeAllBytes(fd, bytes))
         error = errno;
     if (!error && ::fsync(fd) != 0)
         error = errno;

@@ -21,4 +21,9 @@ namespace Selvo {
 // write past the limit fails here (EFBIG) instead of killing it half-way.
 QString replaceFileWhole(const QString& path, const QByteArray& bytes);
 
+// Writes all of `bytes` to the open descriptor `fd`, going on after short
+// writes and interruptions. Returns false with errno set (EIO when a write
+// takes nothing) as soon as a write fails.
+bool writeAllBytes(int fd, const QByteArray& bytes);
+
 } // namespace Selvo
