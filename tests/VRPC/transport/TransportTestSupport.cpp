@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <spawn.h>
@@ -197,6 +198,18 @@ int waitPeer(pid_t pid)
 int runPeer(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
     return waitPeer(startPeer(args, env));
+}
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (e->d_name[0] != '.')
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
 }
 
 } // namespace TransportTest

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text, unsigned mode = 0600);
 bool fileExists(const std::string& path);
 int countOf(const std::string& text, const std::string& needle);
+// The names in `folder` that do not start with a dot; none when it cannot be
+// read.
+std::set<std::string> namesIn(const std::string& folder);
 
 // Polls `done` until it holds or `timeout` passes; returns its last value.
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));

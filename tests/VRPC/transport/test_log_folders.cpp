@@ -17,7 +17,6 @@
 #include <optional>
 #include <set>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -27,18 +26,6 @@ using namespace Selvo::VRPC;
 using namespace TransportTest;
 
 namespace {
-
-std::set<std::string> namesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
 
 // A temporary folder others may look into (as /tmp's own folders are), with
 // a sticky folder in it that everybody may write, like /tmp itself.

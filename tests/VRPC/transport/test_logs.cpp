@@ -11,7 +11,6 @@
 #include <set>
 #include <sstream>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 using namespace Selvo::VRPC;
@@ -19,18 +18,6 @@ using namespace TransportTest;
 namespace VThunk = Selvo::VThunk;
 
 namespace {
-
-std::set<std::string> namesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.')
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
 
 std::vector<std::string> linesOf(const std::string& text)
 {
