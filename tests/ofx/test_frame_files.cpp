@@ -6,6 +6,7 @@
 // made real: a small tmpfs in a private mount namespace, RLIMIT_FSIZE, a
 // FIFO, a second user, a FAT image.
 #include "VelmoraOfxSupport.h"
+#include "RenderRoads.h"
 
 #include "FrameFiles.h"
 #include "ShownNames.h"
@@ -28,37 +29,11 @@ using namespace VelmoraOfxTest;
 
 namespace {
 
-struct Road {
-    std::string program, name;
-    std::vector<std::string> options; // before the frames
-    std::string suffix;               // of a painting's name: "<frame><suffix>.png"
-};
-
-// The roads that are built; the render program with the test effect, which
-// paints in its own process (the file handling is the program's, whatever
-// the plug-in).
-std::vector<Road> roads()
+// The roads with the test effect on the render program, which paints in its
+// own process (the file handling is the program's, whatever the plug-in).
+std::vector<Road> testEffectRoads()
 {
-    std::vector<Road> all = {{VELMORA_OFX_RENDER, "velmora_ofx_render", {"--bundle", TEST_OFX_BUNDLE}, ""}};
-#ifdef VELMORA_PAINT
-    all.push_back({VELMORA_PAINT, "velmora_paint", {}, "-default"});
-#endif
-    return all;
-}
-
-// A frame of noise: its picture hardly compresses, so its size is known
-// closely from its pixels.
-QImage noise(int w, int h, unsigned seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            line[x] = qRgb(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255);
-        }
-    }
-    return img;
+    return roads({"--bundle", TEST_OFX_BUNDLE});
 }
 
 // Paths here are bytes, as the programs take them; Qt's names are not.
@@ -162,7 +137,7 @@ TEST_F(FrameFiles, AFullDiskKeepsTheEarlierPictureWholeAndTheRunFailsWithTheSyst
                       "echo $status >\"$RESULTS/exit\"\n"
                       "ls -A \"$DISK/out\" >\"$RESULTS/left\"\n"
                       "cp \"$DISK/out/$PICTURE\" \"$RESULTS/after\"\n");
-    for (const Road &road : roads()) {
+    for (const Road &road : testEffectRoads()) {
         SCOPED_TRACE(road.name);
         const std::string picture = "frame" + road.suffix + ".png";
         // The picture's size, from a run where there is room.
@@ -222,7 +197,7 @@ TEST_F(FrameFiles, AWritePastTheFileSizeLimitFailsThatPictureAndTheOthersGoOn)
     const std::string large = save(noise(1200, 900, 3), "large.png");
     const std::string small = save(noise(32, 24, 4), "small.png");
     const std::string out = box.dir + "/out";
-    for (const Road &road : roads()) {
+    for (const Road &road : testEffectRoads()) {
         SCOPED_TRACE(road.name);
         removeTree(out);
         const RunResult r = paint(road, out, {large, small}, {"/usr/bin/prlimit", "--fsize=1048576:1048576", "--"});
@@ -286,7 +261,7 @@ TEST_F(FrameFiles, AFrameThatIsNotARegularFileIsRefusedAtOnce)
     if (stat("/dev/loop0", &st) == 0 && S_ISBLK(st.st_mode))
         cases.push_back({"/dev/loop0", "/dev/loop0: is a block device, not a PNG image"});
     const std::string out = box.dir + "/out";
-    for (const Road &road : roads())
+    for (const Road &road : testEffectRoads())
         for (const Case &c : cases) {
             SCOPED_TRACE(road.name + " " + c.frame);
             const auto t0 = std::chrono::steady_clock::now();
@@ -345,7 +320,7 @@ TEST_F(FrameFiles, NamesWithControlCharactersArePrintedEscapedInEveryLine)
     const std::string shownFrame = box.dir + "/new\\nline \\E[31mred.png";
     const std::string out = box.dir + "/out\nput";
     const std::string shownOut = box.dir + "/out\\nput";
-    for (const Road &road : roads()) {
+    for (const Road &road : testEffectRoads()) {
         SCOPED_TRACE(road.name);
         removeTree(out);
         const RunResult r = paint(road, out, {frame});
@@ -383,7 +358,7 @@ TEST_F(FrameFiles, NamesThatAreNotUtf8KeepTheirBytes)
     const std::string out = box.dir + "/out\xff";
     for (const char *locale : {"C", "C.UTF-8"}) {
         setenv("LC_ALL", locale, 1);
-        for (const Road &road : roads()) {
+        for (const Road &road : testEffectRoads()) {
             SCOPED_TRACE(road.name + " " + locale);
             removeTree(out);
             const RunResult r = paint(road, out, {frame});
@@ -410,7 +385,7 @@ TEST_F(FrameFiles, TheSystemsReasonForAPathItCannotTake)
         tooLong += "/" + std::string(200, 'd');
     tooLong += "/frame.png";
     const std::string out = box.dir + "/out";
-    for (const Road &road : roads()) {
+    for (const Road &road : testEffectRoads()) {
         SCOPED_TRACE(road.name);
         const RunResult r = paint(road, out, {tooLong});
         EXPECT_EQ(r.exit, 2);
@@ -425,7 +400,7 @@ TEST_F(FrameFiles, APictureWithANameNearTheLongestIsWritten)
     const long longest = pathconf(box.dir.c_str(), _PC_NAME_MAX);
     ASSERT_GT(longest, 20);
     const std::string out = box.dir + "/out";
-    for (const Road &road : roads()) {
+    for (const Road &road : testEffectRoads()) {
         SCOPED_TRACE(road.name);
         removeTree(out);
         // The picture's name is four characters short of the longest.
@@ -532,7 +507,7 @@ TEST_F(FrameFiles, LinksPlantedByAnotherUserLeaveTheirTargetsUntouched)
     ASSERT_EQ(chmod(common.c_str(), 01777), 0);
     const std::string frame = save(noise(12, 9, 10), "a.png");
     const std::string victim = box.dir + "/victim", words = "the user's own words\n";
-    for (const Road &road : roads()) {
+    for (const Road &road : testEffectRoads()) {
         SCOPED_TRACE(road.name);
         const std::string picture = "a" + road.suffix + ".png";
         struct Case {
@@ -694,7 +669,7 @@ TEST_F(FrameFiles, AFolderThatIgnoresLetterCaseRefusesNamesItCannotTellApart)
     mkdir((box.dir + "/up").c_str(), 0755);
     const std::string lower = save(noise(8, 6, 11), "x/a.png");
     const std::string upper = save(noise(8, 6, 12), "up/A.png");
-    for (const Road &road : roads()) {
+    for (const Road &road : testEffectRoads()) {
         SCOPED_TRACE(road.name);
         // On FAT: refused before anything is written.
         const std::string out = fat.path() + "/out";

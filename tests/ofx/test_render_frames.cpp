@@ -6,6 +6,7 @@
 #include "VelmoraOfxSupport.h"
 #include "EngineReference.h"
 #include "FrameImages.h"
+#include "RenderRoads.h"
 
 #include "FrameFiles.h"
 #include "Presets.h"
@@ -21,35 +22,6 @@
 using namespace VelmoraOfxTest;
 
 namespace {
-
-struct Road {
-    std::string program, name;
-    std::string suffix; // of a painting's name: "<frame><suffix>.png"
-};
-
-// The roads that are built.
-std::vector<Road> roads()
-{
-    std::vector<Road> all = {{VELMORA_OFX_RENDER, "velmora_ofx_render", ""}};
-#ifdef VELMORA_PAINT
-    all.push_back({VELMORA_PAINT, "velmora_paint", "-default"});
-#endif
-    return all;
-}
-
-// A frame of noise (large ones take a while to decode and to paint).
-QImage noise(int w, int h, unsigned seed)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            line[x] = qRgb(seed >> 24, (seed >> 16) & 255, (seed >> 8) & 255);
-        }
-    }
-    return img;
-}
 
 std::uint32_t crc32Of(const std::string &bytes)
 {
