@@ -241,13 +241,9 @@ TEST_F(SettingsFileSaves, AFullDiskKeepsTheEarlierFile)
         SCOPED_TRACE(pages);
         QString const config = user;
         QString const target = file();
-        auto const outcome = TestSupport::runIsolated(
+        auto const outcome = TestSupport::runOnSmallTmpfs(
+            QFile::encodeName(config).toStdString(), 16,
             [&]() -> int {
-                std::string const why = TestSupport::mountSmallTmpfs(QFile::encodeName(config).toStdString(), 16);
-                if (!why.empty()) {
-                    std::fprintf(stderr, "%s\n", why.c_str());
-                    return TestSupport::kNoPrivateMount;
-                }
                 QDir().mkpath(config + QStringLiteral("/SELVO"));
                 QByteArray const before = kUserText + QByteArray(3000, '#') + "\n";
                 if (!writeBytes(target, before))
@@ -275,7 +271,7 @@ TEST_F(SettingsFileSaves, AFullDiskKeepsTheEarlierFile)
                 return ::testing::Test::HasFailure() ? 1 : 0;
             },
             std::chrono::seconds(60));
-        if (outcome.finished && outcome.exited && outcome.code == TestSupport::kNoPrivateMount)
+        if (TestSupport::mountRefused(outcome))
             GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root and mount namespaces)";
         EXPECT_TRUE(outcome.ok()) << outcome.describe();
     }

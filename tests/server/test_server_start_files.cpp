@@ -196,13 +196,9 @@ TEST_F(StartFiles, TheSettingsFileKeepsItsBytesOnAFullDisk)
         SCOPED_TRACE(c.what);
         unlink(m_appLog.c_str());
         std::string const configFolder = config;
-        auto const outcome = TestSupport::runIsolated(
+        auto const outcome = TestSupport::runOnSmallTmpfs(
+            configFolder, 16,
             [&]() -> int {
-                std::string const why = TestSupport::mountSmallTmpfs(configFolder, 16);
-                if (!why.empty()) {
-                    std::fprintf(stderr, "%s\n", why.c_str());
-                    return TestSupport::kNoPrivateMount;
-                }
                 if (mkdir((configFolder + "/SELVO").c_str(), 0700) != 0 || !writeAll(settingsFile(), c.text))
                     return 10;
                 if (!TestSupport::leaveFreePages(configFolder + "/filler", configFolder, c.freePages))
@@ -218,7 +214,7 @@ TEST_F(StartFiles, TheSettingsFileKeepsItsBytesOnAFullDisk)
                 return ::testing::Test::HasFailure() ? 1 : 0;
             },
             std::chrono::seconds(120));
-        if (outcome.finished && outcome.exited && outcome.code == TestSupport::kNoPrivateMount)
+        if (TestSupport::mountRefused(outcome))
             GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root and mount namespaces)";
         EXPECT_TRUE(outcome.ok()) << outcome.describe();
     }

@@ -5,6 +5,8 @@
 // the reason when it is missing.
 #pragma once
 
+#include "RunIsolated.h"
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -12,7 +14,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,32 @@ inline std::string mountSmallTmpfs(const std::string& folder, int pages)
     if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
         return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
     return std::string();
+}
+
+// Runs `part` in a forked process (see RunIsolated.h) with a tmpfs of
+// `pages` pages mounted at `folder` for that process alone. When the tmpfs
+// cannot be mounted, the process says why on standard error and ends with
+// kNoPrivateMount without running `part`: see mountRefused().
+inline IsolatedOutcome runOnSmallTmpfs(const std::string& folder, int pages, const std::function<int()>& part,
+                                       std::chrono::milliseconds limit)
+{
+    return runIsolated(
+        [&]() -> int {
+            const std::string why = mountSmallTmpfs(folder, pages);
+            if (!why.empty()) {
+                std::fprintf(stderr, "%s\n", why.c_str());
+                return kNoPrivateMount;
+            }
+            return part();
+        },
+        limit);
+}
+
+// Whether a run of runOnSmallTmpfs() found no tmpfs to mount (the test then
+// skips).
+inline bool mountRefused(const IsolatedOutcome& outcome)
+{
+    return outcome.finished && outcome.exited && outcome.code == kNoPrivateMount;
 }
 
 // Free blocks of the file system that holds `folder`, -1 when unknown.
