@@ -7,6 +7,7 @@
 // FIFO, a second user, a FAT image.
 #include "VelmoraOfxSupport.h"
 #include "RenderRoads.h"
+#include "../support/OtherUser.h"
 
 #include "FrameFiles.h"
 #include "ShownNames.h"
@@ -485,14 +486,10 @@ TEST_F(FrameFiles, AFrameThatFindsNoMemoryIsNotCalledDamaged)
 // Runs `work` in a child process as the user nobody; whether it succeeded.
 bool asNobody(const std::function<bool()> &work)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        umask(0);
-        const bool ok = setgid(65534) == 0 && setuid(65534) == 0 && work();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return TestSupport::runAsNobody([&] {
+               umask(0);
+               return work() ? 0 : 1;
+           }) == 0;
 }
 
 TEST_F(FrameFiles, LinksPlantedByAnotherUserLeaveTheirTargetsUntouched)
