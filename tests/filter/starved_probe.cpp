@@ -17,6 +17,8 @@
 #include "Presets.h"
 #include "VelmoraParams.h"
 
+#include "../support/ReplacedNew.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -28,35 +30,16 @@
 #include <vector>
 
 // Every allocation fails while g_failOffMain is set, on every thread but
-// the main one. Each form of new and delete is replaced, so that none is
-// left to a runtime that would pair them otherwise.
+// the main one (every form of new goes here: see ReplacedNew.h).
 static std::atomic<bool> g_failOffMain{false};
 static thread_local bool t_main = false;
 
-static void* allocateOrNull(std::size_t size) noexcept
+void* TestSupport::allocateOrNull(std::size_t size) noexcept
 {
     if (g_failOffMain.load() && !t_main)
         return nullptr;
     return std::malloc(size ? size : 1);
 }
-
-static void* allocateOrThrow(std::size_t size)
-{
-    if (void* p = allocateOrNull(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size) { return allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace Selvo;
 

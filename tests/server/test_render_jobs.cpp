@@ -10,6 +10,8 @@
 #include "VRPC/Broker.h"
 #include "VRPC/Platform.h"
 
+#include "../support/ReplacedNew.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -29,10 +31,8 @@ using namespace Selvo::VRPC;
 using namespace ServerTest;
 
 // Allocations of at least this many bytes fail while it is nonzero, so that
-// the answers to a failed allocation can be seen. Every plain, array and
-// nothrow form is replaced: a form left to the runtime (or to a sanitizer's
-// allocator) would hand out memory that a replaced delete then frees with
-// the wrong function, and would never fail.
+// the answers to a failed allocation can be seen (every form of new goes
+// here: see ReplacedNew.h).
 static std::atomic<std::size_t> g_failFrom{0};
 // With it set, every allocation fails on threads other than the one marked
 // as the caller: the engine's workers find no memory while the thread that
@@ -40,7 +40,7 @@ static std::atomic<std::size_t> g_failFrom{0};
 static std::atomic<bool> g_failOffCaller{false};
 static thread_local bool t_caller = false;
 
-static void* allocateOrNull(std::size_t size) noexcept
+void* TestSupport::allocateOrNull(std::size_t size) noexcept
 {
     std::size_t const limit = g_failFrom.load();
     if (limit != 0 && size >= limit)
@@ -49,24 +49,6 @@ static void* allocateOrNull(std::size_t size) noexcept
         return nullptr;
     return std::malloc(size ? size : 1);
 }
-
-static void* allocateOrThrow(std::size_t size)
-{
-    if (void* p = allocateOrNull(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new(std::size_t size) { return allocateOrThrow(size); }
-void* operator new[](std::size_t size) { return allocateOrThrow(size); }
-void* operator new(std::size_t size, std::nothrow_t const&) noexcept { return allocateOrNull(size); }
-void* operator new[](std::size_t size, std::nothrow_t const&) noexcept { return allocateOrNull(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
-void operator delete[](void* p, std::nothrow_t const&) noexcept { std::free(p); }
 
 namespace {
 
