@@ -19,6 +19,22 @@ namespace {
 // of a second, before it goes on by itself.
 constexpr int kGateTenths = 600;
 
+// The script's roads: over the link, and in-process (--engine) when that
+// program is built; a painting's name ends in the road's suffix.
+struct ScriptRoad {
+    std::vector<std::string> options;
+    std::string suffix;
+};
+
+std::vector<ScriptRoad> scriptRoads()
+{
+    std::vector<ScriptRoad> roads = {{{}, ".png"}};
+#ifdef VELMORA_PAINT
+    roads.push_back({{"--engine"}, "-default.png"});
+#endif
+    return roads;
+}
+
 class PaintScript : public ::testing::Test {
 protected:
     void TearDown() override
@@ -243,15 +259,8 @@ TEST_F(PaintScript, AFrameIsNamedAfterThePathGiven)
         {"./shots/./../shots//shot_0002.png", box.dir + "/shots/shot_0002.png"},
         {"alias/../up.png", box.dir + "/deep/up.png"},
     };
-    struct Road {
-        std::vector<std::string> options;
-        std::string suffix;
-    };
-    std::vector<Road> roads = {{{}, ".png"}};
-#ifdef VELMORA_PAINT
-    roads.push_back({{"--engine"}, "-default.png"});
-#endif
-    for (const Road &road : roads) {
+    const std::vector<ScriptRoad> roads = scriptRoads();
+    for (const ScriptRoad &road : roads) {
         SCOPED_TRACE(road.suffix);
         const std::string out = box.dir + "/painted";
         removeTree(out);
@@ -307,15 +316,8 @@ TEST_F(PaintScript, NamesLikeOptionsAreNamesNotOptions)
         // Every byte of the name, a newline at its end too.
         {{"-o", "out\n", "f.png"}, "out\n", "f"},
     };
-    struct Road {
-        std::vector<std::string> options;
-        std::string suffix;
-    };
-    std::vector<Road> roads = {{{}, ".png"}};
-#ifdef VELMORA_PAINT
-    roads.push_back({{"--engine"}, "-default.png"});
-#endif
-    for (const Road &road : roads)
+    const std::vector<ScriptRoad> roads = scriptRoads();
+    for (const ScriptRoad &road : roads)
         for (const Case &c : cases) {
             SCOPED_TRACE(c.args[1] + " " + c.args.back() + " " + road.suffix);
             removeTree(box.dir + "/" + c.out);
