@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <map>
+#include <string>
 
 namespace TestSupport {
 
@@ -146,6 +147,15 @@ inline DiskOutcome runWithFailingWrites(const QString& work, const QString& seed
         outcome.files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<not a file>");
     }
     return outcome;
+}
+
+// The names on the disk after a run, in order, between spaces.
+inline std::string namesOnDisk(const DiskOutcome& run)
+{
+    QStringList list;
+    for (const auto& file : run.files)
+        list << file.first;
+    return list.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace TestSupport

@@ -177,15 +177,6 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The names on the disk after a run, in order.
-std::string names(const TestSupport::DiskOutcome& run)
-{
-    QStringList list;
-    for (const auto& file : run.files)
-        list << file.first;
-    return list.join(QLatin1Char(' ')).toStdString();
-}
-
 // One way of making a picture: the arguments with {out} for the picture and
 // the inputs of an earlier and of the new picture.
 struct Mode {
@@ -263,7 +254,7 @@ TEST(AssetGenWrite, FailedWriteFailsTheStepAndKeepsTheEarlierPicture)
             EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
             EXPECT_TRUE(run.errors.contains(QLatin1String(reason)) && run.errors.contains(mode.output))
                 << run.errors.toStdString();
-            EXPECT_EQ(names(run), mode.output.toStdString());
+            EXPECT_EQ(TestSupport::namesOnDisk(run), mode.output.toStdString());
             const auto kept = run.files.find(mode.output);
             EXPECT_TRUE(kept != run.files.end() && kept->second == earlier) << "the earlier picture was spoilt";
         }
@@ -277,7 +268,7 @@ TEST(AssetGenWrite, FailedWriteFailsTheStepAndKeepsTheEarlierPicture)
         if (!roomy.ran)
             GTEST_SKIP() << roomy.why.toStdString();
         EXPECT_EQ(roomy.exitCode, 0) << roomy.errors.toStdString();
-        EXPECT_EQ(names(roomy), mode.output.toStdString());
+        EXPECT_EQ(TestSupport::namesOnDisk(roomy), mode.output.toStdString());
         const auto replaced = roomy.files.find(mode.output);
         ASSERT_TRUE(replaced != roomy.files.end());
         const QImage written = QImage::fromData(replaced->second).convertToFormat(QImage::Format_ARGB32);

@@ -18,14 +18,6 @@
 
 namespace {
 
-std::string names(const TestSupport::DiskOutcome& run)
-{
-    QStringList list;
-    for (const auto& file : run.files)
-        list << file.first;
-    return list.join(QLatin1Char(' ')).toStdString();
-}
-
 // An X server of the test's own, on a free display it picks itself, with a
 // screen large enough for scale 1.5. (Started once, not through a wrapper
 // per run, so that the programs' own exit codes come back.)
@@ -126,7 +118,7 @@ TEST(PictureWrites, AFailedWriteFailsTheRunAndKeepsTheEarlierPicture)
             EXPECT_TRUE(run.errors.contains(QStringLiteral("/") + program.firstPicture + QStringLiteral(": ") +
                                             QLatin1String(reason)))
                 << run.errors.toStdString();
-            EXPECT_EQ(names(run), program.firstPicture.toStdString());
+            EXPECT_EQ(TestSupport::namesOnDisk(run), program.firstPicture.toStdString());
             const auto kept = run.files.find(program.firstPicture);
             EXPECT_TRUE(kept != run.files.end() && kept->second == earlier) << "the earlier picture was spoilt";
         }
