@@ -33,6 +33,7 @@
 #include <system_error>
 #include <vector>
 
+#include "AddressLimit.h"
 #include "FrameFiles.h"
 #include "FrameSource.h"
 #include "ImageRows.h"
@@ -140,6 +141,7 @@ std::string sizeProblem(const QSize& size)
 
 int main(int argc, char** argv)
 {
+    Detail::fitAllocatorToAddressLimit();
     QCoreApplication app(argc, argv);
     // Paths stay the bytes the user gave (argv itself, not Qt's decoded
     // arguments): a name in another encoding than the locale's reaches the

@@ -1,5 +1,7 @@
 #include "VSlave.h"
 
+#include "AddressLimit.h"
+
 #include <csignal>
 
 int main(int argc, char** argv)
@@ -8,5 +10,6 @@ int main(int argc, char** argv)
     // it happens, instead of ending the filter application in the middle of
     // a frame.
     std::signal(SIGXFSZ, SIG_IGN);
+    Selvo::Detail::fitAllocatorToAddressLimit();
     return Selvo::VRPC::server_main(argc, argv);
 }

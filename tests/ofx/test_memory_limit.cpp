@@ -96,9 +96,10 @@ protected:
     Sandbox box;
 };
 
-// A small frame, a 4K frame (whose painting needs far more than 600 MB) and
-// another small frame, at 600 MB: the small ones are painted, the 4K one
-// fails with the reason, and the run ends 1.
+// A small frame, a 1080p frame, a 4K frame (whose painting needs far more
+// than 600 MB) and another small frame, at 600 MB: the 1080p frame fits once
+// the allocator's arenas are fitted to the limit, so all but the 4K one are
+// painted; that one fails with the reason, and the run ends 1.
 TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -106,6 +107,7 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
                     "under a memory limit";
 #endif
     const std::string a = writeFrame("a.png", 160, 120);
+    const std::string hd = writeFrame("hd.png", 1920, 1080);
     const std::string big = writeFrame("uhd.png", 3840, 2160);
     const std::string b = writeFrame("b.png", 120, 90);
     const struct {
@@ -123,12 +125,13 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
         SCOPED_TRACE(road.road);
         const std::string out = box.dir + "/painted-" + road.road;
         std::vector<std::string> args = road.options;
-        args.insert(args.end(), {"--out", out, a, big, b});
+        args.insert(args.end(), {"--out", out, a, hd, big, b});
 
         const RunResult r = runLimited(road.program, args, 600 * kMegabyte);
 
         EXPECT_EQ(r.exit, 1) << r.out << r.err;
         EXPECT_TRUE(exists(out + "/a" + road.suffix)) << r.out << r.err;
+        EXPECT_TRUE(exists(out + "/hd" + road.suffix)) << r.out << r.err;
         EXPECT_TRUE(exists(out + "/b" + road.suffix)) << r.out << r.err;
         EXPECT_FALSE(exists(out + "/uhd" + road.suffix));
         // One line for the frame that failed, with its reason.
@@ -139,9 +142,9 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
         ASSERT_NE(failed, err.end()) << r.err;
         EXPECT_NE(failed->find("not enough memory for a 3840x2160 frame"), std::string::npos) << *failed;
         if (std::string(road.road) == "default") {
-            EXPECT_NE(r.out.find("frame 2 of 3: " + big + " FAILED"), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("frame 3 of 3: " + b + " -> "), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("2 frames painted, 1 failed"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("frame 3 of 4: " + big + " FAILED"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("frame 4 of 4: " + b + " -> "), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("3 frames painted, 1 failed"), std::string::npos) << r.out;
         }
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
         // The filter application may still be on its way out when the
