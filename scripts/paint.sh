@@ -36,14 +36,17 @@
 # anything is painted, with the reason on one line ("checking N frames"
 # shows when the check takes a while); so does an output folder of another
 # user that others may write into (exit 2). A frame that fails to paint
-# gets its reason (and the log's last lines), the other frames go on. Every
-# picture is written complete or not at all: a full disk fails the frame
-# with the system's reason and the earlier picture stays whole. Ctrl-C (or SIGTERM, SIGHUP) stops the run at
-# once: the frame under way is dropped, the plug-in and its filter
-# application end and the link's files go; what stays is the output folder
-# with the pictures painted so far and (without --engine) render.log. A
-# plug-in that has not returned from its render 10 s after the stop is left
-# behind: the processes it started are killed and the link's files removed.
+# gets its reason (and the log's last lines), the other frames go on; so
+# does a frame that does not fit in memory ("not enough memory for a
+# 3840x2160 frame"). Every picture is written complete or not at all:
+# a full disk or a write past ulimit -f fails the frame with the system's
+# reason and the earlier picture stays whole. Ctrl-C (or SIGTERM, SIGHUP)
+# stops the run at once: the frame under way is dropped, the plug-in and
+# its filter application end and the link's files go; what stays is the
+# output folder with the pictures painted so far and (without --engine)
+# render.log. A plug-in that has not returned from its render 10 s after
+# the stop is left behind: the processes it started are killed and the
+# link's files removed.
 # A closed output pipe (| head -1) does not end a run: every frame is still
 # painted, without its lines. Exit
 # status: 0 all painted, 1 a frame failed or the plug-in did not start, 2
@@ -57,9 +60,9 @@
 # <build folder>/paint-build.log) and exits 1. The painting programs (and
 # the filter application the plug-in starts) run in the build folder, so a
 # core file of a crash (where the system writes core files into the working
-# folder) lands there, never in the checkout or among the pictures. TMPDIR moves only the render program's own
-# temporary files; the link's mailbox files go to SELVO_RPC_DIR, else TMP,
-# else TEMP, else /tmp.
+# folder) lands there, never in the checkout or among the pictures.
+# TMPDIR moves only the render program's own temporary files; the link's
+# mailbox files go to SELVO_RPC_DIR, else TMP, else TEMP, else /tmp.
 #
 # "--" ends the options: every argument after it is a frame, also one whose
 # name begins with "-". A name holding a character that is not printable (a

@@ -705,7 +705,7 @@ TEST_F(FrameFiles, TheScriptsHelpSaysWhatTheseFilesGet)
                                    box.dir + "/stderr");
     EXPECT_EQ(r.exit, 0);
     for (const char *said : {"not a regular file (FIFO, socket, device)", "ignores letter case",
-                             "output folder of another", "a full disk fails the frame"})
+                             "output folder of another", "a full disk or a write past ulimit -f fails the frame"})
         EXPECT_NE(r.out.find(said), std::string::npos) << said << " is not said:\n" << r.out;
 }
 
