@@ -408,57 +408,47 @@ TEST_F(VelmoraOfxProtocol, ShortWrongOrFailedRepliesFailTheRenderAndWriteNothing
     }
 }
 
-// A frame the filter application cannot paint for want of memory is
-// answered with the status header alone: the render fails as out of memory
-// and the user is told why.
-TEST_F(VelmoraOfxProtocol, AnOutOfMemoryAnswerFailsTheRenderWithItsReason)
+// A frame the filter application could not paint or could not send back is
+// answered with the status header alone: the render fails with the status's
+// meaning, the user is told why, and the output is left as it was.
+TEST_F(VelmoraOfxProtocol, AStatusAloneFailsTheRenderWithItsReason)
 {
-    setenv("VELMORA_FAKE_MODE", "nomemory", 1);
-    start(bundle);
-    Instance &inst = instance();
-    const OfxRectI b{0, 0, 12, 9};
-    inst.clip("Source").setImage(ramp(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
-    ImageDesc desc;
-    desc.bounds = b;
-    auto out = makeImage(desc);
-    out->fillConstant(7);
-    inst.clip("Output").setImage(out);
-    EXPECT_EQ(inst.render(0, b), kOfxStatErrMemory);
-    bool told = false;
-    for (const MessageRecord &m : host->messages())
-        told = told || m.text == "Velmora Video did not paint this frame: not enough memory for a 12x9 frame in the "
-                                 "filter application";
-    EXPECT_TRUE(told);
-    for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 12; ++x)
-            ASSERT_EQ(out->get(x, y, 0), 7.0f);
-    EXPECT_EQ(host->outstandingImages(), 0);
-    closePlugin();
-    EXPECT_TRUE(childProcesses().empty());
-}
-
-// A painted frame that found no room in the mailbox folder: the render fails
-// and the host is told why, with the folder.
-TEST_F(VelmoraOfxProtocol, APaintedFrameWithoutRoomInTheMailboxFolderFailsWithItsReason)
-{
-    setenv("VELMORA_FAKE_MODE", "noroom", 1);
-    start(bundle);
-    Instance &inst = instance();
-    const OfxRectI b{0, 0, 12, 9};
-    inst.clip("Source").setImage(ramp(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
-    ImageDesc desc;
-    desc.bounds = b;
-    auto out = makeImage(desc);
-    inst.clip("Output").setImage(out);
-    EXPECT_EQ(inst.render(0, b), kOfxStatFailed);
-    std::string said;
-    for (const MessageRecord &m : host->messages())
-        said += m.text + "\n";
-    EXPECT_NE(said.find("Velmora Video did not paint this frame: the filter application found no room for the "
-                        "painted frame in the mailbox folder " +
-                        box.rpcDir + "; SELVO_RPC_DIR chooses another folder"),
-              std::string::npos)
-        << said;
+    const struct {
+        const char *mode;
+        OfxStatus status;
+        std::string told;
+    } cases[] = {
+        {"nomemory", kOfxStatErrMemory,
+         "Velmora Video did not paint this frame: not enough memory for a 12x9 frame in the filter application"},
+        {"noroom", kOfxStatFailed,
+         "Velmora Video did not paint this frame: the filter application found no room for the painted frame in "
+         "the mailbox folder " +
+             box.rpcDir + "; SELVO_RPC_DIR chooses another folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        setenv("VELMORA_FAKE_MODE", c.mode, 1);
+        start(bundle);
+        Instance &inst = instance();
+        const OfxRectI b{0, 0, 12, 9};
+        inst.clip("Source").setImage(ramp(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
+        ImageDesc desc;
+        desc.bounds = b;
+        auto out = makeImage(desc);
+        out->fillConstant(7);
+        inst.clip("Output").setImage(out);
+        EXPECT_EQ(inst.render(0, b), c.status);
+        std::string said;
+        for (const MessageRecord &m : host->messages())
+            said += m.text + "\n";
+        EXPECT_NE(said.find(c.told + "\n"), std::string::npos) << said;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(out->get(x, y, 0), 7.0f);
+        EXPECT_EQ(host->outstandingImages(), 0);
+        closePlugin();
+        EXPECT_TRUE(childProcesses().empty());
+    }
 }
 
 // ---- Change round trip --------------------------------------------------------------------------
