@@ -69,8 +69,13 @@ TEST(PictureWrites, AFailedWriteFailsTheRunAndKeepsTheEarlierPicture)
     XServer server;
     if (server.display().isEmpty())
         GTEST_SKIP() << "Xvfb cannot be started (package xvfb)";
+    // No session bus to be found: without one, D-Bus forks a helper to
+    // launch one, and a fork of a program built with AddressSanitizer can
+    // stall for good on the sanitizer's own locks (a hang that has nothing
+    // to do with the pictures).
     const QStringList screen = {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("XDG_RUNTIME_DIR=") + runtime,
-                                QStringLiteral("DISPLAY=") + server.display()};
+                                QStringLiteral("DISPLAY=") + server.display(),
+                                QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=") + dir.filePath(QStringLiteral("no-session-bus"))};
     const PictureProgram programs[] = {
         {"style gallery", QStringLiteral(VELMORA_STYLE_GALLERY), {QStringLiteral("{disk}")},
          QStringLiteral("SelvoStyle-100.png")},
