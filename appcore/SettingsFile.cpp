@@ -3,9 +3,9 @@
 #include "AppVars.h"
 #include "WholeFile.h"
 
+#include "VRPC/Platform.h"
 #include "VRPC/UserFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -574,7 +574,9 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
         target = resolved;
     }
     QString const folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    // Missing folders are made owner-only: the check below refuses a folder
+    // other users could write, which a group-writable umask would give.
+    if (!VRPC::CreatePath(QFile::encodeName(folder).toStdString())) {
         why = QStringLiteral("its folder \"%1\" cannot be made").arg(folder);
         return false;
     }

@@ -387,3 +387,34 @@ TEST_F(SettingsFileSaves, ALinkedSettingsFileStaysALinkAndItsTargetIsWritten)
     expected.replace("LangNo=de", "LangNo=it");
     EXPECT_EQ(readBytes(kept), expected);
 }
+
+TEST_F(SettingsFileSaves, MissingFoldersAreMadeOwnerOnlyWhateverTheUmask)
+{
+    // A group-writable umask (common where each user has a group of their
+    // own) must not leave a settings folder that later saves refuse.
+    QString const fresh = m_dir.filePath(QStringLiteral("fresh/config"));
+    Locations::setSettingsFolders(fresh, system);
+    mode_t const before = ::umask(002);
+    struct RestoreUmask {
+        mode_t mask;
+        ~RestoreUmask() { ::umask(mask); }
+    } const restore{before};
+
+    for (char const* code : {"nl", "sv"}) {
+        SCOPED_TRACE(code);
+        SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+        Reports reports;
+        settings.setReporter(reports.reporter());
+        settings.setValue(QStringLiteral("LangNo"), QString::fromLatin1(code));
+        EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(settings.status(), QSettings::NoError);
+        QSettings const other(fresh + QStringLiteral("/SELVO/Velmora Video.conf"), QSettings::IniFormat);
+        EXPECT_EQ(other.value(QStringLiteral("LangNo")).toString(), QString::fromLatin1(code));
+    }
+    for (QString const& folder : {m_dir.filePath(QStringLiteral("fresh")), fresh, fresh + QStringLiteral("/SELVO")}) {
+        SCOPED_TRACE(folder.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+}
