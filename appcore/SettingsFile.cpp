@@ -467,7 +467,12 @@ bool readRegularFile(QByteArray const& path, QByteArray& content, bool& exists, 
         return false;
     }
     exists = true;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        *error = QStringLiteral("cannot examine it: ") + systemReason(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
         *error = QStringLiteral("it is ") + kindOf(st.st_mode);
         ::close(fd);
         return false;
@@ -476,7 +481,7 @@ bool readRegularFile(QByteArray const& path, QByteArray& content, bool& exists, 
     for (;;) {
         ssize_t const n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+            if (errno == EINTR)
                 continue;
             *error = QStringLiteral("cannot read it: ") + systemReason(errno);
             ::close(fd);
