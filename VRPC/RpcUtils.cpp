@@ -43,7 +43,20 @@ struct LogPaths
     std::mutex mutex;
     std::string thunkLogFile;
     std::string slaveLogFile;
+    // The thunk log's folder as privateFolder() resolved and accepted it;
+    // empty until a check has passed. Checked once, not on every line: no
+    // other user can change a folder that passed.
+    std::string thunkLogFolder;
 };
+
+// The thunk log's folder, resolved once it is known to be private (empty
+// when it is not, or not yet reachable). Call with the mutex held.
+void checkThunkLogFolder(LogPaths& paths, std::string* why = nullptr)
+{
+    paths.thunkLogFolder.clear();
+    if (!paths.thunkLogFile.empty())
+        paths.thunkLogFolder = privateFolder(folderOfPath(paths.thunkLogFile), why);
+}
 
 LogPaths& logPaths()
 {
@@ -83,7 +96,18 @@ void writeAll(int fd, const char* data, std::size_t size)
 // processes interleave whole.
 void appendToLinkLog(const std::string& text)
 {
-    const std::string path = GetThunkLogPath();
+    std::string path;
+    std::string folder;
+    {
+        LogPaths& paths = logPaths();
+        std::lock_guard<std::mutex> lock(paths.mutex);
+        // A folder that could not be reached at set-up may have been made
+        // since; one that was refused stays refused until it is private.
+        if (paths.thunkLogFolder.empty())
+            checkThunkLogFolder(paths);
+        path = paths.thunkLogFile;
+        folder = paths.thunkLogFolder;
+    }
     write_string_to_system_log(text.c_str());
     if (path.empty()) {
         static const char warning[] = "!!! Log file for thunk is not set !!!\n";
@@ -92,7 +116,9 @@ void appendToLinkLog(const std::string& text)
     }
     // Only into the user's own file in the user's own folder: the folder may
     // be a fallback in a shared temporary folder that someone else made.
-    const int fd = openOwnLogFile(path);
+    if (folder.empty())
+        return; // the line is dropped
+    const int fd = openOwnLogFileIn(folder, leafOfPath(path));
     if (fd < 0)
         return; // the line is dropped
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -199,11 +225,11 @@ bool validUtf8(const std::string& text)
 // ---------------------------------------------------------------------------
 // Log files.
 
-int PickLogNumber(const std::string& folder)
+namespace {
+
+// PickLogNumber() in a folder already known to be the user's own.
+int pickLogNumberInPrivate(const std::string& folder)
 {
-    // Another user's folder is neither counted nor pruned.
-    if (!privateFolderProblem(folder).empty())
-        return -1;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return -1;
@@ -248,6 +274,16 @@ int PickLogNumber(const std::string& folder)
     return logs.empty() ? 1 : int(logs.rbegin()->first + 1);
 }
 
+} // namespace
+
+int PickLogNumber(const std::string& folder)
+{
+    // Another user's folder is neither counted nor pruned.
+    if (!privateFolderProblem(folder).empty())
+        return -1;
+    return pickLogNumberInPrivate(folder);
+}
+
 void SetupLogFilesIn(const std::string& folder)
 {
     CreatePath(folder);
@@ -259,12 +295,17 @@ void SetupLogFilesIn(const std::string& folder)
         std::lock_guard<std::mutex> lock(paths.mutex);
         if (!paths.thunkLogFile.empty() && !paths.slaveLogFile.empty())
             return;
-        // A folder that is not the user's own gets no log lines (every
-        // write checks again); the user hears why once.
-        refused = privateFolderProblem(folder);
-        const std::string n = std::to_string(PickLogNumber(folder));
-        paths.thunkLogFile = capPath(folder + "/SelvoRPC_" + n + ".log");
+        // A folder that is not the user's own gets no log lines, and is
+        // neither counted nor pruned; the user hears why once.
+        const std::string real = privateFolder(folder, &refused);
+        const std::string n = std::to_string(real.empty() ? -1 : pickLogNumberInPrivate(folder));
+        const std::string thunkLog = folder + "/SelvoRPC_" + n + ".log";
+        paths.thunkLogFile = capPath(thunkLog);
         paths.slaveLogFile = capPath(folder + "/Selvo_" + n + ".log");
+        if (paths.thunkLogFile == thunkLog)
+            paths.thunkLogFolder = real;
+        else
+            checkThunkLogFolder(paths); // cut short: its folder is another
         thunk = paths.thunkLogFile;
         slave = paths.slaveLogFile;
     }
@@ -286,6 +327,7 @@ void SetupLogFiles(const std::string& thunkLog, const std::string& slaveLog)
     std::lock_guard<std::mutex> lock(paths.mutex);
     paths.thunkLogFile = capPath(thunkLog);
     paths.slaveLogFile = capPath(slaveLog);
+    checkThunkLogFolder(paths);
 }
 
 void ResetLogFiles()

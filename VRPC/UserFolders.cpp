@@ -99,23 +99,48 @@ std::string privateFolderProblem(const std::string& folder)
     return privateFolder(folder, &why).empty() ? why : std::string();
 }
 
+std::string folderOfPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string leafOfPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 int openOwnLogFile(const std::string& path, std::string* why)
+{
+    const std::string leaf = leafOfPath(path);
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        if (why)
+            *why = "no file name in " + path;
+        return -1;
+    }
+    std::string problem;
+    const std::string real = privateFolder(folderOfPath(path), &problem);
+    if (real.empty()) {
+        if (why)
+            *why = problem;
+        return -1;
+    }
+    return openOwnLogFileIn(real, leaf, why);
+}
+
+int openOwnLogFileIn(const std::string& realFolder, const std::string& leaf, std::string* why)
 {
     auto refuse = [why](const std::string& reason) {
         if (why)
             *why = reason;
         return -1;
     };
-    const std::size_t slash = path.rfind('/');
-    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (leaf.empty() || leaf == "." || leaf == "..")
-        return refuse("no file name in " + path);
-    std::string problem;
-    const std::string real = privateFolder(folder, &problem);
-    if (real.empty())
-        return refuse(problem);
-    const std::string file = (real == "/" ? real : real + "/") + leaf;
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos)
+        return refuse("no file name in " + leaf);
+    const std::string file = (realFolder == "/" ? realFolder : realFolder + "/") + leaf;
 
     // O_NOFOLLOW: a link at the log's name is refused, never followed;
     // O_NONBLOCK: a FIFO there cannot hold the writer up.

@@ -38,5 +38,18 @@ std::string privateFolder(const std::string& folder, std::string* why = nullptr)
 // The descriptor is close-on-exec and blocking.
 int openOwnLogFile(const std::string& path, std::string* why = nullptr);
 
+// openOwnLogFile() for the file `leaf` in `realFolder`, a folder that
+// privateFolder() has already resolved and accepted: only the checks on the
+// file itself, cheap enough for every line. No other user can change that
+// folder or any above it, so the earlier check still holds.
+int openOwnLogFileIn(const std::string& realFolder, const std::string& leaf, std::string* why = nullptr);
+
+// The folder that holds `path`: "." for a bare name, "/" for a name at the
+// root, else all before the last '/'.
+std::string folderOfPath(const std::string& path);
+
+// The name after the last '/' of `path` (all of it when there is none).
+std::string leafOfPath(const std::string& path);
+
 } // namespace VRPC
 } // namespace Selvo

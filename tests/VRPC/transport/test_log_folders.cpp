@@ -167,24 +167,35 @@ TEST(LinkLogFolders, OnlyTheUsersOwnRegularFileTakesLines)
         {"fifo.log", "not a regular file", ""},
         {"folder.log", "cannot open", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string why;
-        const int fd = openOwnLogFile(own.file(c.name), &why);
-        if (!c.problem) {
-            ASSERT_GE(fd, 0) << why;
-            ASSERT_EQ(::write(fd, "line\n", 5), 5);
-            struct stat st;
-            ASSERT_EQ(::fstat(fd, &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0600u);
-            ::close(fd);
-            EXPECT_EQ(readFile(own.file(c.name)), c.before + "line\n");
-            continue;
+    // The whole check, and the file checks alone in a folder checked once
+    // (as every log line after the first does): each refuses the same.
+    const std::string real = privateFolder(own.path());
+    ASSERT_NE(real, "");
+    for (const bool folderCheckedBefore : {false, true}) {
+        SCOPED_TRACE(folderCheckedBefore ? "folder checked before" : "whole check");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::string why;
+            const int fd =
+                folderCheckedBefore ? openOwnLogFileIn(real, c.name, &why) : openOwnLogFile(own.file(c.name), &why);
+            if (!c.problem) {
+                ASSERT_GE(fd, 0) << why;
+                ASSERT_EQ(::write(fd, "line\n", 5), 5);
+                struct stat st;
+                ASSERT_EQ(::fstat(fd, &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+                ::close(fd);
+                EXPECT_EQ(readFile(own.file(c.name)), c.before + "line\n");
+                ::unlink(own.file(c.name).c_str());
+                if (!c.before.empty())
+                    writeFile(own.file(c.name), c.before);
+                continue;
+            }
+            EXPECT_LT(fd, 0);
+            if (fd >= 0)
+                ::close(fd);
+            EXPECT_NE(why.find(c.problem), std::string::npos) << why;
         }
-        EXPECT_LT(fd, 0);
-        if (fd >= 0)
-            ::close(fd);
-        EXPECT_NE(why.find(c.problem), std::string::npos) << why;
     }
     EXPECT_EQ(readFile(place.victim), "precious\n");
     EXPECT_EQ(readFile(own.file("theirs.log")), "their own\n");
