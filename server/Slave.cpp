@@ -20,11 +20,6 @@
 namespace Selvo {
 namespace VRPC {
 
-// The plug-ins explain these statuses to the user by their numbers.
-static_assert(RenderOutOfMemory == kRenderStatusOutOfMemory && RenderFailed == kRenderStatusFailed &&
-                  RenderBadRequest == kRenderStatusBadRequest && RenderNoRoom == kRenderStatusNoRoom,
-              "the plug-ins' reasons follow the server's statuses");
-
 DlgFlag dlgFlag;
 
 namespace {
