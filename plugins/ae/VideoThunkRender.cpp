@@ -98,27 +98,26 @@ PF_Err AEPlugin::CmdRender()
     }
 
     VRPC::Message reply;
-    std::string folder;
-    {
-        // The link may be replaced by another thread; this request keeps
-        // the one it started on.
-        const std::shared_ptr<VRPC::Broker> b = Detail::linkBroker();
-        // The folder must hold the painted frame as well as the request: a
-        // reply that cannot be written there would leave this frame waiting.
-        std::string noRoom;
-        if (b && !b->reserve_room(VRPC::render_request_size(header), sizeof(VRPC::RenderReplyHeader) + pixelBytes,
-                                  &noRoom))
-            throw renderError(noRoom);
-        VRPC::send_message_sync_parts(b.get(), VRPC::M2S_Render, 0, parts.data(), parts.size(), reply, 0);
-        folder = b ? b->mailbox_folder() : std::string();
-    }
+    // The link may be replaced by another thread; this request keeps the one
+    // it started on, and names that one's folder should the reply find no
+    // room there.
+    std::shared_ptr<VRPC::Broker> b = Detail::linkBroker();
+    // The folder must hold the painted frame as well as the request: a
+    // reply that cannot be written there would leave this frame waiting.
+    std::string noRoom;
+    if (b && !b->reserve_room(VRPC::render_request_size(header), sizeof(VRPC::RenderReplyHeader) + pixelBytes,
+                              &noRoom))
+        throw renderError(noRoom);
+    VRPC::send_message_sync_parts(b.get(), VRPC::M2S_Render, 0, parts.data(), parts.size(), reply, 0);
 
     if (reply.type != VRPC::S2M_Image || reply.length() < sizeof(VRPC::RenderReplyHeader))
         throw renderError("no image from the filter application");
     VRPC::RenderReplyHeader status;
     std::memcpy(&status, reply.data(), sizeof status);
     if (status.status == VRPC::kRenderStatusNoRoom)
-        throw renderError(VRPC::render_failure_reason(status.status, width, height, folder));
+        throw renderError(
+            VRPC::render_failure_reason(status.status, width, height, b ? b->mailbox_folder() : std::string()));
+    b.reset();
     if (status.status != 0) {
         // The status is the host's error code; the host shows the reason
         // with it.
