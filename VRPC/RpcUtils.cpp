@@ -78,20 +78,6 @@ std::string formatLine(const char* format, va_list ap)
     return std::string(buffer);
 }
 
-void writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-}
-
 // One line to the link log: a locked open-append-close, so that lines of both
 // processes interleave whole.
 void appendToLinkLog(const std::string& text)
@@ -123,7 +109,7 @@ void appendToLinkLog(const std::string& text)
         return; // the line is dropped
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
-    writeAll(fd, text.data(), text.size());
+    writeAllTo(fd, text.data(), text.size()); // a line that cannot be written is dropped
     ::flock(fd, LOCK_UN);
     ::close(fd);
 }

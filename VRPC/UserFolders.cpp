@@ -99,6 +99,26 @@ std::string privateFolderProblem(const std::string& folder)
     return privateFolder(folder, &why).empty() ? why : std::string();
 }
 
+bool writeAllTo(int fd, const void* data, std::size_t size)
+{
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        at += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
 std::string folderOfPath(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

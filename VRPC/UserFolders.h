@@ -7,6 +7,7 @@
 // Plain C library only: the link, the plug-ins and the filter application's
 // Qt layers all use these, so every program agrees on one home folder.
 
+#include <cstddef>
 #include <string>
 
 namespace Selvo {
@@ -43,6 +44,12 @@ int openOwnLogFile(const std::string& path, std::string* why = nullptr);
 // file itself, cheap enough for every line. No other user can change that
 // folder or any above it, so the earlier check still holds.
 int openOwnLogFileIn(const std::string& realFolder, const std::string& leaf, std::string* why = nullptr);
+
+// Writes all `size` bytes at `data` to `fd`, going on after a signal or a
+// short write. False with errno set when a write fails, or with EIO when a
+// write takes nothing (so a stuck descriptor cannot hold the caller in a
+// loop).
+bool writeAllTo(int fd, const void* data, std::size_t size);
 
 // The folder that holds `path`: "." for a bare name, "/" for a name at the
 // root, else all before the last '/'.

@@ -111,20 +111,6 @@ private:
 thread_local bool t_inHandler = false;
 thread_local std::vector<std::pair<QtMsgType, QByteArray>>* t_deferred = nullptr;
 
-void writeAll(int fd, char const* data, std::size_t len)
-{
-    while (len > 0) {
-        ssize_t const n = ::write(fd, data, len);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += n;
-        len -= static_cast<std::size_t>(n);
-    }
-}
-
 void defaultSink(QtMsgType type, QByteArray const& line)
 {
     int priority = LOG_WARNING;
@@ -188,8 +174,8 @@ void openLogFile(State& s)
                 if (old && ::ftruncate(fd, 0) == 0)
                     fresh = true;
                 if (!fresh)
-                    writeAll(fd, "\n\n\n", 3);
-                writeAll(fd, s.header.constData(), static_cast<std::size_t>(s.header.size()));
+                    VRPC::writeAllTo(fd, "\n\n\n", 3);
+                VRPC::writeAllTo(fd, s.header.constData(), static_cast<std::size_t>(s.header.size()));
                 s.fd = fd;
                 opened = true;
             } else {
@@ -209,16 +195,16 @@ void openLogFile(State& s)
         line += " (" + reason.toUtf8() + ")";
     toSystemLog(s, QtCriticalMsg, line);
     QByteArray const withNewline = line + '\n';
-    writeAll(STDERR_FILENO, withNewline.constData(), static_cast<std::size_t>(withNewline.size()));
+    VRPC::writeAllTo(STDERR_FILENO, withNewline.constData(), static_cast<std::size_t>(withNewline.size()));
 }
 
 // Caller holds the line lock.
 void emitLine(State& s, QtMsgType type, QByteArray const& utf8)
 {
     toSystemLog(s, type, utf8);
-    writeAll(STDERR_FILENO, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    VRPC::writeAllTo(STDERR_FILENO, utf8.constData(), static_cast<std::size_t>(utf8.size()));
     if (s.file == FileState::Open)
-        writeAll(s.fd, utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        VRPC::writeAllTo(s.fd, utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
 QString currentTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
@@ -648,7 +634,7 @@ void closeLogFile()
     LineLock lock(s);
     if (s.file == FileState::Open) {
         QByteArray const bye = s.logPID.toLatin1() + "*** Logger shutdown ***\n";
-        writeAll(s.fd, bye.constData(), static_cast<std::size_t>(bye.size()));
+        VRPC::writeAllTo(s.fd, bye.constData(), static_cast<std::size_t>(bye.size()));
         ::close(s.fd);
         s.fd = -1;
     }

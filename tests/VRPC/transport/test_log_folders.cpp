@@ -246,3 +246,25 @@ TEST(UserHome, HomeThenThePasswordEntryThenTheTemporaryFolder)
         GTEST_SKIP() << "uid 54321 has a password entry here";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
+
+TEST(WriteAll, EveryByteOrTheReasonWhyNot)
+{
+    TempDir dir;
+    std::string bytes(300000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    const int fd = ::open(dir.file("all").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(writeAllTo(fd, bytes.data(), bytes.size()));
+    ::close(fd);
+    EXPECT_EQ(readFile(dir.file("all")), bytes);
+
+    // A device that is always full: the write's own reason comes back.
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        GTEST_SKIP() << "no /dev/full here";
+    errno = 0;
+    EXPECT_FALSE(writeAllTo(full, bytes.data(), bytes.size()));
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(full);
+}
