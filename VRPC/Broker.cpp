@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "Platform.h"
 #include "RpcUtils.h"
+#include "UserFolders.h"
 #include "VThunkChild.h"
 
 #include <algorithm>
@@ -701,7 +702,7 @@ void BrokerBase::send_message_pool(std::int32_t type, std::int64_t waiter, const
 
 std::string BrokerBase::mailbox_folder() const
 {
-    return VThunk::folderOf(basename_);
+    return folderOfPath(basename_);
 }
 
 bool BrokerBase::reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, std::string* why)

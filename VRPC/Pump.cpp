@@ -2,6 +2,7 @@
 
 #include "LinkTimes.h"
 #include "RpcUtils.h"
+#include "UserFolders.h"
 
 #include <cerrno>
 #include <climits>
@@ -157,9 +158,7 @@ class FolderLock
 public:
     FolderLock(const std::string& path, int how, std::chrono::milliseconds patience)
     {
-        const std::string::size_type slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd_ = ::open(folderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             return;
         const auto end = std::chrono::steady_clock::now() + patience;

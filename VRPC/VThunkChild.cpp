@@ -235,14 +235,6 @@ std::string sharedName()
     return name;
 }
 
-std::string folderOf(const std::string& sharedName)
-{
-    const std::string::size_type slash = sharedName.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return sharedName.substr(0, slash == 0 ? 1 : slash);
-}
-
 void resetSharedName()
 {
     std::lock_guard<std::mutex> lock(nameMutex());

@@ -46,9 +46,6 @@ extern std::atomic<VRPC::ProcessHandle> thunkChild;
 // from the environment leaves no room, an error line is written and "/tmp/"
 // is used instead.
 std::string sharedName();
-// The folder of the mailbox files named by `sharedName` (without a final
-// '/'; "." for a name without a folder).
-std::string folderOf(const std::string& sharedName);
 // Forgets the shared name; the next sharedName() builds a new one.
 void resetSharedName();
 

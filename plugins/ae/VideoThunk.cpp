@@ -5,6 +5,7 @@
 #include "VRPC/LinkTimes.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
+#include "VRPC/UserFolders.h"
 #include "VRPC/VThunkChild.h"
 
 #include <climits>
@@ -384,7 +385,7 @@ bool AEPlugin::initConnection()
         // No mailbox files (a full folder, a file-size limit): say so, with
         // the system's reason.
         throw std::runtime_error("Velmora Video cannot make its link to the filter application in the mailbox "
-                                 "folder " + VThunk::folderOf(VThunk::sharedName()) + ": " + e.what());
+                                 "folder " + VRPC::folderOfPath(VThunk::sharedName()) + ": " + e.what());
     }
     {
         std::lock_guard<std::mutex> l(broker_mtx);

@@ -7,6 +7,7 @@
 #include "VRPC/Messages.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
+#include "VRPC/UserFolders.h"
 #include "VRPC/VThunkChild.h"
 
 #include <atomic>
@@ -206,7 +207,7 @@ OfxStatus initConnection()
         // learns why, and the next load tries again.
         tellStartFailure(std::current_exception(), "Velmora Video cannot make its link to the filter application "
                                                    "in the mailbox folder " +
-                                                       VThunk::folderOf(VThunk::sharedName()));
+                                                       VRPC::folderOfPath(VThunk::sharedName()));
         throw;
     }
     VRPC::writeDebugLog("initConnection(): childIsRunning() == false\n");

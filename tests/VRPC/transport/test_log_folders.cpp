@@ -268,3 +268,24 @@ TEST(WriteAll, EveryByteOrTheReasonWhyNot)
     EXPECT_EQ(errno, ENOSPC);
     ::close(full);
 }
+
+TEST(PathParts, FolderAndNameOfAPath)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* leaf;
+    };
+    const Case cases[] = {
+        {"/tmp/SELVO/link_12", "/tmp/SELVO", "link_12"},
+        {"/link", "/", "link"},
+        {"link", ".", "link"},
+        {"sub/link", "sub", "link"},
+        {"/tmp/SELVO/", "/tmp/SELVO", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(folderOfPath(c.path), c.folder);
+        EXPECT_EQ(leafOfPath(c.path), c.leaf);
+    }
+}
