@@ -115,6 +115,19 @@ FileLock tryLock(int fd, int how)
     }
 }
 
+// tryLock() again every millisecond while the lock is busy, until `patience`
+// has passed (tried at least once): Busy only when it stayed taken.
+FileLock lockWithin(int fd, int how, std::chrono::milliseconds patience)
+{
+    const auto end = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        const FileLock got = tryLock(fd, how);
+        if (got != FileLock::Busy || std::chrono::steady_clock::now() >= end)
+            return got;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // Every end of a link holds a shared lock on both mailbox files for as long
 // as it has them open; the clean-up at start removes a file only when it can
 // lock it exclusively. Process numbers play no part: they mean nothing in
@@ -126,22 +139,10 @@ FileLock tryLock(int fd, int how)
 // that meets it is tried again for a while. False when it stays taken.
 bool holdShared(int fd, std::chrono::milliseconds patience)
 {
-    const auto end = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        switch (tryLock(fd, LOCK_SH)) {
-        case FileLock::Taken:
-            return true;
-        case FileLock::Unsupported:
-            // Nothing can lock it exclusively either, so no clean-up ever
-            // takes it: it stays as safe as a locked one.
-            return true;
-        case FileLock::Busy:
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Unsupported counts as held: nothing can lock the file exclusively
+    // either, so no clean-up ever takes it, and it stays as safe as a locked
+    // one.
+    return lockWithin(fd, LOCK_SH, patience) != FileLock::Busy;
 }
 
 // The folder that holds `path`, locked for one step. A clean-up checks a
@@ -161,17 +162,7 @@ public:
         fd_ = ::open(folderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             return;
-        const auto end = std::chrono::steady_clock::now() + patience;
-        for (;;) {
-            const FileLock got = tryLock(fd_, how);
-            if (got == FileLock::Taken) {
-                held_ = true;
-                return;
-            }
-            if (got == FileLock::Unsupported || std::chrono::steady_clock::now() >= end)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        held_ = lockWithin(fd_, how, patience) == FileLock::Taken;
     }
     ~FolderLock()
     {
