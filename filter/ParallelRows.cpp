@@ -145,26 +145,20 @@ void TaskPool::run(int count, const std::function<void(int)>& fn)
     std::unique_lock<std::mutex> lock(m_mutex);
     m_batches.erase(std::remove(m_batches.begin(), m_batches.end(), &batch), m_batches.end());
     m_finished.wait(lock, [&] { return batch.done.load() == count; });
-    if (batch.error) {
-        std::exception_ptr error = batch.error;
-        lock.unlock();
-        std::rethrow_exception(error);
-    }
+    lock.unlock();
+    batch.failure.rethrowIfAny();
 }
 
 void TaskPool::runTask(Batch& batch, int index)
 {
-    if (batch.failed.load(std::memory_order_acquire))
+    if (batch.failure.failed())
         return;
     try {
         (*batch.fn)(index);
     } catch (...) {
         // Recorded before the task is counted: the batch may be gone once
         // its last task is.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!batch.error)
-            batch.error = std::current_exception();
-        batch.failed.store(true, std::memory_order_release);
+        batch.failure.capture();
     }
 }
 
@@ -244,9 +238,7 @@ struct Team::State {
     WaitableCounter generation;  // bumped for every step and at the end
     std::atomic<bool> ended{false};
     std::atomic<int> helpers{0};  // helpers posted and not yet gone
-    std::mutex errorMutex;
-    std::exception_ptr error;  // the current step's first failure
-    std::atomic<bool> failed{false};
+    FirstFailure failure;  // the current step's
 
     // Takes and runs tasks of the current step while there are any.
     void work()
@@ -262,14 +254,11 @@ struct Team::State {
             // this step until it is done, so c and f belong to it.
             if (!ticket.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel))
                 continue;
-            if (!failed.load(std::memory_order_acquire)) {
+            if (!failure.failed()) {
                 try {
                     (*f)(static_cast<int>(index));
                 } catch (...) {
-                    std::lock_guard<std::mutex> lock(errorMutex);
-                    if (!error)
-                        error = std::current_exception();
-                    failed.store(true, std::memory_order_release);
+                    failure.capture();
                 }
             }
             done.add(1);
@@ -368,16 +357,8 @@ void Team::run(int count, const std::function<void(int)>& fn)
     // every step.
     if (!s.done.watchFor(count, kTeamWatch))
         s.done.waitFor(count);
-    if (s.failed.load(std::memory_order_acquire)) {
-        std::exception_ptr error;
-        {
-            std::lock_guard<std::mutex> lock(s.errorMutex);
-            error = s.error;
-            s.error = nullptr;
-        }
-        s.failed.store(false, std::memory_order_release);
-        std::rethrow_exception(error);
-    }
+    if (s.failure.failed())
+        std::rethrow_exception(s.failure.take());
 }
 
 } // namespace Detail

@@ -71,6 +71,51 @@ void wakeAll(const std::atomic<int>& value);
 
 // A counter that threads wait on until it reaches a given level. Raising it
 // wakes sleepers only when some are counted.
+// The first failure of tasks that run at once. Later failures are dropped;
+// failed() lets tasks not yet begun skip their work, since their results
+// will not be used.
+class FirstFailure {
+public:
+    // Records the exception being handled (call from a catch block), unless
+    // a failure is recorded already.
+    void capture() { capture(std::current_exception()); }
+    void capture(std::exception_ptr error)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_error)
+            return;
+        m_error = std::move(error);
+        m_failed.store(true, std::memory_order_release);
+    }
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
+    // Throws the recorded failure, if any; it stays recorded.
+    void rethrowIfAny()
+    {
+        std::exception_ptr error;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            error = m_error;
+        }
+        if (error)
+            std::rethrow_exception(error);
+    }
+    // The recorded failure (null for none), forgotten: the next run starts
+    // clean.
+    std::exception_ptr take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::exception_ptr error = std::move(m_error);
+        m_error = nullptr;
+        m_failed.store(false, std::memory_order_release);
+        return error;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::exception_ptr m_error;
+    std::atomic<bool> m_failed{false};
+};
+
 class WaitableCounter {
 public:
     void store(int v)
@@ -169,8 +214,7 @@ private:
         int count;
         std::atomic<int> next{0};
         std::atomic<int> done{0};
-        std::atomic<bool> failed{false};
-        std::exception_ptr error;  // the first task's failure, set under m_mutex
+        FirstFailure failure;
         Batch(const std::function<void(int)>* f, int c) : fn(f), count(c) {}
     };
 

@@ -73,10 +73,16 @@ StrokePlan& StrokeQueue::next()
 // paint into the caller's planes). Called with the lock held.
 void StrokeQueue::throwIfFailed(std::unique_lock<std::mutex>& lock)
 {
-    if (!m_error)
+    if (!m_failure.failed())
         return;
+    waitDrained(lock);
+    m_failure.rethrowIfAny();
+}
+
+// Waits until every queued stroke is painted and no helper is at work.
+void StrokeQueue::waitDrained(std::unique_lock<std::mutex>& lock)
+{
     waitUntil(lock, m_tail, [&] { return m_head == m_tail && m_helpers == 0; });
-    std::rethrow_exception(m_error);
 }
 
 void StrokeQueue::submit()
@@ -155,16 +161,16 @@ void StrokeQueue::settleSlow(int x, int y)
 long long StrokeQueue::drain()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    waitUntil(lock, m_tail, [&] { return m_head == m_tail && m_helpers == 0; });
+    waitDrained(lock);
     return m_painted;
 }
 
 long long StrokeQueue::finish()
 {
-    const long long painted = drain();
     std::unique_lock<std::mutex> lock(m_mutex);
-    throwIfFailed(lock);
-    return painted;
+    waitDrained(lock);
+    m_failure.rethrowIfAny();
+    return m_painted;
 }
 
 void StrokeQueue::addToTiles(const StrokeRegion& r, int delta)
@@ -207,7 +213,7 @@ void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, lo
     PaintCheck check;
     long long made = 0;
     std::exception_ptr error;
-    if (!m_failed.load(std::memory_order_acquire)) {
+    if (!m_failure.failed()) {
         try {
             made = paintPlannedStroke(s.plan, m_width, m_height, m_coverage, m_canvas, &check);
         } catch (...) {
@@ -225,10 +231,8 @@ void StrokeQueue::paint(std::int64_t seq, std::unique_lock<std::mutex>& lock, lo
     }
     // A failed stroke still counts as finished, so that nothing waits for
     // it; the run it belongs to fails.
-    if (error && !m_error) {
-        m_error = error;
-        m_failed.store(true, std::memory_order_release);
-    }
+    if (error)
+        m_failure.capture(error);
     s.state = Done;
     for (std::int64_t q : s.holdsUp)
         --slot(q).blockers;

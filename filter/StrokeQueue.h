@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ParallelRows.h"
 #include "Strokes.h"
 
 namespace Selvo {
@@ -96,6 +97,7 @@ private:
     void startHelpers();
     void helper();
     long long drain();
+    void waitDrained(std::unique_lock<std::mutex>& lock);
     void throwIfFailed(std::unique_lock<std::mutex>& lock);
     template <typename Pred>
     void waitUntil(std::unique_lock<std::mutex>& lock, std::int64_t needed, Pred pred);
@@ -117,8 +119,7 @@ private:
     bool m_callerWaits = false;
     std::atomic<unsigned> m_finished{0};  // strokes finished so far, changed under the lock
     long long m_painted = 0;
-    std::exception_ptr m_error;  // the first stroke whose painting failed
-    std::atomic<bool> m_failed{false};  // set with m_error: later strokes are not painted
+    Detail::FirstFailure m_failure;  // the first stroke whose painting failed; later strokes are not painted
     Counts m_counts;
     PaintCheck m_check;
 };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -244,4 +245,44 @@ TEST(TaskPool, TeamFinishesAloneWhenNoWorkerIsFree)
     }
     EXPECT_EQ(ran, 40);
     release->store(1);
+}
+
+// Tasks that throw: the batch or step ends with one of their exceptions once
+// no task runs any more, and a team's next step starts clean.
+TEST(TaskPool, AFailedTaskFailsItsBatchAndTheTeamGoesOn)
+{
+    struct Failure {
+        int index;
+    };
+    auto failingOdd = [](std::atomic<int>& running) {
+        return [&running](int i) {
+            running.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            running.fetch_sub(1);
+            if (i % 2 == 1)
+                throw Failure{i};
+        };
+    };
+    for (const bool team : {false, true}) {
+        SCOPED_TRACE(team ? "team" : "pool");
+        Detail::Team helpers(7);
+        std::atomic<int> running{0};
+        const std::function<void(int)> fn = failingOdd(running);
+        int thrown = -1;
+        try {
+            if (team)
+                helpers.run(64, fn);
+            else
+                Detail::TaskPool::instance().run(64, fn);
+        } catch (const Failure& f) {
+            thrown = f.index;
+        }
+        EXPECT_EQ(thrown % 2, 1) << "one of the tasks' own exceptions";
+        EXPECT_EQ(running.load(), 0) << "no task runs once the failure is thrown";
+        if (team) {
+            std::atomic<int> ran{0};
+            EXPECT_NO_THROW(helpers.run(64, [&ran](int) { ran.fetch_add(1); }));
+            EXPECT_EQ(ran.load(), 64);
+        }
+    }
 }
