@@ -1,5 +1,6 @@
-// The painting programs under a memory limit (ulimit -v) and with threads
-// that cannot be started, as on a shared machine: a frame that does not fit
+// The painting programs under a memory limit (ulimit -v), with threads
+// that cannot be started and with no descriptor left, as on a shared
+// machine: a frame that does not fit
 // fails with a reason that says so, the other frames are painted, nothing
 // hangs or aborts, and no mailbox file or filter application is left.
 #include "VelmoraOfxSupport.h"
@@ -27,6 +28,7 @@ protected:
             << "a filter application remains";
         unsetenv("LD_PRELOAD");
         unsetenv("VELMORA_THREADS_LEFT");
+        unsetenv("VELMORA_DUP_FAILS");
     }
 
     // Processes anywhere whose command line names `text` (the link's shared
@@ -152,6 +154,61 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
         EXPECT_TRUE(eventually([&] { return processesNaming(box.rpcDir).empty(); }, std::chrono::seconds(5)))
             << "a filter application remains";
     }
+}
+
+// Standard error cannot be copied when the log takes its place (no
+// descriptor left): the run stops with a line that names the log and the
+// reason, before any frame is painted, for the log in the output folder and
+// for a listing's log in the temporary folder alike.
+TEST_F(MemoryLimit, ALogThatCannotTakeStandardErrorIsNamedWithTheReason)
+{
+    const std::string a = writeFrame("a.png", 32, 24);
+    const std::string out = box.dir + "/painted";
+    const std::string tmp = box.dir + "/tmp";
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string log;  // the start of the log's name in the line
+    } cases[] = {
+        {"the output folder's log", {"--out", out, a}, out + "/render.log"},
+        {"a listing's log", {"--list"}, tmp + "/velmora_ofx_render-"},
+    };
+    setenv("LD_PRELOAD", DUP_FAILS_SHIM, 1);
+    const char *asan = getenv("ASAN_OPTIONS");
+    const std::string savedAsan = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
+    const char *tmpdir = getenv("TMPDIR");
+    const std::string savedTmp = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    setenv("VELMORA_DUP_FAILS", "1", 1);
+    std::vector<RunResult> results;
+    for (const auto &c : cases)
+        results.push_back(runLimited(VELMORA_OFX_RENDER, c.args, 0, std::chrono::seconds(60)));
+    unsetenv("VELMORA_DUP_FAILS");
+    unsetenv("LD_PRELOAD");
+    if (asan)
+        setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    if (tmpdir)
+        setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
+    for (size_t i = 0; i < results.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const RunResult &r = results[i];
+        EXPECT_EQ(r.exit, 1) << r.out << r.err;
+        const std::vector<std::string> err = linesOf(r.err);
+        ASSERT_EQ(err.size(), 1u) << r.err;
+        EXPECT_EQ(err[0].rfind("velmora_ofx_render: cannot write the log file " + cases[i].log, 0), 0u) << err[0];
+        const std::string reason = std::string(": ") + std::strerror(EMFILE);
+        EXPECT_TRUE(err[0].size() > reason.size() && err[0].compare(err[0].size() - reason.size(), reason.size(), reason) == 0)
+            << err[0];
+    }
+    EXPECT_FALSE(exists(out + "/a.png"));
+    EXPECT_TRUE(filesIn(tmp).empty()) << "a listing's log is left";
 }
 
 #ifdef VELMORA_PAINT

@@ -165,19 +165,25 @@ public:
             return 1;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return adopt(fd, path) ? 0 : 1;
+        if (!adopt(fd, path)) {
+            fail("cannot write the log file %s: %s", shownName(path).c_str(), std::strerror(errno));
+            return 1;
+        }
+        return 0;
     }
 
-    // Takes the open file `fd` (named `path`) as the log; false when
-    // standard error cannot be moved there.
+    // Takes the open file `fd` (named `path`) as the log; false, with errno
+    // saying why, when standard error cannot be moved there.
     bool adopt(int fd, const std::string &path)
     {
         const int saved = ::dup(STDERR_FILENO);
         FILE *terminal = saved >= 0 ? ::fdopen(saved, "w") : nullptr;
         if (!terminal) {
+            const int why = errno;
             if (saved >= 0)
                 ::close(saved);
             ::close(fd);
+            errno = why;
             return false;
         }
         std::fflush(stderr);
