@@ -394,6 +394,36 @@ TEST_F(FrameFiles, TheSystemsReasonForAPathItCannotTake)
     }
 }
 
+// A frame whose status cannot be had once it is open (a failing disk) is
+// refused with the system's reason, not taken for something other than a
+// file, and nothing is painted.
+TEST_F(FrameFiles, AFrameWhoseStatusCannotBeReadIsRefusedWithTheReason)
+{
+    const std::string a = save(noise(12, 9, 1), "a.png");
+    const std::string b = save(noise(12, 9, 2), "b.png");
+    const std::string out = box.dir + "/out";
+    const char *asan = getenv("ASAN_OPTIONS");
+    const std::string savedAsan = asan ? asan : "";
+    for (const Road &road : testEffectRoads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        setenv("LD_PRELOAD", FSTAT_FAILS_SHIM, 1);
+        setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
+        setenv("VELMORA_FSTAT_FAILS", a.c_str(), 1);
+        const RunResult r = paint(road, out, {a, b});
+        unsetenv("VELMORA_FSTAT_FAILS");
+        unsetenv("LD_PRELOAD");
+        if (asan)
+            setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+
+        EXPECT_EQ(r.exit, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, road.name + ": " + a + ": cannot be read (" + std::strerror(EIO) + ")\n");
+        EXPECT_NE(access((out + "/b" + road.suffix + ".png").c_str(), F_OK), 0) << r.out << r.err;
+    }
+}
+
 // A picture whose name is near the longest a folder takes: its temporary
 // name is cut short, not refused by the folder.
 TEST_F(FrameFiles, APictureWithANameNearTheLongestIsWritten)

@@ -160,8 +160,13 @@ Reading readFrame(const std::string &path, const std::function<bool()> &keepGoin
         return r;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        r.problem = S_ISREG(st.st_mode) ? cannotBeRead(errno) : kindProblem(st);
+    if (::fstat(fd, &st) != 0) {
+        r.problem = cannotBeRead(errno);
+        ::close(fd);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.problem = kindProblem(st);
         ::close(fd);
         return r;
     }
