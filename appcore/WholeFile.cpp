@@ -23,11 +23,40 @@ QByteArray temporaryName(const QByteArray& folder, const QByteArray& name)
     QByteArray suffix(".", 1);
     for (int i = 0; i < 6; ++i)
         suffix.append(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-    const int room = int(qMax<long>(1, longest - 1 - suffix.size()));
+    int room = int(qMax<long>(1, longest - 1 - suffix.size()));
+    if (room < name.size()) {
+        // Not inside a UTF-8 character: back to the start of the one the
+        // cut would split.
+        while (room > 1 && (static_cast<unsigned char>(name.at(room)) & 0xc0) == 0x80)
+            --room;
+    }
     return folder + '/' + '.' + name.left(room) + suffix;
 }
 
 } // namespace
+
+int openTemporaryBeside(const QByteArray& target, QByteArray* temporary)
+{
+    const int slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const QByteArray name = target.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = temporaryName(folder, name);
+        const int fd = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            *temporary = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 bool writeAllBytes(int fd, const QByteArray& bytes)
 {
@@ -53,22 +82,10 @@ bool writeAllBytes(int fd, const QByteArray& bytes)
 QString replaceFileWhole(const QString& path, const QByteArray& bytes)
 {
     const QByteArray target = QFile::encodeName(path);
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    const QByteArray name = target.mid(slash + 1);
-    if (name.isEmpty() || name == "." || name == "..")
-        return qt_error_string(EISDIR);
-
-    int fd = -1;
     QByteArray temporary;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = temporaryName(folder, name);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return qt_error_string(errno);
-    }
+    const int fd = openTemporaryBeside(target, &temporary);
     if (fd < 0)
-        return qt_error_string(EEXIST);
+        return qt_error_string(errno);
 
     int error = 0;
     struct stat earlier;
@@ -77,7 +94,9 @@ QString replaceFileWhole(const QString& path, const QByteArray& bytes)
         error = errno;
     if (!error && !writeAllBytes(fd, bytes))
         error = errno;
-    if (!error && ::fsync(fd) != 0)
+    // A file system that cannot sync (some network and special ones) has
+    // still taken the bytes.
+    if (!error && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
         error = errno;
     // Some file systems report a failed write only when the file is closed.
     if (::close(fd) != 0 && !error && errno != EINTR)

@@ -21,6 +21,15 @@ namespace Selvo {
 // write past the limit fails here (EFBIG) instead of killing it half-way.
 QString replaceFileWhole(const QString& path, const QByteArray& bytes);
 
+// Makes a new, empty file beside `target` that no one else has, for the
+// bytes that are to replace it: hidden (".<name>.xxxxxx"), its name cut
+// short where the folder's longest name asks for it, and never inside a
+// UTF-8 character (a folder that checks its names refuses half of one).
+// Returns its descriptor, open for writing and closed on exec, with its
+// name in `temporary`; -1 with errno set when none can be made (EISDIR when
+// `target` names no file).
+int openTemporaryBeside(const QByteArray& target, QByteArray* temporary);
+
 // Writes all of `bytes` to the open descriptor `fd`, going on after short
 // writes and interruptions. Returns false with errno set (EIO when a write
 // takes nothing) as soon as a write fails.

@@ -77,6 +77,34 @@ TEST(WholeFile, TheLongestNameTheFolderAllowsIsWritten)
     EXPECT_EQ(entries(dir.path()), QStringList{name});
 }
 
+// A long name of characters that take two bytes each: the new file's name
+// is cut short before a character, never inside one, so a folder that
+// checks its names takes it; the picture then takes the full name.
+TEST(WholeFile, ALongNameIsCutShortBetweenCharacters)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const long longest = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 16);
+    // Two-byte characters from the first byte on, and one letter to end on
+    // the longest name: every cut at an odd length would split a character.
+    const QByteArray name = QString(int(longest - 1) / 2, QChar(0xe9)).toUtf8() + QByteArray(int(longest - 1) % 2 + 1, 'n');
+    ASSERT_EQ(name.size(), longest);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QByteArray temporary;
+        const int fd = Selvo::openTemporaryBeside(folder + '/' + name, &temporary);
+        ASSERT_GE(fd, 0) << qt_error_string(errno).toStdString();
+        ::close(fd);
+        const QByteArray leaf = temporary.mid(temporary.lastIndexOf('/') + 1);
+        EXPECT_LE(leaf.size(), longest);
+        EXPECT_EQ(QString::fromUtf8(leaf).toUtf8(), leaf) << "cut inside a character: " << leaf.toHex().constData();
+        EXPECT_TRUE(leaf.startsWith('.'));
+        ASSERT_EQ(::unlink(temporary.constData()), 0);
+    }
+    EXPECT_EQ(replaceFileWhole(QFile::decodeName(folder + '/' + name), "png"), QString());
+    EXPECT_EQ(entries(dir.path()), QStringList{QFile::decodeName(name)});
+}
+
 TEST(WholeFile, FailuresGiveTheSystemsReasonAndLeaveNothing)
 {
     QTemporaryDir dir;

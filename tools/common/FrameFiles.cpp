@@ -1,6 +1,7 @@
 #include "FrameFiles.h"
 
 #include "ShownNames.h"
+#include "WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -596,16 +597,9 @@ public:
     // Writes what is still in the buffer; false when that failed.
     bool drain()
     {
-        std::size_t done = 0;
-        while (done < buffer_.size() && failure_ == 0) {
-            const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else if (n < 0 && errno != EINTR)
-                failure_ = errno;
-            else if (n == 0)
-                failure_ = EIO;
-        }
+        if (failure_ == 0 &&
+            !writeAllBytes(fd_, QByteArray::fromRawData(buffer_.data(), static_cast<int>(buffer_.size()))))
+            failure_ = errno;
         buffer_.clear();
         if (failure_ != 0 && !quiet_)
             quiet_ = std::make_unique<QuietStderr>();
@@ -636,35 +630,6 @@ private:
     std::unique_ptr<QuietStderr> quiet_;
 };
 
-// A new file beside `path` that no one else has: "<name>.XXXXXX", the name
-// cut short where the folder's longest name asks for it (a name of 251
-// characters on FAT, whose names end at 255). -1 with errno when none can
-// be made.
-int makeTemporary(const std::string &path, std::string &temporary)
-{
-    const std::string folder = folderOf(path);
-    std::string stem = leafOf(path);
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
-    constexpr std::size_t kSuffix = 7; // ".XXXXXX"
-    if (stem.size() + kSuffix > limit) {
-        std::size_t keep = limit > kSuffix ? limit - kSuffix : 0;
-        // Not inside a UTF-8 character: a folder that checks its names
-        // would refuse half of one.
-        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xc0) == 0x80)
-            --keep;
-        stem.resize(keep);
-    }
-    static const char *const kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = pathIn(folder, stem + "." + randomLetters(6, kLetters));
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 } // namespace
 
 SaveResult savePng(const QImage &image, const std::string &path, const std::function<bool()> &keep,
@@ -690,16 +655,16 @@ SaveResult savePng(const QImage &image, const std::string &path, const std::func
     } else if (errno != ENOENT) {
         return failed(std::strerror(errno));
     }
-    std::string temporary;
-    const int fd = makeTemporary(path, temporary);
+    QByteArray temporary;
+    const int fd = openTemporaryBeside(QByteArray(path.data(), static_cast<int>(path.size())), &temporary);
     if (fd < 0)
         return failed(std::strerror(errno));
     if (replacing)
-        ::fchmod(fd, old.st_mode & 0777);
+        ::fchmod(fd, old.st_mode & 07777);
     auto abandon = [&](int closeFd) {
         if (closeFd >= 0)
             ::close(closeFd);
-        ::unlink(temporary.c_str());
+        ::unlink(temporary.constData());
     };
     PictureFile file(fd, keep);
     file.open(QIODevice::WriteOnly);
@@ -730,7 +695,7 @@ SaveResult savePng(const QImage &image, const std::string &path, const std::func
         abandon(-1);
         return SaveResult::Stopped;
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.constData(), path.c_str()) != 0) {
         const int why = errno;
         abandon(-1);
         return failed(std::strerror(why));
