@@ -254,12 +254,14 @@ bool fileIdOf(const std::string &path, FileId &id)
     return true;
 }
 
-// Why a listed frame cannot even be opened, or empty.
-std::string accessProblem(const std::string &frame)
+// Why a listed frame cannot even be opened, or empty; `id` then names its
+// file.
+std::string accessProblem(const std::string &frame, FileId &id)
 {
     struct stat st {};
     if (::stat(frame.c_str(), &st) != 0)
         return cannotBeRead(errno);
+    id = {st.st_dev, st.st_ino};
     const std::string kind = kindProblem(st);
     if (!kind.empty())
         return kind;
@@ -345,25 +347,33 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
     // run writes lands on a listed frame or on another painting.
     std::map<FileId, std::string> listed;
     std::map<std::string, std::string> targets;
-    // Two names of one file are one target; a name with nothing behind it
-    // yet is compared as a path.
-    auto targetKey = [](const std::string &target) {
+    // Each frame's painting: its path, and the file there now (none when
+    // nothing is there yet).
+    struct Target {
+        std::string path;
+        bool there = false;
         FileId id;
-        return fileIdOf(target, id) ? "file " + std::to_string(id.first) + ":" + std::to_string(id.second)
-                                    : absolutePath(target);
     };
-    for (const std::string &frame : frames) {
-        const std::string problem = accessProblem(frame);
+    std::vector<Target> paintings(frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::string &frame = frames[i];
+        FileId id;
+        const std::string problem = accessProblem(frame, id);
         if (!problem.empty())
             return shownName(frame) + ": " + problem;
-        FileId id;
-        if (fileIdOf(frame, id))
-            listed.emplace(id, frame);
-        const std::string target = rules.targetOf(frame);
-        const auto seen = targets.emplace(targetKey(target), frame);
+        listed.emplace(id, frame);
+        Target &target = paintings[i];
+        target.path = rules.targetOf(frame);
+        target.there = fileIdOf(target.path, target.id);
+        // Two names of one file are one target; a name with nothing behind
+        // it yet is compared as a path.
+        const std::string key = target.there ? "file " + std::to_string(target.id.first) + ":" +
+                                                   std::to_string(target.id.second)
+                                             : absolutePath(target.path);
+        const auto seen = targets.emplace(key, frame);
         if (!seen.second)
             return shownName(seen.first->second) + " and " + shownName(frame) + " would both be written to " +
-                   shownName(target);
+                   shownName(target.path);
     }
     // Nothing is made in a folder where another user could plant a link
     // first, not even the probe below.
@@ -375,14 +385,16 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
     // Names that differ only in letter case are one name to some folders
     // (FAT, a case-folding ext4 folder): the folder is asked only when the
     // run has such names.
-    std::map<std::string, std::string> folded;
+    // Every target is another name here: the same one was refused above.
+    std::map<std::string, std::size_t> folded;
     bool folderAsked = false;
     CaseAnswer answer = CaseAnswer::Apart;
-    for (const std::string &frame : frames) {
-        const std::string target = rules.targetOf(frame);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::string &frame = frames[i];
+        const std::string &target = paintings[i].path;
         const std::string key = absolutePath(folderOf(target)) + "/" + caseFolded(leafOf(target));
-        const auto seen = folded.emplace(key, frame);
-        if (seen.second || seen.first->second == frame)
+        const auto seen = folded.emplace(key, i);
+        if (seen.second)
             continue;
         if (!folderAsked) {
             answer = tellsCaseApart(folderOf(target));
@@ -391,25 +403,28 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
         // Two names that may end as one picture are refused: a folder that
         // could not be asked is taken at its worst.
         if (answer != CaseAnswer::Apart)
-            return shownName(seen.first->second) + " and " + shownName(frame) + " would be written to " +
-                   shownName(rules.targetOf(seen.first->second)) + " and " + shownName(target) +
+            return shownName(frames[seen.first->second]) + " and " + shownName(frame) + " would be written to " +
+                   shownName(paintings[seen.first->second].path) + " and " + shownName(target) +
                    (answer == CaseAnswer::Same
                         ? ", which the output folder does not tell apart (it ignores letter case)"
                         : ", which the output folder may not tell apart (no file could be made there to ask it)");
     }
-    auto overwritten = [&](const std::string &output) -> const std::string * {
-        FileId id;
-        if (!fileIdOf(output, id))
-            return nullptr;
+    auto listedAs = [&](const FileId &id) -> const std::string * {
         const auto hit = listed.find(id);
         return hit == listed.end() ? nullptr : &hit->second;
     };
-    for (const std::string &frame : frames)
-        if (const std::string *victim = overwritten(rules.targetOf(frame)))
+    auto overwritten = [&](const std::string &output) -> const std::string * {
+        FileId id;
+        return fileIdOf(output, id) ? listedAs(id) : nullptr;
+    };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::string &frame = frames[i];
+        if (const std::string *victim = paintings[i].there ? listedAs(paintings[i].id) : nullptr)
             return *victim == frame
                        ? shownName(frame) + " would be overwritten by its own painting; choose another output folder"
                        : shownName(*victim) + " would be overwritten by the painting of " + shownName(frame) +
                              "; choose another output folder";
+    }
     for (const OtherOutput &output : rules.otherOutputs) {
         if (const std::string *victim = overwritten(output.path))
             return shownName(*victim) + " would be overwritten by " + output.what + "; choose another output folder";
@@ -453,9 +468,9 @@ QImage CheckedFrames::take(std::size_t index, std::string *why)
     if (why)
         why->clear();
     if (!f.kept.isNull()) {
-        QImage image = std::move(f.kept);
-        f.kept = QImage();
-        return image;
+        // Moved out: the frame keeps a null image, and its memory goes
+        // with the painting.
+        return std::move(f.kept);
     }
     // A frame that now declares another size is not decoded at all.
     Reading r = readFrame(f.path, keepGoing_, [&f](const QSize &size) {
