@@ -34,11 +34,6 @@ velmora_release_build() {
   exec {velmora_build_lock}>&-
 }
 
-# A folder's name as a line shows it: as it is, or quoted with its
-# characters that are not printable escaped (printf %q), so that a newline
-# or an escape sequence in it never reaches the terminal raw.
-velmora_shown() {
-  if [[ $1 == *[![:print:]]* ]]; then printf '%q' "$1"; else printf '%s' "$1"; fi
-}
+source "$(dirname -- "${BASH_SOURCE[0]}")/shown.sh"
 
 bash scripts/install-deps.sh

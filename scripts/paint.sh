@@ -114,13 +114,10 @@ output_into() {
   text=${text%x}
   printf -v "$into" '%s' "${text%$'\n'}"
 }
-# A name as the lines show it: as it is, or, when it holds a character
-# that is not printable, quoted with those characters escaped (printf %q),
-# so that a line stays one line and no escape sequence reaches the
-# terminal. quoted gives a plain name in single quotes.
-shown() {
-  if [[ $1 == *[![:print:]]* ]]; then printf '%q' "$1"; else printf '%s' "$1"; fi
-}
+# A name as the lines show it (velmora_shown); quoted gives a plain name
+# in single quotes, and one with a character that is not printable as
+# velmora_shown does.
+source "$(dirname -- "$0")/shown.sh"
 quoted() {
   if [[ $1 == *[![:print:]]* ]]; then printf '%q' "$1"; else printf "'%s'" "$1"; fi
 }
@@ -142,7 +139,7 @@ while [ $# -gt 0 ]; do
     --list) list=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' -- "$0" | sed '$d' | cut -c3-; exit 0 ;;
     --) shift; for frame in "$@"; do add_frame "$frame"; done; break ;;
-    -*) echo "paint.sh: unknown option $(shown "$1")" >&2; exit 2 ;;
+    -*) echo "paint.sh: unknown option $(velmora_shown "$1")" >&2; exit 2 ;;
     *) add_frame "$1"; shift ;;
   esac
 done
@@ -206,7 +203,7 @@ quietly() {
   wait "$building" || status=$?
   building=""
   if [ "$status" -ne 0 ]; then
-    echo "paint.sh: $what failed; the end of its output (all of it in $(shown "$log")):" >&2
+    echo "paint.sh: $what failed; the end of its output (all of it in $(velmora_shown "$log")):" >&2
     tail -n 30 "$log" >&2
     exit 1
   fi
@@ -218,7 +215,7 @@ if [ "$engine" -eq 1 ]; then
   program="$build/bench/velmora_paint"
   road=(--threads "$threads")
 else
-  echo "building the render program, the plug-in and the filter application in $(shown "$build") (the first run takes a while)" >&2
+  echo "building the render program, the plug-in and the filter application in $(velmora_shown "$build") (the first run takes a while)" >&2
   target=velmora_ofx_render
   program="$build/tools/ofx-host/velmora_ofx_render"
   road=(--depth "$depth")
@@ -229,7 +226,7 @@ fi
 velmora_claim_build "$build"
 log="$build/paint-build.log"
 : >"$log"
-quietly "configuring $(shown "$build")" \
+quietly "configuring $(velmora_shown "$build")" \
   bash -c "$(declare -f velmora_configure)"$'\n''velmora_configure "$@"' velmora_configure "$build" Release
 quietly "building $target" cmake --build "$build" --target "$target" -j "$(nproc)"
 velmora_release_build

@@ -119,7 +119,7 @@ protected:
         const std::string from = std::string(VELMORA_PAINT_SCRIPT).substr(0, std::string(VELMORA_PAINT_SCRIPT).rfind('/'));
         const std::string to = box.dir + "/checkout/scripts";
         EXPECT_EQ(std::system(("mkdir -p '" + to + "'").c_str()), 0);
-        for (const char *name : {"paint.sh", "configure.sh", "install-deps.sh", "test.sh"})
+        for (const char *name : {"paint.sh", "configure.sh", "shown.sh", "install-deps.sh", "test.sh"})
             EXPECT_TRUE(copyFile(from + "/" + name, to + "/" + name, 0755)) << name;
         return to + "/" + script;
     }
