@@ -4,6 +4,8 @@
 // (the "earlier" files the program must not spoil); afterwards the disk's
 // files are copied out, so a test can compare them byte for byte and see
 // what was left behind.
+// For a program started as a child; SmallTmpfs.h gives code of the test
+// process itself (in a forked child) the small file system instead.
 #pragma once
 
 #include <QDir>

@@ -3,6 +3,8 @@
 // child: see RunIsolated.h), so nothing outside that process sees it and
 // it goes when the process ends. Needs root; tests that use it skip with
 // the reason when it is missing.
+// For code of the test process itself; SmallDisk.h runs another program
+// on such a disk and copies its files out.
 #pragma once
 
 #include "RunIsolated.h"
