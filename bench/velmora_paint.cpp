@@ -219,16 +219,11 @@ int main(int argc, char** argv)
     }
     if (Tools::stopSignal())
         stopped(0, frames.size());
-    std::string whyNot;
-    if (!Tools::makeFolders(outDir, &whyNot)) {
-        fail("cannot create the output folder %s: %s", Tools::shownName(outDir).c_str(), whyNot.c_str());
-        return 1;
-    }
-    // Asked again now that it is there: someone may have made it first.
-    const std::string foreign = Tools::outputFolderProblem(outDir);
-    if (!foreign.empty()) {
-        fail("%s", foreign.c_str());
-        return 2;
+    int folderStatus = 0;
+    const std::string folderProblem = Tools::readyOutputFolder(outDir, &folderStatus);
+    if (!folderProblem.empty()) {
+        fail("%s", folderProblem.c_str());
+        return folderStatus;
     }
     // The engine's trace lines are for the server's log, not for this tool.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});

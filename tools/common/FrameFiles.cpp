@@ -592,6 +592,18 @@ bool makeFolders(const std::string &folder, std::string *why)
     return true;
 }
 
+std::string readyOutputFolder(const std::string &folder, int *status)
+{
+    std::string why;
+    if (!makeFolders(folder, &why)) {
+        *status = 1;
+        return "cannot create the output folder " + shownName(folder) + ": " + why;
+    }
+    const std::string foreign = outputFolderProblem(folder);
+    *status = foreign.empty() ? 0 : 2;
+    return foreign;
+}
+
 namespace {
 
 // The picture under way: written through a buffer of its own into the

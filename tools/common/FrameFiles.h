@@ -135,6 +135,11 @@ std::string outputFolderProblem(const std::string &folder);
 // Makes `folder` and the folders above it that are missing; false with the
 // system's reason in `why` when it cannot.
 bool makeFolders(const std::string &folder, std::string *why);
+// Makes the output folder `folder` and asks again whether the paintings
+// may go there (someone may have made it first): the line that says why
+// not, with the exit status in `status` (1: it cannot be made; 2: it is
+// not a folder to write in), or empty when it is ready.
+std::string readyOutputFolder(const std::string &folder, int *status);
 
 } // namespace Tools
 } // namespace Selvo

@@ -920,16 +920,11 @@ int main(int argc, char **argv)
             return 1;
         }
     } else {
-        std::string why;
-        if (!Selvo::Tools::makeFolders(o.outDir, &why)) {
-            fail("cannot create the output folder %s: %s", shownName(o.outDir).c_str(), why.c_str());
-            return 1;
-        }
-        // Asked again now that it is there: someone may have made it first.
-        const std::string foreign = Selvo::Tools::outputFolderProblem(o.outDir);
-        if (!foreign.empty()) {
-            fail("%s", foreign.c_str());
-            return 2;
+        int folderStatus = 0;
+        const std::string folderProblem = Selvo::Tools::readyOutputFolder(o.outDir, &folderStatus);
+        if (!folderProblem.empty()) {
+            fail("%s", folderProblem.c_str());
+            return folderStatus;
         }
         logPath = logPathOf(o);
         if (const int bad = log.open(logPath))
