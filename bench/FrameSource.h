@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ImageRows.h"
 #include "LocalRandom.h"
 
 namespace Selvo {
@@ -21,11 +22,14 @@ struct ArgbFrame {
     std::vector<unsigned char> bytes;  // A, R, G, B per pixel
 };
 
+// Converted on the calling thread (Qt's pool may find no thread for it
+// under a memory limit); throws std::bad_alloc when there is no memory for
+// the converted image.
 inline bool frameFromImage(QImage image, ArgbFrame& frame)
 {
     if (image.isNull())
         return false;
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    image = convertedInline(image, QImage::Format_ARGB32);
     frame.width = image.width();
     frame.height = image.height();
     frame.bytes.assign(4 * static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), 0);

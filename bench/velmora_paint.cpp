@@ -36,7 +36,6 @@
 #include "AddressLimit.h"
 #include "FrameFiles.h"
 #include "FrameSource.h"
-#include "ImageRows.h"
 #include "Filter.h"
 #include "ParallelRows.h"
 #include "Presets.h"
@@ -102,7 +101,7 @@ QImage pictureOf(const Tools::ArgbFrame& f, bool alpha)
 {
     QImage image(f.width, f.height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB888);
     if (image.isNull())
-        return image; // no memory for it: the save says so
+        return image; // no memory for it: the frame fails for want of memory
     for (int y = 0; y < f.height; ++y) {
         const unsigned char* in = f.bytes.data() + 4 * static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width);
         uchar* line = image.scanLine(y);
@@ -231,69 +230,73 @@ int main(int argc, char** argv)
     const Velmora_paramsCalc calc(preset->values);
     int failures = 0;
     std::size_t painted = 0;
-    for (std::size_t index = 0; index < frames.size(); ++index) {
+    // Paints frame `index` into its picture; false, with the reason said,
+    // when it fails. A stop signal ends the run from within. Throws when
+    // memory or a thread runs out.
+    auto paintOne = [&](std::size_t index) {
         const std::string& frame = frames[index];
+        std::string why;
+        const QImage image = checked.take(index, &why);
+        if (Tools::stopSignal())
+            stopped(painted, frames.size());
+        const bool alpha = image.hasAlphaChannel();
+        Tools::ArgbFrame in;
+        if (!Tools::frameFromImage(image, in)) {
+            fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
+            return false;
+        }
+        Tools::ArgbFrame out = in;
+        const auto t0 = std::chrono::steady_clock::now();
+        bool ok = false;
+        // On a thread of its own, so that a stop signal is not kept waiting
+        // by a long frame; a stop leaves the process at once.
+        const Tools::StoppableWork painting([&] {
+            ok = Filter({in.width, in.height}, in.bytes.data(), 4 * in.width, out.bytes.data(), 4 * in.width, 0, calc);
+        });
+        if (!painting.wait())
+            stopped(painted, frames.size());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!ok) {
+            fail("%s (%d x %d) was not painted", Tools::shownName(frame).c_str(), in.width, in.height);
+            return false;
+        }
+        const std::string target = targetOf(frame);
+        const QImage picture = pictureOf(out, alpha);
+        if (picture.isNull())
+            throw std::bad_alloc();
+        switch (Tools::savePng(picture, target, [] { return Tools::stopSignal() == 0; }, &why)) {
+        case Tools::SaveResult::Written:
+            std::printf("%s -> %s (%d x %d, %s, %.0f ms)\n", Tools::shownName(frame).c_str(),
+                        Tools::shownName(target).c_str(), in.width, in.height, preset->name.c_str(), ms);
+            std::fflush(stdout);
+            return true;
+        case Tools::SaveResult::Stopped:
+            stopped(painted, frames.size());
+        case Tools::SaveResult::Failed:
+            break;
+        }
+        fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
+        return false;
+    };
+    for (std::size_t index = 0; index < frames.size(); ++index) {
         if (Tools::stopSignal())
             stopped(painted, frames.size());
         // A frame that does not fit in memory, or finds no thread for its
         // painting, fails with the reason; the others go on.
+        std::string lack;
         try {
-            std::string why;
-            const QImage image = checked.take(index, &why);
-            if (Tools::stopSignal())
-                stopped(painted, frames.size());
-            const bool alpha = image.hasAlphaChannel();
-            Tools::ArgbFrame in;
-            if (!Tools::frameFromImage(Tools::convertedInline(image, QImage::Format_ARGB32), in)) {
-                fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
-                ++failures;
-                continue;
-            }
-            Tools::ArgbFrame out = in;
-            const auto t0 = std::chrono::steady_clock::now();
-            bool ok = false;
-            // On a thread of its own, so that a stop signal is not kept
-            // waiting by a long frame; a stop leaves the process at once.
-            const Tools::StoppableWork painting([&] {
-                ok = Filter({in.width, in.height}, in.bytes.data(), 4 * in.width, out.bytes.data(), 4 * in.width, 0,
-                            calc);
-            });
-            if (!painting.wait())
-                stopped(painted, frames.size());
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            if (!ok) {
-                fail("%s (%d x %d) was not painted", Tools::shownName(frame).c_str(), in.width, in.height);
-                ++failures;
-                continue;
-            }
-            const std::string target = targetOf(frame);
-            const QImage picture = pictureOf(out, alpha);
-            if (picture.isNull())
-                throw std::bad_alloc();
-            switch (Tools::savePng(picture, target, [] { return Tools::stopSignal() == 0; }, &why)) {
-            case Tools::SaveResult::Written:
+            if (paintOne(index))
                 ++painted;
-                std::printf("%s -> %s (%d x %d, %s, %.0f ms)\n", Tools::shownName(frame).c_str(),
-                            Tools::shownName(target).c_str(), in.width, in.height, preset->name.c_str(), ms);
-                std::fflush(stdout);
-                break;
-            case Tools::SaveResult::Stopped:
-                stopped(painted, frames.size());
-            case Tools::SaveResult::Failed:
-                fail("%s: %s", Tools::shownName(frame).c_str(), why.c_str());
+            else
                 ++failures;
-                break;
-            }
+            continue;
         } catch (const std::bad_alloc&) {
-            fail("%s: not enough memory for a %dx%d frame", Tools::shownName(frame).c_str(), checked.size(index).width(),
-                 checked.size(index).height());
-            ++failures;
+            lack = Tools::notEnoughMemoryFor(checked.size(index), std::string());
         } catch (const std::system_error& e) {
-            fail("%s: not enough memory for a %dx%d frame (%s)", Tools::shownName(frame).c_str(), checked.size(index).width(),
-                 checked.size(index).height(), e.what());
-            ++failures;
+            lack = Tools::notEnoughMemoryFor(checked.size(index), e.what());
         }
+        fail("%s: %s", Tools::shownName(frames[index]).c_str(), lack.c_str());
+        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }

@@ -604,6 +604,12 @@ std::string readyOutputFolder(const std::string &folder, int *status)
     return foreign;
 }
 
+std::string notEnoughMemoryFor(const QSize &size, const std::string &detail)
+{
+    return "not enough memory for a " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+           " frame" + (detail.empty() ? std::string() : " (" + detail + ")");
+}
+
 namespace {
 
 // The picture under way: written through a buffer of its own into the

@@ -141,5 +141,10 @@ bool makeFolders(const std::string &folder, std::string *why);
 // not a folder to write in), or empty when it is ready.
 std::string readyOutputFolder(const std::string &folder, int *status);
 
+// Why a frame of `size` failed for want of memory (or of a thread for its
+// painting, which `detail` then names): "not enough memory for a WxH
+// frame", with " (detail)" when there is one.
+std::string notEnoughMemoryFor(const QSize &size, const std::string &detail);
+
 } // namespace Tools
 } // namespace Selvo

@@ -712,15 +712,12 @@ int presetIndex(const std::vector<std::string> &shown, const std::string &wanted
 FrameResult paintFrameOrSayWhy(Plugin &plugin, Instance &inst, const Options &o, CheckedFrames &checked,
                                size_t index, std::string &outPath, QSize &size, std::string &reason)
 {
-    const QSize checkedSize = checked.size(index);
-    const std::string frame =
-        "a " + std::to_string(checkedSize.width()) + "x" + std::to_string(checkedSize.height()) + " frame";
     try {
         return paintFrame(plugin, inst, o, checked, index, outPath, size, reason);
     } catch (const std::bad_alloc &) {
-        reason = "not enough memory for " + frame;
+        reason = Selvo::Tools::notEnoughMemoryFor(checked.size(index), std::string());
     } catch (const std::system_error &e) {
-        reason = "not enough memory for " + frame + " (" + e.what() + ")";
+        reason = Selvo::Tools::notEnoughMemoryFor(checked.size(index), e.what());
     }
     return stopSignal() ? FrameResult::Stopped : FrameResult::Failed;
 }
