@@ -610,64 +610,37 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
     if (text == old && (existed || text.isEmpty()))
         return true; // nothing changes; no file is made for nothing
 
-    QByteArray temp = native + ".XXXXXX";
-    int const fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        why = QStringLiteral("cannot make a new file beside it: ") + systemReason(errno);
-        return false;
-    }
-    auto fail = [&](QString const& what, int err) {
-        why = what + systemReason(err);
-        ::unlink(temp.constData());
-        return false;
-    };
-    if (existed && ::fchmod(fd, oldStat.st_mode & 07777) != 0) {
-        int const err = errno;
-        ::close(fd);
-        return fail(QStringLiteral("cannot give the new file the old one's permissions: "), err);
-    }
-    // Every byte must reach the disk before the new file may replace the
-    // old one: a full disk shows at the write, the flush or the close.
-    if (!writeAllBytes(fd, text) || ::fsync(fd) != 0) {
-        int const err = errno;
-        ::close(fd);
-        return fail(QStringLiteral("cannot write it: "), err);
-    }
     // Readers that judge by size and modification time (QSettings in any
     // process) must see the change even when the old file is just as long
-    // and was written within the same millisecond.
-    struct stat newStat {};
-    if (existed && ::fstat(fd, &newStat) == 0 &&
-        newStat.st_mtim.tv_sec == oldStat.st_mtim.tv_sec &&
-        newStat.st_mtim.tv_nsec / 1000000 == oldStat.st_mtim.tv_nsec / 1000000) {
-        struct timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1] = oldStat.st_mtim;
-        times[1].tv_nsec = (times[1].tv_nsec / 1000000 + 1) * 1000000;
-        if (times[1].tv_nsec >= 1000000000) {
-            times[1].tv_sec += 1;
-            times[1].tv_nsec -= 1000000000;
+    // and was written within the same millisecond; and the new file must
+    // read back as the edits say before it may replace the old one.
+    bool readsWrong = false;
+    auto checked = [&](QByteArray const& temp) -> QString {
+        struct stat newStat {};
+        if (existed && ::stat(temp.constData(), &newStat) == 0 &&
+            newStat.st_mtim.tv_sec == oldStat.st_mtim.tv_sec &&
+            newStat.st_mtim.tv_nsec / 1000000 == oldStat.st_mtim.tv_nsec / 1000000) {
+            struct timespec times[2];
+            times[0].tv_sec = 0;
+            times[0].tv_nsec = UTIME_OMIT;
+            times[1] = oldStat.st_mtim;
+            times[1].tv_nsec = (times[1].tv_nsec / 1000000 + 1) * 1000000;
+            if (times[1].tv_nsec >= 1000000000) {
+                times[1].tv_sec += 1;
+                times[1].tv_nsec -= 1000000000;
+            }
+            ::utimensat(AT_FDCWD, temp.constData(), times, AT_SYMLINK_NOFOLLOW);
         }
-        ::futimens(fd, times);
-    }
-    if (::close(fd) != 0)
-        return fail(QStringLiteral("cannot write it: "), errno);
-
-    {
         QSettings const before(path, QSettings::IniFormat);
-        if (!readsBackRight(QFile::decodeName(temp), before, edits)) {
-            ::unlink(temp.constData());
-            why = QStringLiteral("its text could not be changed so that it reads back right");
-            return false;
-        }
-    }
-    if (::rename(temp.constData(), native.constData()) != 0)
-        return fail(QStringLiteral("cannot put the new file in place: "), errno);
-    int const dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+        if (readsBackRight(QFile::decodeName(temp), before, edits))
+            return QString();
+        readsWrong = true;
+        return QStringLiteral("its text could not be changed so that it reads back right");
+    };
+    QString const reason = replaceFileWhole(QFile::decodeName(native), text, checked);
+    if (!reason.isEmpty()) {
+        why = readsWrong ? reason : QStringLiteral("cannot write it: ") + reason;
+        return false;
     }
     return true;
 }

@@ -79,7 +79,8 @@ bool writeAllBytes(int fd, const QByteArray& bytes)
     return true;
 }
 
-QString replaceFileWhole(const QString& path, const QByteArray& bytes)
+QString replaceFileWhole(const QString& path, const QByteArray& bytes,
+                         const std::function<QString(const QByteArray& temporary)>& beforeRename)
 {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary;
@@ -101,12 +102,27 @@ QString replaceFileWhole(const QString& path, const QByteArray& bytes)
     // Some file systems report a failed write only when the file is closed.
     if (::close(fd) != 0 && !error && errno != EINTR)
         error = errno;
+    if (!error && beforeRename) {
+        const QString refused = beforeRename(temporary);
+        if (!refused.isEmpty()) {
+            ::unlink(temporary.constData());
+            return refused;
+        }
+    }
     if (!error && ::rename(temporary.constData(), target.constData()) != 0)
         error = errno;
-    if (!error)
-        return QString();
-    ::unlink(temporary.constData());
-    return qt_error_string(error);
+    if (error) {
+        ::unlink(temporary.constData());
+        return qt_error_string(error);
+    }
+    const int slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return QString();
 }
 
 } // namespace Selvo

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace Selvo {
 
 // Writes `bytes` to a new file beside `path`, checks every write, syncs and
@@ -17,9 +19,16 @@ namespace Selvo {
 // A file already at `path` lends the new one its permissions; a symbolic
 // link there is replaced itself, never followed.
 //
+// `beforeRename`, when given, is asked last, with the new file complete and
+// closed under its temporary name (`temporary`): it may look at the file or
+// touch it, and an answer that is not empty stops the replacement with that
+// answer as the reason. Once in place, the folder is synced too, so the new
+// name survives a crash of the machine.
+//
 // A program that may run under a file-size limit ignores SIGXFSZ, so that a
 // write past the limit fails here (EFBIG) instead of killing it half-way.
-QString replaceFileWhole(const QString& path, const QByteArray& bytes);
+QString replaceFileWhole(const QString& path, const QByteArray& bytes,
+                         const std::function<QString(const QByteArray& temporary)>& beforeRename = {});
 
 // Makes a new, empty file beside `target` that no one else has, for the
 // bytes that are to replace it: hidden (".<name>.xxxxxx"), its name cut

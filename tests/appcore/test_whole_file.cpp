@@ -105,6 +105,27 @@ TEST(WholeFile, ALongNameIsCutShortBetweenCharacters)
     EXPECT_EQ(entries(dir.path()), QStringList{QFile::decodeName(name)});
 }
 
+// The check before the rename sees the new file complete under its
+// temporary name; its refusal keeps the earlier file and leaves nothing.
+TEST(WholeFile, ACheckBeforeTheRenameSeesTheNewFileAndMayRefuseIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.conf"));
+    writeFile(path, "earlier");
+    for (const bool refuse : {true, false}) {
+        SCOPED_TRACE(refuse ? "refused" : "taken");
+        QByteArray seen;
+        const QString reason = replaceFileWhole(path, "the new bytes", [&](const QByteArray& temporary) {
+            seen = readAll(QFile::decodeName(temporary));
+            return refuse ? QStringLiteral("it reads back wrong") : QString();
+        });
+        EXPECT_EQ(seen, QByteArray("the new bytes"));
+        EXPECT_EQ(reason, refuse ? QStringLiteral("it reads back wrong") : QString());
+        EXPECT_EQ(readAll(path), refuse ? QByteArray("earlier") : QByteArray("the new bytes"));
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("kept.conf")});
+    }
+}
+
 TEST(WholeFile, FailuresGiveTheSystemsReasonAndLeaveNothing)
 {
     QTemporaryDir dir;
