@@ -1,5 +1,6 @@
 #include "WholeFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -123,6 +124,17 @@ QString replaceFileWhole(const QString& path, const QByteArray& bytes,
         ::close(dir);
     }
     return QString();
+}
+
+QString replaceFileWithEncoded(const QString& path, const std::function<bool(QIODevice* device)>& encode,
+                               const QString& notEncoded)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !encode(&buffer))
+        return notEncoded;
+    buffer.close();
+    return replaceFileWhole(path, bytes);
 }
 
 } // namespace Selvo

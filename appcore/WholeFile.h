@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QIODevice;
+
 #include <functional>
 
 namespace Selvo {
@@ -29,6 +31,13 @@ namespace Selvo {
 // write past the limit fails here (EFBIG) instead of killing it half-way.
 QString replaceFileWhole(const QString& path, const QByteArray& bytes,
                          const std::function<QString(const QByteArray& temporary)>& beforeRename = {});
+
+// replaceFileWhole with what `encode` writes into memory (a picture saved
+// as PNG, say), so that nothing reaches the disk before the encoding is
+// complete. `encode` gets a device open for writing and returns false when
+// it fails; `notEncoded` is then the reason, and nothing is written.
+QString replaceFileWithEncoded(const QString& path, const std::function<bool(QIODevice* device)>& encode,
+                               const QString& notEncoded);
 
 // Makes a new, empty file beside `target` that no one else has, for the
 // bytes that are to replace it: hidden (".<name>.xxxxxx"), its name cut

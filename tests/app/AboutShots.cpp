@@ -18,7 +18,6 @@
 #include "VideoAbout0.h"
 #include "WholeFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -95,11 +94,9 @@ int main(int argc, char** argv)
             }
             QString const file = QDir(outDir).filePath(
                 QStringLiteral("about-%1-%2.png").arg(language).arg(std::lround(scale * 100)));
-            QByteArray png;
-            QBuffer buffer(&png);
-            QString const reason = buffer.open(QIODevice::WriteOnly) && dialog.grab().save(&buffer, "PNG")
-                                       ? Selvo::replaceFileWhole(file, png)
-                                       : QStringLiteral("the picture cannot be encoded as PNG");
+            QString const reason = Selvo::replaceFileWithEncoded(
+                file, [&](QIODevice* device) { return dialog.grab().save(device, "PNG"); },
+                QStringLiteral("the picture cannot be encoded as PNG"));
             if (!reason.isEmpty()) {
                 std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(file), qPrintable(reason));
                 ++failures;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -123,6 +124,36 @@ TEST(WholeFile, ACheckBeforeTheRenameSeesTheNewFileAndMayRefuseIt)
         EXPECT_EQ(reason, refuse ? QStringLiteral("it reads back wrong") : QString());
         EXPECT_EQ(readAll(path), refuse ? QByteArray("earlier") : QByteArray("the new bytes"));
         EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("kept.conf")});
+    }
+}
+
+// What is encoded in memory replaces the file only when the encoding got
+// to its end; one that failed part-way writes nothing.
+TEST(WholeFile, AnEncodingThatFailsWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    writeFile(path, "earlier");
+    const struct {
+        const char* what;
+        bool completes;
+        QString reason;
+        QByteArray left;
+    } cases[] = {
+        {"fails part-way", false, QStringLiteral("cannot be encoded"), "earlier"},
+        {"completes", true, QString(), "first part, second part"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString reason = Selvo::replaceFileWithEncoded(
+            path,
+            [&](QIODevice* device) {
+                return device->write("first part, ") == 12 && c.completes && device->write("second part") == 11;
+            },
+            QStringLiteral("cannot be encoded"));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(readAll(path), c.left);
+        EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("picture.png")});
     }
 }
 

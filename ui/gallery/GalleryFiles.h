@@ -6,7 +6,6 @@
 
 #include "WholeFile.h"
 
-#include <QBuffer>
 #include <QImage>
 
 #include <cstdio>
@@ -16,15 +15,11 @@
 // of that name as it was.
 inline bool writeGalleryPng(const QImage& image, const QString& file)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    QString reason;
-    if (image.isNull())
-        reason = QStringLiteral("nothing was drawn");
-    else if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        reason = QStringLiteral("the picture cannot be encoded as PNG");
-    else
-        reason = Selvo::replaceFileWhole(file, png);
+    const QString reason =
+        image.isNull() ? QStringLiteral("nothing was drawn")
+                       : Selvo::replaceFileWithEncoded(
+                             file, [&](QIODevice* device) { return image.save(device, "PNG"); },
+                             QStringLiteral("the picture cannot be encoded as PNG"));
     if (!reason.isEmpty()) {
         std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(file), qPrintable(reason));
         return false;
