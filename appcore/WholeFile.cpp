@@ -1,5 +1,7 @@
 #include "WholeFile.h"
 
+#include "VRPC/UserFolders.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -59,27 +61,6 @@ int openTemporaryBeside(const QByteArray& target, QByteArray* temporary)
     return -1;
 }
 
-bool writeAllBytes(int fd, const QByteArray& bytes)
-{
-    const char* at = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        at += n;
-        left -= n;
-    }
-    return true;
-}
-
 QString replaceFileWhole(const QString& path, const QByteArray& bytes,
                          const std::function<QString(const QByteArray& temporary)>& beforeRename)
 {
@@ -94,7 +75,7 @@ QString replaceFileWhole(const QString& path, const QByteArray& bytes,
     if (::lstat(target.constData(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
         ::fchmod(fd, earlier.st_mode & 07777) != 0)
         error = errno;
-    if (!error && !writeAllBytes(fd, bytes))
+    if (!error && !VRPC::writeAllTo(fd, bytes.constData(), size_t(bytes.size())))
         error = errno;
     // A file system that cannot sync (some network and special ones) has
     // still taken the bytes.

@@ -48,9 +48,4 @@ QString replaceFileWithEncoded(const QString& path, const std::function<bool(QIO
 // `target` names no file).
 int openTemporaryBeside(const QByteArray& target, QByteArray* temporary);
 
-// Writes all of `bytes` to the open descriptor `fd`, going on after short
-// writes and interruptions. Returns false with errno set (EIO when a write
-// takes nothing) as soon as a write fails.
-bool writeAllBytes(int fd, const QByteArray& bytes);
-
 } // namespace Selvo

@@ -1,6 +1,7 @@
 #include "FrameFiles.h"
 
 #include "ShownNames.h"
+#include "VRPC/UserFolders.h"
 #include "WholeFile.h"
 
 #include <QCryptographicHash>
@@ -631,7 +632,7 @@ public:
     bool drain()
     {
         if (failure_ == 0 &&
-            !writeAllBytes(fd_, QByteArray::fromRawData(buffer_.data(), static_cast<int>(buffer_.size()))))
+            !VRPC::writeAllTo(fd_, buffer_.data(), buffer_.size()))
             failure_ = errno;
         buffer_.clear();
         if (failure_ != 0 && !quiet_)
