@@ -40,9 +40,8 @@ QByteArray temporaryName(const QByteArray& folder, const QByteArray& name)
 
 int openTemporaryBeside(const QByteArray& target, QByteArray* temporary)
 {
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    const QByteArray name = target.mid(slash + 1);
+    const QByteArray folder = QByteArray::fromStdString(VRPC::folderOfPath(target.toStdString()));
+    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
     if (name.isEmpty() || name == "." || name == "..") {
         errno = EISDIR;
         return -1;
@@ -97,9 +96,7 @@ QString replaceFileWhole(const QString& path, const QByteArray& bytes,
         ::unlink(temporary.constData());
         return qt_error_string(error);
     }
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(VRPC::folderOfPath(target.toStdString()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -271,14 +271,6 @@ std::string accessProblem(const std::string &frame, FileId &id)
     return std::string();
 }
 
-std::string folderOf(const std::string &path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A name as a folder that ignores letter case sees it: folded as Unicode
 // when it is UTF-8, else its ASCII letters only.
 std::string caseFolded(const std::string &leaf)
@@ -317,7 +309,7 @@ CaseAnswer tellsCaseApart(const std::string &folder)
     std::string dir = absolutePath(folder);
     struct stat st {};
     while (::stat(dir.c_str(), &st) != 0 && dir != "/")
-        dir = folderOf(dir);
+        dir = VRPC::folderOfPath(dir);
     const std::string name = ".velmora-case-" + randomLetters(12, "abcdefghijklmnopqrstuvwxyz");
     const std::string probe = pathIn(dir, name);
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -393,12 +385,12 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const std::string &frame = frames[i];
         const std::string &target = paintings[i].path;
-        const std::string key = absolutePath(folderOf(target)) + "/" + caseFolded(leafOf(target));
+        const std::string key = absolutePath(VRPC::folderOfPath(target)) + "/" + caseFolded(leafOf(target));
         const auto seen = folded.emplace(key, i);
         if (seen.second)
             continue;
         if (!folderAsked) {
-            answer = tellsCaseApart(folderOf(target));
+            answer = tellsCaseApart(VRPC::folderOfPath(target));
             folderAsked = true;
         }
         // Two names that may end as one picture are refused: a folder that
