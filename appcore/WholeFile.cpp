@@ -41,7 +41,7 @@ QByteArray temporaryName(const QByteArray& folder, const QByteArray& name)
 int openTemporaryBeside(const QByteArray& target, QByteArray* temporary)
 {
     const QByteArray folder = QByteArray::fromStdString(VRPC::folderOfPath(target.toStdString()));
-    const QByteArray name = target.mid(target.lastIndexOf('/') + 1);
+    const QByteArray name = QByteArray::fromStdString(VRPC::leafOfPath(target.toStdString()));
     if (name.isEmpty() || name == "." || name == "..") {
         errno = EISDIR;
         return -1;

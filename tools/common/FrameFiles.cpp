@@ -385,7 +385,7 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const std::string &frame = frames[i];
         const std::string &target = paintings[i].path;
-        const std::string key = absolutePath(VRPC::folderOfPath(target)) + "/" + caseFolded(leafOf(target));
+        const std::string key = absolutePath(VRPC::folderOfPath(target)) + "/" + caseFolded(VRPC::leafOfPath(target));
         const auto seen = folded.emplace(key, i);
         if (seen.second)
             continue;
@@ -499,18 +499,10 @@ std::string outputFolderProblem(const std::string &folder)
     return std::string();
 }
 
-std::string leafOf(const std::string &path)
-{
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    const auto slash = p.find_last_of('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 std::string baseNameOf(const std::string &path)
 {
-    const std::string leaf = leafOf(path);
+    // Trailing '/'s left out: a name is never only its last '/'.
+    const std::string leaf = VRPC::leafOfPath(path.substr(0, path.find_last_not_of('/') + 1));
     const auto dot = leaf.find_last_of('.');
     return dot == std::string::npos ? leaf : leaf.substr(0, dot);
 }

@@ -112,8 +112,6 @@ enum class SaveResult {
 SaveResult savePng(const QImage &image, const std::string &path, const std::function<bool()> &keep,
                    std::string *error);
 
-// The last part of a path ("b.png" of "a/b.png").
-std::string leafOf(const std::string &path);
 // The last part without its last extension, as a painting is named after
 // its frame ("a.b" of "x/a.b.png").
 std::string baseNameOf(const std::string &path);
