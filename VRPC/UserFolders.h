@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 namespace Selvo {
 namespace VRPC {
 
@@ -57,6 +59,11 @@ std::string folderOfPath(const std::string& path);
 
 // The name after the last '/' of `path` (all of it when there is none).
 std::string leafOfPath(const std::string& path);
+
+// What a file of mode `mode` that is not a regular file is, as a message
+// names it: "a folder", "a FIFO", "a socket", "a character device", "a
+// block device", else "not a regular file".
+std::string fileKindName(mode_t mode);
 
 } // namespace VRPC
 } // namespace Selvo

@@ -438,21 +438,6 @@ namespace {
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    return QStringLiteral("not a regular file");
-}
-
 // The whole content of a regular file, read without ever blocking on what
 // is not one. `exists` is false (and true returned) for a missing file.
 bool readRegularFile(QByteArray const& path, QByteArray& content, bool& exists, struct stat& st, QString* error)
@@ -473,7 +458,7 @@ bool readRegularFile(QByteArray const& path, QByteArray& content, bool& exists, 
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        *error = QStringLiteral("it is ") + kindOf(st.st_mode);
+        *error = QStringLiteral("it is ") + QString::fromStdString(VRPC::fileKindName(st.st_mode));
         ::close(fd);
         return false;
     }
@@ -559,7 +544,7 @@ QString settingsFileProblem(QString const& path)
         return QString(); // missing (or unreachable): the reader sees no file
     if (S_ISREG(st.st_mode))
         return QString();
-    return QStringLiteral("it is ") + kindOf(st.st_mode);
+    return QStringLiteral("it is ") + QString::fromStdString(VRPC::fileKindName(st.st_mode));
 }
 
 bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QString* error, int lockWaitMs)

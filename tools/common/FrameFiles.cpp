@@ -120,20 +120,11 @@ struct Reading {
     bool outOfMemory = false; // the file is whole, its pixels found no room
 };
 
-// What a file that is not a regular one is.
+// What a file that is not a regular one is; the tools' users may know a
+// FIFO better as a named pipe.
 std::string kindName(const struct stat &st)
 {
-    if (S_ISDIR(st.st_mode))
-        return "a folder";
-    if (S_ISFIFO(st.st_mode))
-        return "a FIFO (named pipe)";
-    if (S_ISSOCK(st.st_mode))
-        return "a socket";
-    if (S_ISCHR(st.st_mode))
-        return "a character device";
-    if (S_ISBLK(st.st_mode))
-        return "a block device";
-    return "not a regular file";
+    return VRPC::fileKindName(st.st_mode) + (S_ISFIFO(st.st_mode) ? " (named pipe)" : "");
 }
 
 // Why a file of this kind is no frame, or empty for a regular file. Said
