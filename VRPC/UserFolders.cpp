@@ -133,6 +133,28 @@ std::string leafOfPath(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+int openRegularFile(const std::string& path, struct stat& st, FileProblem& problem)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problem = FileProblem::CannotOpen;
+        return -1;
+    }
+    problem = ::fstat(fd, &st) != 0 ? FileProblem::CannotExamine
+              : !S_ISREG(st.st_mode) ? FileProblem::NotRegular
+                                     : FileProblem::None;
+    if (problem != FileProblem::None) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 std::string fileKindName(mode_t mode)
 {
     if (S_ISDIR(mode))

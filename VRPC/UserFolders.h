@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace Selvo {
@@ -59,6 +60,21 @@ std::string folderOfPath(const std::string& path);
 
 // The name after the last '/' of `path` (all of it when there is none).
 std::string leafOfPath(const std::string& path);
+
+// Why a file was not opened.
+enum class FileProblem {
+    None,
+    CannotOpen,    // the open failed; errno says why
+    CannotExamine, // its status could not be had (fstat); errno says why
+    NotRegular,    // a FIFO, a device, a folder...: the status says which
+};
+
+// Opens `path` for reading without ever waiting on what is there (the open
+// of a FIFO waits for a writer) and keeps it only when it is a regular
+// file: then its descriptor, close-on-exec and blocking again, with `st`
+// describing it and `problem` None. Otherwise -1, with `problem` saying
+// why (errno and `st` as told there).
+int openRegularFile(const std::string& path, struct stat& st, FileProblem& problem);
 
 // What a file of mode `mode` that is not a regular file is, as a message
 // names it: "a folder", "a FIFO", "a socket", "a character device", "a

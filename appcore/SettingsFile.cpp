@@ -444,22 +444,21 @@ bool readRegularFile(QByteArray const& path, QByteArray& content, bool& exists, 
 {
     content.clear();
     exists = false;
-    int const fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    VRPC::FileProblem problem = VRPC::FileProblem::None;
+    int const fd = VRPC::openRegularFile(path.toStdString(), st, problem);
+    if (fd < 0 && problem == VRPC::FileProblem::CannotOpen) {
         if (errno == ENOENT)
             return true;
         *error = QStringLiteral("cannot read it: ") + systemReason(errno);
         return false;
     }
     exists = true;
-    if (::fstat(fd, &st) != 0) {
+    if (problem == VRPC::FileProblem::CannotExamine) {
         *error = QStringLiteral("cannot examine it: ") + systemReason(errno);
-        ::close(fd);
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (problem == VRPC::FileProblem::NotRegular) {
         *error = QStringLiteral("it is ") + QString::fromStdString(VRPC::fileKindName(st.st_mode));
-        ::close(fd);
         return false;
     }
     char buffer[16384];

@@ -377,17 +377,12 @@ RulesFileText read_rules_file(QString const& path, std::string const& appKey)
     RulesFileText out;
     // Opened without blocking and read only when it is a regular file: a
     // FIFO or a device in its place must not hold up the start.
-    int const fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        out.exists = errno != ENOENT && errno != ENOTDIR;
-        return out;
-    }
-    out.exists = true;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    VRPC::FileProblem problem = VRPC::FileProblem::None;
+    int const fd = VRPC::openRegularFile(QFile::encodeName(path).toStdString(), st, problem);
+    out.exists = problem != VRPC::FileProblem::CannotOpen || (errno != ENOENT && errno != ENOTDIR);
+    if (fd < 0)
         return out;
-    }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -147,23 +147,13 @@ Reading readFrame(const std::string &path, const std::function<bool()> &keepGoin
     Reading r;
     // Without waiting: a name that has become a FIFO since the check opens
     // at once and is refused by what it is.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        r.problem = cannotBeRead(errno);
-        return r;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        r.problem = cannotBeRead(errno);
-        ::close(fd);
+    VRPC::FileProblem problem = VRPC::FileProblem::None;
+    const int fd = VRPC::openRegularFile(path, st, problem);
+    if (fd < 0) {
+        r.problem = problem == VRPC::FileProblem::NotRegular ? kindProblem(st) : cannotBeRead(errno);
         return r;
     }
-    if (!S_ISREG(st.st_mode)) {
-        r.problem = kindProblem(st);
-        ::close(fd);
-        return r;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
