@@ -155,6 +155,41 @@ int openRegularFile(const std::string& path, struct stat& st, FileProblem& probl
     return fd;
 }
 
+FileProblem ownFileProblem(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return FileProblem::Link;
+    if (!S_ISREG(st.st_mode))
+        return FileProblem::NotRegular;
+    if (st.st_uid != ::geteuid())
+        return FileProblem::OtherUser;
+    if (st.st_nlink != 1)
+        return FileProblem::SecondName;
+    return FileProblem::None;
+}
+
+int openOwnFileToAppend(const std::string& path, mode_t mode, struct stat& st, FileProblem& problem)
+{
+    // O_NOFOLLOW: a link at the name is refused, never followed;
+    // O_NONBLOCK: a FIFO there cannot hold the writer up.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        problem = errno == ELOOP ? FileProblem::Link : FileProblem::CannotOpen;
+        return -1;
+    }
+    problem = ::fstat(fd, &st) != 0 ? FileProblem::CannotExamine : ownFileProblem(st);
+    if (problem != FileProblem::None) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 std::string fileKindName(mode_t mode)
 {
     if (S_ISDIR(mode))
@@ -199,34 +234,28 @@ int openOwnLogFileIn(const std::string& realFolder, const std::string& leaf, std
         return refuse("no file name in " + leaf);
     const std::string file = (realFolder == "/" ? realFolder : realFolder + "/") + leaf;
 
-    // O_NOFOLLOW: a link at the log's name is refused, never followed;
-    // O_NONBLOCK: a FIFO there cannot hold the writer up.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ELOOP)
-            return refuse(file + " is a symbolic link");
+    struct stat st;
+    FileProblem problem = FileProblem::None;
+    const int fd = openOwnFileToAppend(file, 0600, st, problem);
+    const int error = errno;
+    switch (problem) {
+    case FileProblem::None:
+        break;
+    case FileProblem::CannotOpen:
         if (error == ENXIO)
             return refuse(file + " is not a regular file");
         return refuse("cannot open " + file + ": " + std::strerror(error));
+    case FileProblem::CannotExamine:
+        return refuse("cannot examine " + file + ": " + std::strerror(error));
+    case FileProblem::Link:
+        return refuse(file + " is a symbolic link");
+    case FileProblem::NotRegular:
+        return refuse(file + " is not a regular file");
+    case FileProblem::OtherUser:
+        return refuse(file + " belongs to " + describeOwner(st.st_uid));
+    case FileProblem::SecondName:
+        return refuse(file + " has more than one name (a hard link)");
     }
-    struct stat st;
-    std::string reason;
-    if (::fstat(fd, &st) != 0)
-        reason = "cannot examine " + file + ": " + std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        reason = file + " is not a regular file";
-    else if (st.st_uid != ::geteuid())
-        reason = file + " belongs to " + describeOwner(st.st_uid);
-    else if (st.st_nlink != 1)
-        reason = file + " has more than one name (a hard link)";
-    if (!reason.empty()) {
-        ::close(fd);
-        return refuse(reason);
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (why)
         why->clear();
     return fd;

@@ -67,6 +67,9 @@ enum class FileProblem {
     CannotOpen,    // the open failed; errno says why
     CannotExamine, // its status could not be had (fstat); errno says why
     NotRegular,    // a FIFO, a device, a folder...: the status says which
+    Link,          // a symbolic link, which is not followed
+    OtherUser,     // it belongs to another user (the status says who)
+    SecondName,    // it has more than one name: a hard link to someone's file
 };
 
 // Opens `path` for reading without ever waiting on what is there (the open
@@ -75,6 +78,19 @@ enum class FileProblem {
 // describing it and `problem` None. Otherwise -1, with `problem` saying
 // why (errno and `st` as told there).
 int openRegularFile(const std::string& path, struct stat& st, FileProblem& problem);
+
+// Why the file that `st` describes (from lstat or fstat) may not take our
+// lines: Link, NotRegular, OtherUser or SecondName, in that order; None for
+// a regular file of this user's own with one name.
+FileProblem ownFileProblem(const struct stat& st);
+
+// Opens `path` for appending, made with `mode` when it is missing, never
+// following a link at its name and never waiting on a FIFO: its descriptor,
+// close-on-exec and blocking, when it is a file of this user's own (see
+// ownFileProblem), with `st` describing it and `problem` None. Otherwise -1
+// with `problem` saying why: CannotOpen or CannotExamine (errno says why;
+// ENXIO for a FIFO no one reads), Link, or what ownFileProblem found.
+int openOwnFileToAppend(const std::string& path, mode_t mode, struct stat& st, FileProblem& problem);
 
 // What a file of mode `mode` that is not a regular file is, as a message
 // names it: "a folder", "a FIFO", "a socket", "a character device", "a

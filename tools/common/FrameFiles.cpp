@@ -405,7 +405,7 @@ std::string CheckedFrames::check(const std::vector<std::string> &frames, const R
         // Written into whatever is there: only a file of the user's own.
         struct stat st {};
         if (::lstat(output.path.c_str(), &st) == 0) {
-            const std::string what = otherOutputProblem(st);
+            const std::string what = otherOutputProblem(VRPC::ownFileProblem(st));
             if (!what.empty())
                 return shownName(output.path) + ": " + what + "; " + output.what +
                        " is not written there (remove it or choose another output folder)";
@@ -456,17 +456,20 @@ QImage CheckedFrames::take(std::size_t index, std::string *why)
     return same ? r.image : QImage();
 }
 
-std::string otherOutputProblem(const struct stat &st)
+std::string otherOutputProblem(VRPC::FileProblem problem)
 {
-    if (S_ISLNK(st.st_mode))
+    switch (problem) {
+    case VRPC::FileProblem::Link:
         return "a symbolic link";
-    if (!S_ISREG(st.st_mode))
+    case VRPC::FileProblem::NotRegular:
         return "not a regular file";
-    if (st.st_nlink > 1)
+    case VRPC::FileProblem::SecondName:
         return "a second name of another file";
-    if (st.st_uid != ::geteuid())
+    case VRPC::FileProblem::OtherUser:
         return "a file of another user";
-    return std::string();
+    default:
+        return std::string();
+    }
 }
 
 std::string outputFolderProblem(const std::string &folder)

@@ -7,6 +7,8 @@
 // reaches the system as it was typed.
 #pragma once
 
+#include "VRPC/UserFolders.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -121,9 +123,10 @@ std::string pathIn(const std::string &folder, const std::string &leaf);
 // a ".." with what precedes it taken out, as QDir::cleanPath does.
 std::string absolutePath(const std::string &path);
 // Why a file the run writes besides its paintings (the log) may not be
-// written into what is there already (`st` from lstat), or empty: only a
-// regular file of the user's own with no other name.
-std::string otherOutputProblem(const struct stat &st);
+// written into what is there already, as the user reads it: `problem` from
+// VRPC::ownFileProblem or VRPC::openOwnFileToAppend; empty for None and for
+// a failed open or status, which are no fault of what is there.
+std::string otherOutputProblem(VRPC::FileProblem problem);
 
 // Why the paintings may not go into `folder`, or empty: a folder of
 // another user that others may write into (someone there could plant a

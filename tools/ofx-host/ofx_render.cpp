@@ -145,26 +145,23 @@ public:
     {
         // Without waiting, and without following a link: a FIFO or a link
         // planted there is refused by what it is.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         struct stat st {};
-        const int error = fd < 0 ? errno : ::fstat(fd, &st) != 0 ? errno : 0;
-        const std::string refused =
-            error == ELOOP ? "a symbolic link" : error == 0 ? Selvo::Tools::otherOutputProblem(st) : std::string();
+        Selvo::VRPC::FileProblem problem = Selvo::VRPC::FileProblem::None;
+        const int fd = Selvo::VRPC::openOwnFileToAppend(path, 0644, st, problem);
+        const int error = fd < 0 ? errno : 0;
+        const std::string refused = Selvo::Tools::otherOutputProblem(problem);
         if (!refused.empty()) {
-            if (fd >= 0)
-                ::close(fd);
             fail("%s: %s; the run's log is not written there (remove it or choose another output folder)",
                  shownName(path).c_str(), refused.c_str());
             return 2;
         }
-        if (error != 0 || ::ftruncate(fd, 0) != 0) {
-            const int why = error != 0 ? error : errno;
+        if (fd < 0 || ::ftruncate(fd, 0) != 0) {
+            const int why = fd < 0 ? error : errno;
             if (fd >= 0)
                 ::close(fd);
             fail("cannot write the log file %s: %s", shownName(path).c_str(), std::strerror(why));
             return 1;
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (!adopt(fd, path)) {
             fail("cannot write the log file %s: %s", shownName(path).c_str(), std::strerror(errno));
             return 1;
