@@ -20,8 +20,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <random>
 #include <utility>
 
 namespace Selvo {
@@ -267,18 +265,6 @@ std::string caseFolded(const std::string &leaf)
     return folded;
 }
 
-std::string randomLetters(std::size_t n, const char *alphabet)
-{
-    static std::mt19937_64 generator{std::random_device{}()};
-    static std::mutex lock;
-    const std::size_t size = std::strlen(alphabet);
-    std::lock_guard<std::mutex> hold(lock);
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i)
-        s += alphabet[generator() % size];
-    return s;
-}
-
 enum class CaseAnswer { Apart, Same, Unknown };
 
 // Whether `folder` (or, while it is not there yet, the nearest folder above
@@ -291,18 +277,19 @@ CaseAnswer tellsCaseApart(const std::string &folder)
     struct stat st {};
     while (::stat(dir.c_str(), &st) != 0 && dir != "/")
         dir = VRPC::folderOfPath(dir);
-    const std::string name = ".velmora-case-" + randomLetters(12, "abcdefghijklmnopqrstuvwxyz");
-    const std::string probe = pathIn(dir, name);
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Made new under a name no one can foresee, as a picture's temporary
+    // file is: its name has small letters and digits only.
+    QByteArray probe;
+    const int fd = openTemporaryBeside(QByteArray::fromStdString(pathIn(dir, "velmora-case")), &probe);
     if (fd < 0)
         return CaseAnswer::Unknown;
     ::close(fd);
-    std::string upper = name;
+    std::string upper = VRPC::leafOfPath(probe.toStdString());
     for (char &c : upper)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     const bool apart = ::lstat(pathIn(dir, upper).c_str(), &st) != 0 && errno == ENOENT;
-    ::unlink(probe.c_str());
+    ::unlink(probe.constData());
     return apart ? CaseAnswer::Apart : CaseAnswer::Same;
 }
 
