@@ -213,8 +213,10 @@ bool validUtf8(const std::string& text)
 
 namespace {
 
-// PickLogNumber() in a folder already known to be the user's own.
-int pickLogNumberInPrivate(const std::string& folder)
+// The number of the next log pair in `folder` (a folder already known to
+// be the user's own), after pruning it to kKeptLogFiles numbered files; -1
+// when the folder cannot be read.
+int pickLogNumber(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -262,14 +264,6 @@ int pickLogNumberInPrivate(const std::string& folder)
 
 } // namespace
 
-int PickLogNumber(const std::string& folder)
-{
-    // Another user's folder is neither counted nor pruned.
-    if (!privateFolderProblem(folder).empty())
-        return -1;
-    return pickLogNumberInPrivate(folder);
-}
-
 void SetupLogFilesIn(const std::string& folder)
 {
     CreatePath(folder);
@@ -284,7 +278,7 @@ void SetupLogFilesIn(const std::string& folder)
         // A folder that is not the user's own gets no log lines, and is
         // neither counted nor pruned; the user hears why once.
         const std::string real = privateFolder(folder, &refused);
-        const std::string n = std::to_string(real.empty() ? -1 : pickLogNumberInPrivate(folder));
+        const std::string n = std::to_string(real.empty() ? -1 : pickLogNumber(folder));
         const std::string thunkLog = folder + "/SelvoRPC_" + n + ".log";
         paths.thunkLogFile = capPath(thunkLog);
         paths.slaveLogFile = capPath(folder + "/Selvo_" + n + ".log");

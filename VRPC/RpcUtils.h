@@ -63,11 +63,6 @@ void ResetLogFiles();
 std::string GetThunkLogPath();
 std::string GetSlaveLogPath();
 
-// Number the next log pair in `folder` gets, after pruning the folder to
-// kKeptLogFiles numbered files; -1 when the folder cannot be read or is
-// not the user's own (UserFolders.h), which is then left untouched.
-int PickLogNumber(const std::string& folder);
-
 // Whether SELVO_RPC_LOG is set (computed once per process).
 bool needLog();
 

@@ -44,6 +44,20 @@ std::string plistWith(const std::string& entries)
            "</dict>\n</plist>\n";
 }
 
+// The link log the master picks in `folder` for a new pair of logs.
+std::string pickedLinkLog(const std::string& folder)
+{
+    ResetLogFiles();
+    testing::internal::CaptureStderr();
+    SetupLogFilesIn(folder);
+    testing::internal::GetCapturedStderr();
+    const std::string picked = GetThunkLogPath();
+    ResetLogFiles();
+    return picked;
+}
+
+std::string linkLogNumbered(const TempDir& dir, int n) { return dir.file("SelvoRPC_" + std::to_string(n) + ".log"); }
+
 } // namespace
 
 TEST(LogNumbering, NextNumberFromTheFolder)
@@ -69,9 +83,8 @@ TEST(LogNumbering, NextNumberFromTheFolder)
         TempDir dir;
         for (const std::string& f : c.files)
             writeFile(dir.file(f), "x");
-        EXPECT_EQ(PickLogNumber(dir.path()), c.expected) << c.what;
+        EXPECT_EQ(pickedLinkLog(dir.path()), linkLogNumbered(dir, c.expected)) << c.what;
     }
-    EXPECT_EQ(PickLogNumber("/nonexistent/vrpc/logs"), -1);
 }
 
 TEST(LogNumbering, PrunesToFortyNineLowestFirst)
@@ -83,7 +96,7 @@ TEST(LogNumbering, PrunesToFortyNineLowestFirst)
     }
     writeFile(dir.file("notes.txt"), "not a log");
 
-    EXPECT_EQ(PickLogNumber(dir.path()), 31);
+    EXPECT_EQ(pickedLinkLog(dir.path()), linkLogNumbered(dir, 31));
     const std::set<std::string> left = namesIn(dir.path());
     EXPECT_EQ(left.size(), 49u + 1u);
     EXPECT_TRUE(left.count("notes.txt"));
@@ -100,7 +113,7 @@ TEST(LogNumbering, PrunesToFortyNineLowestFirst)
     // The new pair makes 51 numbered files; the next process prunes again.
     writeFile(dir.file("SelvoRPC_31.log"), "x");
     writeFile(dir.file("Selvo_31.log"), "x");
-    EXPECT_EQ(PickLogNumber(dir.path()), 32);
+    EXPECT_EQ(pickedLinkLog(dir.path()), linkLogNumbered(dir, 32));
     EXPECT_EQ(namesIn(dir.path()).size(), 49u + 1u);
 }
 
