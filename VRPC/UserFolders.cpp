@@ -133,16 +133,23 @@ std::string leafOfPath(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int openRegularFile(const std::string& path, struct stat& st, FileProblem& problem)
+namespace {
+
+FileProblem regularFileProblem(const struct stat& st)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    return S_ISREG(st.st_mode) ? FileProblem::None : FileProblem::NotRegular;
+}
+
+// `fd`, just opened without blocking, kept (and made blocking again) when
+// `judge` has nothing against the file; else closed, errno kept for the
+// caller.
+int keptWhenFit(int fd, struct stat& st, FileProblem& problem, FileProblem (*judge)(const struct stat&))
+{
     if (fd < 0) {
         problem = FileProblem::CannotOpen;
         return -1;
     }
-    problem = ::fstat(fd, &st) != 0 ? FileProblem::CannotExamine
-              : !S_ISREG(st.st_mode) ? FileProblem::NotRegular
-                                     : FileProblem::None;
+    problem = ::fstat(fd, &st) != 0 ? FileProblem::CannotExamine : judge(st);
     if (problem != FileProblem::None) {
         const int error = errno;
         ::close(fd);
@@ -153,6 +160,13 @@ int openRegularFile(const std::string& path, struct stat& st, FileProblem& probl
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return fd;
+}
+
+} // namespace
+
+int openRegularFile(const std::string& path, struct stat& st, FileProblem& problem)
+{
+    return keptWhenFit(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), st, problem, regularFileProblem);
 }
 
 FileProblem ownFileProblem(const struct stat& st)
@@ -173,21 +187,11 @@ int openOwnFileToAppend(const std::string& path, mode_t mode, struct stat& st, F
     // O_NOFOLLOW: a link at the name is refused, never followed;
     // O_NONBLOCK: a FIFO there cannot hold the writer up.
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (fd < 0) {
-        problem = errno == ELOOP ? FileProblem::Link : FileProblem::CannotOpen;
+    if (fd < 0 && errno == ELOOP) {
+        problem = FileProblem::Link;
         return -1;
     }
-    problem = ::fstat(fd, &st) != 0 ? FileProblem::CannotExamine : ownFileProblem(st);
-    if (problem != FileProblem::None) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    return keptWhenFit(fd, st, problem, ownFileProblem);
 }
 
 std::string fileKindName(mode_t mode)
