@@ -114,7 +114,24 @@ std::string cannotMountPrivately()
     return std::string();
 }
 
-TEST_F(FrameFiles, AFullDiskKeepsTheEarlierPictureWholeAndTheRunFailsWithTheSystemsReason)
+// The environment that preloads the failing-file shim into a program, as
+// NAME=VALUE words for env(1): `calls` on `file` fail with EIO (see
+// FailingFileShim.c).
+std::vector<std::string> failingFileEnvironment(const std::string &file, const std::string &calls)
+{
+    // A sanitizer's runtime wants to be the first library; the shim only
+    // passes calls on, so it may come first.
+    const char *asan = getenv("ASAN_OPTIONS");
+    return {std::string("LD_PRELOAD=") + FAILING_FILE_SHIM,
+            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0",
+            "VELMORA_FAILING_FILE=" + file, "VELMORA_FAILING_CALLS=" + calls};
+}
+
+// A disk with no room for the picture, and one that reports a lost write
+// only when the picture is flushed or closed (as network file systems do):
+// either way the frame fails with the system's reason and the earlier
+// picture of that name keeps every byte.
+TEST_F(FrameFiles, AFullDiskOrALostWriteKeepsTheEarlierPictureWholeAndTheRunFailsWithTheSystemsReason)
 {
     const std::string why = cannotMountPrivately();
     if (!why.empty())
@@ -150,9 +167,15 @@ TEST_F(FrameFiles, AFullDiskKeepsTheEarlierPictureWholeAndTheRunFailsWithTheSyst
         ASSERT_GT(size, 400000) << "the picture of noise hardly compresses";
         struct Case {
             const char *what;
-            long room; // bytes freed after the disk was filled
+            long room;           // bytes freed after the disk was filled
+            const char *failing; // calls on the picture's temporary file that fail with EIO, or none
+            int error;           // the system's reason the line gives
         };
-        for (const Case &c : {Case{"no room at all", 0}, Case{"room for all but 2 KB", (size - 2048) / 4096 * 4096}}) {
+        const long plenty = (2 * size + 4095) / 4096 * 4096;
+        for (const Case &c : {Case{"no room at all", 0, nullptr, ENOSPC},
+                              Case{"room for all but 2 KB", (size - 2048) / 4096 * 4096, nullptr, ENOSPC},
+                              Case{"a flush to the disk that reports a lost write", plenty, "fsync", EIO},
+                              Case{"a close that reports a lost write", plenty, "close", EIO}}) {
             SCOPED_TRACE(c.what);
             removeTree(results);
             mkdir(results.c_str(), 0700);
@@ -161,8 +184,14 @@ TEST_F(FrameFiles, AFullDiskKeepsTheEarlierPictureWholeAndTheRunFailsWithTheSyst
             setenv("EARLIER", (box.dir + "/earlier.png").c_str(), 1);
             setenv("PICTURE", picture.c_str(), 1);
             setenv("ROOM", std::to_string(c.room).c_str(), 1);
-            std::vector<std::string> command = {"unshare", "-m", "--propagation", "private", "sh", script,
-                                                road.program};
+            std::vector<std::string> command = {"unshare", "-m", "--propagation", "private", "sh", script};
+            if (c.failing) {
+                // Only the picture's temporary file (".<picture>.<random>").
+                command.push_back("env");
+                for (const std::string &v : failingFileEnvironment(disk + "/out/." + picture + ".*", c.failing))
+                    command.push_back(v);
+            }
+            command.push_back(road.program);
             command.insert(command.end(), road.options.begin(), road.options.end());
             command.insert(command.end(), {"--out", disk + "/out", frame});
             const RunResult r = runProgram("/usr/bin/env", command, box.dir + "/stdout", box.dir + "/stderr");
@@ -172,8 +201,8 @@ TEST_F(FrameFiles, AFullDiskKeepsTheEarlierPictureWholeAndTheRunFailsWithTheSyst
 
             EXPECT_EQ(readFile(results + "/exit"), "1\n");
             const std::string err = readFile(results + "/stderr");
-            EXPECT_EQ(linesOf(err).at(0), road.name + ": " + frame + ": cannot write " + disk + "/out/" + picture +
-                                              ": No space left on device")
+            EXPECT_EQ(err.substr(0, err.find('\n')), road.name + ": " + frame + ": cannot write " + disk + "/out/" + picture +
+                                              ": " + std::strerror(c.error))
                 << err;
             EXPECT_TRUE(readFile(results + "/after") == earlier) << "the earlier picture lost bytes";
             std::set<std::string> left;
@@ -402,21 +431,13 @@ TEST_F(FrameFiles, AFrameWhoseStatusCannotBeReadIsRefusedWithTheReason)
     const std::string a = save(noise(12, 9, 1), "a.png");
     const std::string b = save(noise(12, 9, 2), "b.png");
     const std::string out = box.dir + "/out";
-    const char *asan = getenv("ASAN_OPTIONS");
-    const std::string savedAsan = asan ? asan : "";
+    std::vector<std::string> failing = {"/usr/bin/env"};
+    for (const std::string &v : failingFileEnvironment(a, "fstat"))
+        failing.push_back(v);
     for (const Road &road : testEffectRoads()) {
         SCOPED_TRACE(road.name);
         removeTree(out);
-        setenv("LD_PRELOAD", FSTAT_FAILS_SHIM, 1);
-        setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
-        setenv("VELMORA_FSTAT_FAILS", a.c_str(), 1);
-        const RunResult r = paint(road, out, {a, b});
-        unsetenv("VELMORA_FSTAT_FAILS");
-        unsetenv("LD_PRELOAD");
-        if (asan)
-            setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-        else
-            unsetenv("ASAN_OPTIONS");
+        const RunResult r = paint(road, out, {a, b}, failing);
 
         EXPECT_EQ(r.exit, 2) << r.out << r.err;
         EXPECT_EQ(r.err, road.name + ": " + a + ": cannot be read (" + std::strerror(EIO) + ")\n");

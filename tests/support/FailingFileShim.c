@@ -1,0 +1,118 @@
+/* Preloaded into a program under test (LD_PRELOAD) to make calls on one
+ * file fail with EIO, as on a failing disk or a network file system that
+ * reports a lost write only at the flush or the close:
+ *   VELMORA_FAILING_FILE   the file's path, or, ending in '*', every file
+ *                          whose path begins with what precedes the '*'
+ *                          (a temporary file with a random end)
+ *   VELMORA_FAILING_CALLS  which calls fail on it, separated by commas:
+ *                          fstat, fsync, close
+ * A close that fails has still released the descriptor, as the system's
+ * does. Every other call, and every call on any other file, goes through. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+typedef int (*fstat_fn)(int, struct stat *);
+typedef int (*fd_fn)(int);
+
+static void *real_function(const char *name)
+{
+    return dlsym(RTLD_NEXT, name);
+}
+
+/* Whether `call` is among the failing calls. */
+static int call_fails(const char *call)
+{
+    const char *calls = getenv("VELMORA_FAILING_CALLS");
+    const size_t n = strlen(call);
+    while (calls && *calls) {
+        const char *end = strchr(calls, ',');
+        const size_t len = end ? (size_t)(end - calls) : strlen(calls);
+        if (len == n && strncmp(calls, call, n) == 0)
+            return 1;
+        calls = end ? end + 1 : NULL;
+    }
+    return 0;
+}
+
+/* Whether `fd` is open on the failing file. */
+static int names_failing_file(int fd)
+{
+    const char *failing = getenv("VELMORA_FAILING_FILE");
+    if (!failing || !*failing)
+        return 0;
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n < 0)
+        return 0;
+    target[n] = '\0';
+    const size_t len = strlen(failing);
+    if (failing[len - 1] == '*')
+        return strncmp(target, failing, len - 1) == 0;
+    return strcmp(target, failing) == 0;
+}
+
+/* Whether `call` on `fd` is to fail; errno is left as it was. */
+static int fails(const char *call, int fd)
+{
+    const int saved = errno;
+    const int failing = call_fails(call) && names_failing_file(fd);
+    errno = saved;
+    return failing;
+}
+
+int fstat(int fd, struct stat *st)
+{
+    static fstat_fn real = NULL;
+    if (fails("fstat", fd)) {
+        errno = EIO;
+        return -1;
+    }
+    if (!real)
+        real = (fstat_fn)real_function("fstat");
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(fd, st);
+}
+
+int fsync(int fd)
+{
+    static fd_fn real = NULL;
+    if (fails("fsync", fd)) {
+        errno = EIO;
+        return -1;
+    }
+    if (!real)
+        real = (fd_fn)real_function("fsync");
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(fd);
+}
+
+int close(int fd)
+{
+    static fd_fn real = NULL;
+    const int failing = fails("close", fd);
+    if (!real)
+        real = (fd_fn)real_function("close");
+    if (!real) {
+        errno = ENOSYS;
+        return -1;
+    }
+    const int result = real(fd);
+    if (failing && result == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
