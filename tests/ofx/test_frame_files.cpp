@@ -7,6 +7,7 @@
 // FIFO, a second user, a FAT image.
 #include "VelmoraOfxSupport.h"
 #include "RenderRoads.h"
+#include "../support/FailingFile.h"
 #include "../support/OtherUser.h"
 
 #include "FrameFiles.h"
@@ -114,18 +115,7 @@ std::string cannotMountPrivately()
     return std::string();
 }
 
-// The environment that preloads the failing-file shim into a program, as
-// NAME=VALUE words for env(1): `calls` on `file` fail with EIO (see
-// FailingFileShim.c).
-std::vector<std::string> failingFileEnvironment(const std::string &file, const std::string &calls)
-{
-    // A sanitizer's runtime wants to be the first library; the shim only
-    // passes calls on, so it may come first.
-    const char *asan = getenv("ASAN_OPTIONS");
-    return {std::string("LD_PRELOAD=") + FAILING_FILE_SHIM,
-            "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0",
-            "VELMORA_FAILING_FILE=" + file, "VELMORA_FAILING_CALLS=" + calls};
-}
+using TestSupport::failingFileEnvironment;
 
 // A disk with no room for the picture, and one that reports a lost write
 // only when the picture is flushed or closed (as network file systems do):

@@ -1,7 +1,8 @@
 // The real filter application, started by a test master over the real
 // mailboxes, when the files it reads and writes at start are odd: a FIFO as
 // the settings file or the log rules, a settings lock that cannot be taken,
-// a full disk under the settings. Every start must answer the handshake
+// a full disk under the settings, a flush or a close of the new settings
+// that reports a lost write. Every start must answer the handshake
 // promptly and paint a frame, and the user's settings file must keep its
 // bytes.
 
@@ -13,16 +14,21 @@
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
 
+#include "../support/FailingFile.h"
 #include "../support/RunIsolated.h"
 #include "../support/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -217,5 +223,38 @@ TEST_F(StartFiles, TheSettingsFileKeepsItsBytesOnAFullDisk)
         if (TestSupport::mountRefused(outcome))
             GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs root and mount namespaces)";
         EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    }
+}
+
+// A file system that reports a lost write only when the new settings are
+// flushed to the disk or closed (as network file systems may): the save is
+// refused with the system's reason, and the settings file keeps its bytes.
+TEST_F(StartFiles, TheSettingsFileKeepsItsBytesWhenItsFlushOrCloseReportsALostWrite)
+{
+    // "LangNo" is spelled in capitals, so the start has a value to save.
+    std::string const settings = "; mine\n[General]\nLangNo=DE\n";
+    char canonical[PATH_MAX];
+    ASSERT_NE(realpath(config.c_str(), canonical), nullptr);
+    // The new settings are written to a hidden file beside the settings
+    // file (".<name>.<random>") before they replace it.
+    std::string const newSettings = std::string(canonical) + "/SELVO/.Velmora Video.conf.*";
+    for (char const* call : {"fsync", "close"}) {
+        SCOPED_TRACE(call);
+        ASSERT_TRUE(writeAll(settingsFile(), settings));
+        unlink(m_appLog.c_str());
+        {
+            TestSupport::ScopedEnvironment const failing(TestSupport::failingFileEnvironment(newSettings, call));
+            startAndPaint();
+        }
+        EXPECT_EQ(readAll(settingsFile()), settings) << "the settings file keeps every byte";
+        std::string const log = readAll(m_appLog);
+        EXPECT_NE(log.find("Settings not saved to \"" + settingsFile() + "\": cannot write it: " + strerror(EIO)),
+                  std::string::npos)
+            << log;
+        std::string left;
+        for (QString const& name : QDir(QString::fromStdString(config + "/SELVO"))
+                                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            left += name.toStdString() + " ";
+        EXPECT_EQ(left, "Velmora Video.conf ") << "no new settings file is left beside it";
     }
 }

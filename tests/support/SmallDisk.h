@@ -1,6 +1,7 @@
 // Runs a program whose writes really fail: on a small tmpfs that is full (or
-// has only a few pages left) in a private mount namespace, or under a
-// file-size limit. The files of a seed folder are on the disk before the run
+// has only a few pages left) in a private mount namespace, under a
+// file-size limit, or with the failing-file shim making the flush to the
+// disk or the close of a new file report a lost write. The files of a seed folder are on the disk before the run
 // (the "earlier" files the program must not spoil); afterwards the disk's
 // files are copied out, so a test can compare them byte for byte and see
 // what was left behind.
@@ -8,12 +9,17 @@
 // process itself (in a forked child) the small file system instead.
 #pragma once
 
+#include "FailingFile.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -21,7 +27,11 @@ namespace TestSupport {
 
 // How the writes fail.
 struct WriteFailure {
-    enum Kind { FullDisk, FileSizeLimit } kind = FullDisk;
+    // FailedSync, FailedClose: the flush to the disk (fsync) or the close of
+    // every new hidden file in the disk's folder (a temporary file,
+    // ".<name>.<random>") fails with EIO, as a network file system reports
+    // a write it lost.
+    enum Kind { FullDisk, FileSizeLimit, FailedSync, FailedClose } kind = FullDisk;
     // FullDisk: bytes left free on the disk (whole pages); FileSizeLimit:
     // the limit in bytes.
     qint64 bytes = 0;
@@ -33,9 +43,18 @@ struct WriteFailure {
     {
         if (kind == FullDisk)
             return bytes == 0 ? QStringLiteral("full disk") : QStringLiteral("disk with %1 bytes free").arg(bytes);
+        if (kind == FailedSync)
+            return QStringLiteral("a flush to the disk that reports a lost write");
+        if (kind == FailedClose)
+            return QStringLiteral("a close that reports a lost write");
         return QStringLiteral("file-size limit of %1 bytes, SIGXFSZ %2")
             .arg(bytes)
             .arg(ignoreSigxfsz ? QStringLiteral("ignored") : QStringLiteral("default"));
+    }
+    // The system's reason a program gives for the failed write.
+    QString reason() const
+    {
+        return QString::fromLocal8Bit(std::strerror(kind == FullDisk ? ENOSPC : kind == FileSizeLimit ? EFBIG : EIO));
     }
 };
 
@@ -62,6 +81,17 @@ inline DiskOutcome runWithFailingWrites(const QString& work, const QString& seed
     QDir(after).removeRecursively();
     QDir().mkpath(disk);
     QDir().mkpath(after);
+    // The program itself, with the failing-file shim preloaded where asked.
+    QStringList invocation{program};
+    if (failure.kind == WriteFailure::FailedSync || failure.kind == WriteFailure::FailedClose) {
+        // The shim compares the paths the system gives for open files.
+        const QString hidden = QFileInfo(disk).canonicalFilePath() + QStringLiteral("/.*");
+        invocation = QStringList{QStringLiteral("env")};
+        for (const std::string& word :
+             failingFileEnvironment(hidden.toStdString(), failure.kind == WriteFailure::FailedSync ? "fsync" : "close"))
+            invocation << QString::fromStdString(word);
+        invocation << program;
+    }
     QStringList command;
     bool limitInside = false;
     for (const QString& arg : args) {
@@ -88,13 +118,15 @@ inline DiskOutcome runWithFailingWrites(const QString& work, const QString& seed
         "  [ \"$bytes\" -gt 0 ] && { truncate -s -\"$bytes\" \"$disk/.filler\" || exit 91; }\n"
         "  \"$@\" 2> \"$after/.stderr\"; status=$?\n"
         "  rm -f \"$disk/.filler\"\n"
-        "else\n"
+        "elif [ \"$mode\" = limit ]; then\n"
         "  [ \"$ignore\" = 1 ] && trap '' XFSZ\n"
         "  if [ \"$wrap\" = 1 ]; then\n"
         "    prlimit --fsize=\"$bytes\" -- \"$@\" 2> \"$after/.stderr\"; status=$?\n"
         "  else\n"
         "    \"$@\" 2> \"$after/.stderr\"; status=$?\n"
         "  fi\n"
+        "else\n"
+        "  \"$@\" 2> \"$after/.stderr\"; status=$?\n"
         "fi\n"
         "cp -a \"$disk\"/. \"$after\"/ || exit 91\n"
         "echo $status > \"$after/.status\"\n");
@@ -106,9 +138,11 @@ inline DiskOutcome runWithFailingWrites(const QString& work, const QString& seed
                   << QStringLiteral("sh");
     }
     shellArgs << QStringLiteral("-c") << script << QStringLiteral("sh") << disk << seed << after
-              << (failure.kind == WriteFailure::FullDisk ? QStringLiteral("disk") : QStringLiteral("limit"))
+              << (failure.kind == WriteFailure::FullDisk        ? QStringLiteral("disk")
+                  : failure.kind == WriteFailure::FileSizeLimit ? QStringLiteral("limit")
+                                                                : QStringLiteral("shim"))
               << QString::number(failure.bytes) << (failure.ignoreSigxfsz ? QStringLiteral("1") : QStringLiteral("0"))
-              << (limitInside ? QStringLiteral("0") : QStringLiteral("1")) << program << command;
+              << (limitInside ? QStringLiteral("0") : QStringLiteral("1")) << invocation << command;
     QProcess shellProcess;
     shellProcess.start(shell, shellArgs);
     if (!shellProcess.waitForStarted()) {

@@ -1,6 +1,7 @@
 // The build's picture generator: animated GIFs that Qt reads back pixel for
-// pixel, clear refusals of bad arguments, and a disk that fills up or a
-// file-size limit failing the step without spoiling the earlier picture.
+// pixel, clear refusals of bad arguments, and a disk that fills up, a
+// file-size limit or a flush or close that reports a lost write failing the
+// step without spoiling the earlier picture.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -238,6 +239,8 @@ TEST(AssetGenWrite, FailedWriteFailsTheStepAndKeepsTheEarlierPicture)
             {WriteFailure::FullDisk, 0, true},
             {WriteFailure::FileSizeLimit, made.size() / 2, true},
             {WriteFailure::FileSizeLimit, made.size() / 2, false},
+            {WriteFailure::FailedSync},
+            {WriteFailure::FailedClose},
         };
         // Room for a part of the picture: it is cut off part-way.
         if (made.size() > 3 * 4096)
@@ -249,10 +252,8 @@ TEST(AssetGenWrite, FailedWriteFailsTheStepAndKeepsTheEarlierPicture)
                 mode.arguments(QStringLiteral("{disk}/") + mode.output, mode.newInputs));
             if (!run.ran)
                 GTEST_SKIP() << run.why.toStdString();
-            const char* reason =
-                failure.kind == WriteFailure::FullDisk ? "No space left on device" : "File too large";
             EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
-            EXPECT_TRUE(run.errors.contains(QLatin1String(reason)) && run.errors.contains(mode.output))
+            EXPECT_TRUE(run.errors.contains(failure.reason()) && run.errors.contains(mode.output))
                 << run.errors.toStdString();
             EXPECT_EQ(TestSupport::namesOnDisk(run), mode.output.toStdString());
             const auto kept = run.files.find(mode.output);

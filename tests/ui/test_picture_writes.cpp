@@ -1,7 +1,8 @@
 // The programs that draw pictures for people to look at (the style gallery,
-// the About dialog's pictures) on a disk that fills up or under a file-size
-// limit: the run fails with the system's reason, an earlier picture keeps
-// every byte, and no empty, cut-off or helper file is left among them.
+// the About dialog's pictures) on a disk that fills up, under a file-size
+// limit, or when a flush or a close reports a lost write: the run fails
+// with the system's reason, an earlier picture keeps every byte, and no
+// empty, cut-off or helper file is left among them.
 
 #include "../support/SmallDisk.h"
 
@@ -100,6 +101,8 @@ TEST(PictureWrites, AFailedWriteFailsTheRunAndKeepsTheEarlierPicture)
         {WriteFailure::FullDisk, 16 * 1024, true},
         {WriteFailure::FileSizeLimit, 20000, true},
         {WriteFailure::FileSizeLimit, 20000, false},
+        {WriteFailure::FailedSync},
+        {WriteFailure::FailedClose},
     };
     for (const PictureProgram& program : programs) {
         SCOPED_TRACE(program.name);
@@ -117,11 +120,9 @@ TEST(PictureWrites, AFailedWriteFailsTheRunAndKeepsTheEarlierPicture)
                                                       program.args);
             if (!run.ran)
                 GTEST_SKIP() << run.why.toStdString();
-            const char* reason =
-                failure.kind == WriteFailure::FullDisk ? "No space left on device" : "File too large";
             EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
             EXPECT_TRUE(run.errors.contains(QStringLiteral("/") + program.firstPicture + QStringLiteral(": ") +
-                                            QLatin1String(reason)))
+                                            failure.reason()))
                 << run.errors.toStdString();
             EXPECT_EQ(TestSupport::namesOnDisk(run), program.firstPicture.toStdString());
             const auto kept = run.files.find(program.firstPicture);
