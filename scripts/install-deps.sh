@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qtbase5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libboost-dev libboost-date-time-dev
+  libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto-unhinted libgs-common
   fonts-wqy-microhei

@@ -1,12 +1,14 @@
 // The frames of a main-job run on both roads (the render program and, when
 // built, velmora_paint): nothing the run writes may land on a listed frame,
 // a frame is painted as it was checked, a stop is seen while frames are
-// checked, a frame the road cannot carry is refused from its header, and a
-// stopped picture write says nothing of its own on standard error.
+// checked, a frame the road cannot carry is refused from its header, a
+// stopped picture write says nothing of its own on standard error, and a
+// frame with a transparent colour paints as its RGBA copy does.
 #include "VelmoraOfxSupport.h"
 #include "EngineReference.h"
 #include "FrameImages.h"
 #include "RenderRoads.h"
+#include "../support/PngKinds.h"
 
 #include "FrameFiles.h"
 #include "Presets.h"
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
 
 using namespace VelmoraOfxTest;
 
@@ -409,3 +412,102 @@ TEST_F(RunFrames, AStoppedPictureWriteSaysNothingOnStandardError)
 }
 
 } // namespace
+
+namespace {
+
+// A w x h frame of 16-bit RGB whose white is transparent (a tRNS chunk, as
+// ImageMagick writes it: `convert logo: -transparent white -depth 16 -define
+// png:color-type=2 -define png:bit-depth=16`), and its 8-bit RGBA copy: the
+// same colours (each 16-bit value is an 8-bit one times 257), alpha 0 where
+// the frame is white, 255 elsewhere.
+std::pair<TestSupport::PngPicture, TestSupport::PngPicture> transparentWhiteFrame(int w, int h, bool interlaced,
+                                                                                  unsigned seed)
+{
+    std::mt19937 rng(seed);
+    TestSupport::PngPicture deep, copy;
+    deep.width = copy.width = w;
+    deep.height = copy.height = h;
+    deep.colour = PNG_COLOR_TYPE_RGB;
+    deep.depth = 16;
+    deep.interlaced = interlaced;
+    deep.hasTrns = true;
+    deep.trnsColour.red = deep.trnsColour.green = deep.trnsColour.blue = 65535;
+    copy.colour = PNG_COLOR_TYPE_RGB_ALPHA;
+    copy.depth = 8;
+    for (int i = 0; i < w * h; ++i) {
+        // A third of the pixels white, the others any colour.
+        const bool white = rng() % 3 == 0;
+        std::uint16_t c[3];
+        for (std::uint16_t &v : c)
+            v = static_cast<std::uint16_t>(white ? 255 : rng() % 256);
+        for (std::uint16_t v : c) {
+            deep.samples.push_back(static_cast<std::uint16_t>(v * 257));
+            copy.samples.push_back(v);
+        }
+        copy.samples.push_back(c[0] == 255 && c[1] == 255 && c[2] == 255 ? 0 : 255);
+    }
+    return {deep, copy};
+}
+
+} // namespace
+
+// Both roads paint a 16-bit RGB frame with a transparent colour exactly as
+// its 8-bit RGBA copy, as the engine paints that copy; a frame under 10
+// pixels a side comes back unchanged.
+TEST_F(RunFrames, ASixteenBitFrameWithATransparentColourPaintsAsItsRgbaCopyOnBothRoads)
+{
+    struct Frame {
+        std::string name;
+        int w, h;
+        bool interlaced;
+    };
+    const std::vector<Frame> frames = {{"big", 61, 47, false}, {"laced", 33, 20, true}, {"tiny", 7, 5, false}};
+    std::vector<std::string> paths;
+    std::map<std::string, std::vector<unsigned char>> copies; // A,R,G,B of each RGBA copy
+    unsigned seed = 1;
+    for (const Frame &f : frames) {
+        const auto pair = transparentWhiteFrame(f.w, f.h, f.interlaced, seed++);
+        for (const auto &named : {std::make_pair(f.name + "16", &pair.first), std::make_pair(f.name + "8", &pair.second)}) {
+            const std::string path = box.dir + "/" + named.first + ".png";
+            const std::string bytes = TestSupport::encodedPng(*named.second);
+            ASSERT_FALSE(bytes.empty());
+            writeFile(path, bytes);
+            paths.push_back(path);
+        }
+        const QImage copy(QString::fromStdString(box.dir + "/" + f.name + "8.png"));
+        ASSERT_EQ(copy.size(), QSize(f.w, f.h));
+        copies[f.name] = argbOf(copy);
+    }
+    const std::string out = box.dir + "/out";
+    std::map<std::string, std::vector<unsigned char>> firstRoad; // what the first road painted
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        std::vector<std::string> args = {"--out", out};
+        args.insert(args.end(), paths.begin(), paths.end());
+        const RunResult e = run(road, args);
+        ASSERT_EQ(e.exit, 0) << e.out << e.err;
+        for (const Frame &f : frames) {
+            SCOPED_TRACE(f.name);
+            const std::string deep = readFile(out + "/" + f.name + "16" + road.suffix + ".png");
+            const std::string copy = readFile(out + "/" + f.name + "8" + road.suffix + ".png");
+            ASSERT_FALSE(copy.empty());
+            EXPECT_TRUE(deep == copy) << "the 16-bit frame's painting differs from its RGBA copy's";
+            const QImage painted(QString::fromStdString(out + "/" + f.name + "16" + road.suffix + ".png"));
+            ASSERT_EQ(painted.size(), QSize(f.w, f.h));
+            const std::vector<unsigned char> got = argbOf(painted);
+            const std::vector<unsigned char> &in = copies[f.name];
+            if (f.w < 10) {
+                EXPECT_TRUE(got == in) << "a frame under 10 pixels did not come back unchanged";
+            } else {
+                EXPECT_TRUE(got == engine(in, f.w, f.h, Selvo::builtinPresets()[0].values))
+                    << "not painted as the engine paints the RGBA copy";
+                EXPECT_FALSE(got == in) << "not painted at all";
+            }
+            if (firstRoad.count(f.name))
+                EXPECT_TRUE(got == firstRoad[f.name]) << "the roads disagree";
+            else
+                firstRoad[f.name] = got;
+        }
+    }
+}

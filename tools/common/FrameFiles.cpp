@@ -1,12 +1,12 @@
 #include "FrameFiles.h"
 
+#include "PngDecoder.h"
 #include "ShownNames.h"
 #include "VRPC/UserFolders.h"
 #include "WholeFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include <fcntl.h>
@@ -160,36 +160,30 @@ Reading readFrame(const std::string &path, const std::function<bool()> &keepGoin
     }
     HashedFrameFile source(file, keepGoing);
     source.open(QIODevice::ReadOnly);
-    // A PNG file is told by its signature; the reader then takes it as PNG
-    // without asking other formats.
+    // A PNG file is told by its signature.
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     const bool png = source.peek(signature.size()) == signature;
-    QImageReader reader(&source, "png");
-    reader.setAutoDetectImageFormat(false);
     if (!png || source.stopped()) {
         r.stopped = source.stopped();
         r.problem = "not a PNG image";
         return r;
     }
-    r.size = reader.size();
-    const QImage::Format format = reader.imageFormat();
-    if (!r.size.isValid() || r.size.isEmpty()) {
+    PngDecoder decoder(source);
+    if (!decoder.readHeader()) {
         r.stopped = source.stopped();
         r.problem = "not a readable PNG image";
         return r;
     }
+    r.size = decoder.size();
     r.problem = sizeProblem ? sizeProblem(r.size) : std::string();
     if (!r.problem.empty())
         return r;
     // The header alone does not tell a complete file from a cut-off one.
-    r.image = reader.read();
-    if (r.image.isNull() && !source.stopped()) {
-        // A decoder that found no memory for the pixels fails as a damaged
-        // file does: an image of that size that cannot be had tells them
-        // apart. The file is then read to its end, so that a later decode
-        // is of the same bytes.
-        r.outOfMemory = QImage(r.size, format == QImage::Format_Invalid ? QImage::Format_ARGB32 : format).isNull();
-    }
+    // A decoder that found no memory for the pixels has read no further:
+    // the file is then read to its end, so that a later decode is of the
+    // same bytes.
+    const PngDecoder::Result result = decoder.read(&r.image);
+    r.outOfMemory = result == PngDecoder::Result::OutOfMemory && !source.stopped();
     if (!r.image.isNull() || r.outOfMemory)
         r.digest = source.digest();
     r.stopped = source.stopped();
