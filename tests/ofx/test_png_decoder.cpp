@@ -19,6 +19,15 @@
 #include <random>
 #include <sstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+// An allocation that cannot be had returns null here as it does without
+// the sanitizer, so that a frame too large for memory is seen as such.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 using Selvo::Tools::PngDecoder;
 using TestSupport::PngPicture;
 using TestSupport::PngPixel;
