@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -291,13 +292,8 @@ TEST(PngDecoder, PixelsThatFindNoMemoryAreToldApartFromADamagedFile)
     const QByteArray big("\x00\x0f\x42\x40\x00\x0f\x42\x40", 8);
     file.replace(16, 8, big);
     const QByteArray ihdr = file.mid(12, 17);
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char b : ihdr) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    crc = ~crc;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef *>(ihdr.constData()), static_cast<uInt>(ihdr.size())));
     for (int i = 0; i < 4; ++i)
         file[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
     QByteArray data = file;

@@ -452,8 +452,9 @@ std::pair<TestSupport::PngPicture, TestSupport::PngPicture> transparentWhiteFram
 } // namespace
 
 // Both roads paint a 16-bit RGB frame with a transparent colour exactly as
-// its 8-bit RGBA copy, as the engine paints that copy; a frame under 10
-// pixels a side comes back unchanged.
+// its 8-bit RGBA copy, as the engine paints that copy, whatever depth the
+// render program hands the plug-in (the link carries 8 bits a channel);
+// a frame under 10 pixels a side comes back unchanged.
 TEST_F(RunFrames, ASixteenBitFrameWithATransparentColourPaintsAsItsRgbaCopyOnBothRoads)
 {
     struct Frame {
@@ -480,10 +481,16 @@ TEST_F(RunFrames, ASixteenBitFrameWithATransparentColourPaintsAsItsRgbaCopyOnBot
     }
     const std::string out = box.dir + "/out";
     std::map<std::string, std::vector<unsigned char>> firstRoad; // what the first road painted
-    for (const Road &road : roads()) {
-        SCOPED_TRACE(road.name);
+    // The render program at every depth it hands the plug-in, the engine
+    // road as it is.
+    std::vector<Road> all = roads();
+    for (const char *depth : {"short", "float"})
+        all.push_back(roads({"--depth", depth})[0]);
+    for (const Road &road : all) {
+        SCOPED_TRACE(road.name + (road.options.empty() ? "" : " " + road.options.back()));
         removeTree(out);
-        std::vector<std::string> args = {"--out", out};
+        std::vector<std::string> args = road.options;
+        args.insert(args.end(), {"--out", out});
         args.insert(args.end(), paths.begin(), paths.end());
         const RunResult e = run(road, args);
         ASSERT_EQ(e.exit, 0) << e.out << e.err;

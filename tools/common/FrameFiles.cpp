@@ -34,7 +34,7 @@ constexpr std::chrono::milliseconds kCheckNoticeAfter{1000};
 constexpr int kDrainChunk = 1 << 16;
 
 // While it lives, standard error goes nowhere: the PNG library prints its
-// own complaints there when a read or a write fails.
+// own complaints there when a write fails.
 class QuietStderr {
 public:
     QuietStderr()
@@ -141,7 +141,6 @@ std::string cannotBeRead(int error)
 Reading readFrame(const std::string &path, const std::function<bool()> &keepGoing,
                   const std::function<std::string(const QSize &)> &sizeProblem)
 {
-    const QuietStderr quiet;
     Reading r;
     // Without waiting: a name that has become a FIFO since the check opens
     // at once and is refused by what it is.
