@@ -90,8 +90,9 @@ std::string describe(const PngPicture &p)
 }
 
 // The frame a run paints for the file `file`: checked and taken as the
-// painting tools take it.
-QImage frameOf(const QByteArray &file, const QTemporaryDir &dir)
+// painting tools take it, kept from the check or (with `keptBytes` 0)
+// decoded again when taken.
+QImage frameOf(const QByteArray &file, const QTemporaryDir &dir, std::size_t keptBytes = Selvo::Tools::kKeptFrameBytes)
 {
     const QString path = dir.filePath("frame.png");
     QFile out(path);
@@ -100,7 +101,7 @@ QImage frameOf(const QByteArray &file, const QTemporaryDir &dir)
     out.close();
     Selvo::Tools::RunRules rules;
     rules.targetOf = [&](const std::string &) { return dir.filePath("painted.png").toStdString(); };
-    Selvo::Tools::CheckedFrames checked;
+    Selvo::Tools::CheckedFrames checked(keptBytes);
     const std::string problem = checked.check({path.toStdString()}, rules);
     EXPECT_EQ(problem, "");
     std::string why;
@@ -158,11 +159,13 @@ TEST(PngDecoder, EveryKindDecodesAsTheStandardSaysAndWritesEveryByte)
                     const QByteArray file = bytesOf(TestSupport::encodedPng(p));
                     ASSERT_FALSE(file.isEmpty());
                     const QImage want = expectedImage(p);
-                    const QImage frame = frameOf(file, dir);
-                    ASSERT_FALSE(frame.isNull());
-                    EXPECT_EQ(frame.hasAlphaChannel(), TestSupport::pngMayBeTransparent(p));
-                    ASSERT_EQ(firstDifference(frame.convertToFormat(want.format()), want), "")
-                        << "in the frame a run takes";
+                    for (std::size_t kept : {Selvo::Tools::kKeptFrameBytes, std::size_t(0)}) {
+                        const QImage frame = frameOf(file, dir, kept);
+                        ASSERT_FALSE(frame.isNull());
+                        EXPECT_EQ(frame.hasAlphaChannel(), TestSupport::pngMayBeTransparent(p));
+                        ASSERT_EQ(firstDifference(frame.convertToFormat(want.format()), want), "")
+                            << "in the frame a run takes" << (kept ? "" : " decoded again");
+                    }
                     for (unsigned char fill : {0x00, 0xff}) {
                         QImage got;
                         QImage::Format format = QImage::Format_Invalid;
