@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +40,162 @@ std::string parentOf(const std::string& path)
 
 std::string describeOwner(uid_t uid) { return "user " + std::to_string(static_cast<unsigned long>(uid)); }
 
+// The records of the user and group databases can be long (a group with
+// many members): a lookup that finds its buffer too small asks again with a
+// larger one, up to this.
+constexpr std::size_t kLongestRecord = std::size_t(1) << 24;
+
+// Why a folder that the group `gid` may write is not the user `me`'s own, or
+// empty when that group holds `me` and no one else: no other user is listed
+// in it, and it is no other user's primary group (the private group each
+// user gets on Debian and Ubuntu, where a login's umask 002 makes
+// group-writable folders). A group without any user is refused too:
+// programs that run with that group could write. So is a group whose
+// members cannot be told, because a database cannot be read.
+std::string groupWritersProblem(gid_t gid, uid_t me)
+{
+    const std::string number = std::to_string(static_cast<unsigned long>(gid));
+    std::vector<char> buffer(16384);
+    struct group gr;
+    struct group* found = nullptr;
+    int error;
+    while ((error = ::getgrgid_r(gid, &gr, buffer.data(), buffer.size(), &found)) == ERANGE &&
+           buffer.size() < kLongestRecord)
+        buffer.resize(buffer.size() * 2);
+    if (error != 0)
+        return "the members of its group " + number + " cannot be told: " + std::strerror(error);
+    if (!found)
+        return "its group " + number + " is not in the group database, so its members cannot be told";
+    const std::string group = "its group " + std::string(gr.gr_name);
+
+    // The whole password database, once: the users whose primary group it
+    // is, and every name this user goes by. Its reading position is one for
+    // the whole process, so our own readers take turns.
+    static std::mutex passwordScan;
+    std::vector<std::string> myNames;
+    int members = 0;
+    std::string problem;
+    {
+        std::lock_guard<std::mutex> lock(passwordScan);
+        std::vector<char> entryBuffer(16384);
+        ::setpwent();
+        for (;;) {
+            struct passwd pw;
+            struct passwd* entry = nullptr;
+            const int e = ::getpwent_r(&pw, entryBuffer.data(), entryBuffer.size(), &entry);
+            if (e == ERANGE && entryBuffer.size() < kLongestRecord) {
+                entryBuffer.resize(entryBuffer.size() * 2);
+                continue;
+            }
+            if (e == ENOENT)
+                break; // the end of the database
+            if (e != 0 || !entry) {
+                problem = group + "'s members cannot be told: the user database cannot be read: " +
+                          std::strerror(e != 0 ? e : EIO);
+                break;
+            }
+            if (entry->pw_uid == me)
+                myNames.emplace_back(entry->pw_name);
+            if (entry->pw_gid == gid) {
+                if (entry->pw_uid != me) {
+                    problem = group + " is the primary group of user " + entry->pw_name;
+                    break;
+                }
+                ++members;
+            }
+        }
+        ::endpwent();
+    }
+    if (!problem.empty())
+        return problem;
+    for (char** member = gr.gr_mem; member && *member; ++member) {
+        if (std::find(myNames.begin(), myNames.end(), *member) == myNames.end())
+            return group + " also holds user " + *member;
+        ++members;
+    }
+    if (members == 0)
+        return group + " holds no user, so programs that run with that group could write there";
+    return std::string();
+}
+
+// What each group of the folders of one check came to: the folders on the
+// way mostly share one group, and the database is read once for it.
+class GroupVerdicts {
+public:
+    explicit GroupVerdicts(uid_t me) : m_me(me) {}
+    const std::string& problemOf(gid_t gid)
+    {
+        for (const auto& known : m_known)
+            if (known.first == gid)
+                return known.second;
+        m_known.emplace_back(gid, groupWritersProblem(gid, m_me));
+        return m_known.back().second;
+    }
+
+private:
+    uid_t m_me;
+    std::vector<std::pair<gid_t, std::string>> m_known;
+};
+
+// Why a user other than the owner can write into the folder `st`, or empty:
+// everybody may, or a group that is not the owner's alone.
+std::string otherWriters(const struct stat& st, GroupVerdicts& groups)
+{
+    if (st.st_mode & S_IWOTH)
+        return "everybody may write there";
+    if (st.st_mode & S_IWGRP)
+        return groups.problemOf(st.st_gid);
+    return std::string();
+}
+
+std::string writableByOthers(const std::string& what, const std::string& writers)
+{
+    return what + " can be written by other users (" + writers + ")";
+}
+
+// The way to `folder` as it is spelled, before any link on it is followed:
+// every entry on it (a folder or a link) must belong to this user or to
+// root, and every folder that holds one must be writable by nobody else
+// (sticky ones aside), or another user could put a link or folder of their
+// own in its place. Without links on it, this is the way privateFolder()
+// checks after resolving; with them, it is the way to the links, which
+// that check does not see.
+std::string wayAsSpelledProblem(const std::string& folder, uid_t me, GroupVerdicts& groups)
+{
+    std::string at;
+    if (folder[0] != '/') {
+        char* current = ::getcwd(nullptr, 0);
+        if (!current)
+            return std::string("cannot tell the current folder: ") + std::strerror(errno);
+        at = current;
+        std::free(current);
+    }
+    std::size_t pos = 0;
+    while (pos < folder.size()) {
+        std::size_t end = folder.find('/', pos);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string part = folder.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        at = (at == "/" ? at : at + "/") + part;
+        const bool last = folder.find_first_not_of("/", pos) == std::string::npos;
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0)
+            return std::string(); // nothing there: the resolved check says so
+        if (st.st_uid != 0 && st.st_uid != me)
+            return (S_ISLNK(st.st_mode) ? "the link " : "the folder ") + at + " on the way to " + folder +
+                   " belongs to " + describeOwner(st.st_uid);
+        if (!last && S_ISDIR(st.st_mode) && !(st.st_mode & S_ISVTX)) {
+            const std::string writers = otherWriters(st, groups);
+            if (!writers.empty())
+                return writableByOthers("the folder " + at + " on the way to " + folder, writers);
+        }
+    }
+    return std::string();
+}
+
 } // namespace
 
 std::string userHomeFolder()
@@ -59,13 +221,14 @@ std::string privateFolder(const std::string& folder, std::string* why)
     };
     if (folder.empty())
         return refuse("no folder given");
+    const uid_t me = ::geteuid();
+    GroupVerdicts groups(me);
     char* resolved = ::realpath(folder.c_str(), nullptr);
     if (!resolved)
         return refuse("cannot reach the folder " + folder + ": " + std::strerror(errno));
     const std::string real = resolved;
     std::free(resolved);
 
-    const uid_t me = ::geteuid();
     struct stat st;
     if (::lstat(real.c_str(), &st) != 0)
         return refuse("cannot reach the folder " + real + ": " + std::strerror(errno));
@@ -73,8 +236,9 @@ std::string privateFolder(const std::string& folder, std::string* why)
         return refuse(real + " is not a folder");
     if (st.st_uid != me)
         return refuse("the folder " + real + " belongs to " + describeOwner(st.st_uid));
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return refuse("the folder " + real + " can be written by other users");
+    const std::string writers = otherWriters(st, groups);
+    if (!writers.empty())
+        return refuse(writableByOthers("the folder " + real, writers));
 
     // Every folder on the way: another user who could rename an entry in
     // one of them could put a folder of their own in our folder's place.
@@ -83,11 +247,19 @@ std::string privateFolder(const std::string& folder, std::string* why)
             return refuse("cannot reach the folder " + above + ": " + std::strerror(errno));
         if (st.st_uid != 0 && st.st_uid != me)
             return refuse("the folder " + above + " above " + real + " belongs to " + describeOwner(st.st_uid));
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX))
-            return refuse("the folder " + above + " above " + real + " can be written by other users");
+        if (!(st.st_mode & S_ISVTX)) {
+            const std::string aboveWriters = otherWriters(st, groups);
+            if (!aboveWriters.empty())
+                return refuse(writableByOthers("the folder " + above + " above " + real, aboveWriters));
+        }
         if (above == "/")
             break;
     }
+    // And the way as it is spelled, where it differs from the resolved one
+    // (links on it).
+    const std::string way = wayAsSpelledProblem(folder, me, groups);
+    if (!way.empty())
+        return refuse(way);
     if (why)
         why->clear();
     return real;

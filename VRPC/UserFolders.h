@@ -26,8 +26,20 @@ std::string userHomeFolder();
 // after resolving links it must be a folder owned by this user that no
 // other user can write, and every folder above it must belong to this user
 // or to root and be writable by nobody else (a sticky folder such as /tmp
-// counts as safe: nobody can move another's entries in it). So no other
-// user can swap the folder, or any folder on its way, after the check.
+// counts as safe: nobody can move another's entries in it). The way as
+// spelled, before its links are followed, must pass the same: the links on
+// it belong to this user or to root, in folders nobody else can write. So
+// no other user can swap the folder, or any folder or link on its way,
+// after the check.
+//
+// A folder its group may write counts as unwritable by others when that
+// group holds this user alone: no other user is listed in it or has it as
+// primary group (the private group each user gets on Debian and Ubuntu,
+// whose logins' umask 002 makes folders such as ~/.config mode 0775). A
+// group without users, or one whose members cannot be told because the
+// user or group database cannot be read, is refused. This is the one rule
+// for the user's own folders: the link's logs, the filter application's log
+// and its settings all go by it.
 std::string privateFolderProblem(const std::string& folder);
 
 // The folder `folder` resolves to when privateFolderProblem() has nothing

@@ -9,11 +9,13 @@
 #include "VRPC/RpcUtils.h"
 #include "VRPC/UserFolders.h"
 
-#include "../../support/OtherUser.h"
+#include "../../support/LocalUsers.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <set>
 
@@ -105,7 +107,10 @@ TEST(LinkLogFolders, OnlyTheUsersOwnFolders)
     const std::string theirs = place.shared + "/theirs";
     ASSERT_EQ(TestSupport::runAsNobody([&]() { return ::mkdir(theirs.c_str(), 0755); }), 0);
     ASSERT_EQ(::mkdir((theirs + "/mine").c_str(), 0700), 0);
+    // Group-writable, and its group is another user's (nobody's) primary
+    // group.
     ASSERT_EQ(::mkdir(own.file("group").c_str(), 0700), 0);
+    ASSERT_EQ(::chown(own.file("group").c_str(), ::geteuid(), TestSupport::kNobodyGid), 0);
     ASSERT_EQ(::chmod(own.file("group").c_str(), 0770), 0);
     ASSERT_EQ(::mkdir((place.shared + "/mine").c_str(), 0700), 0);
     ::mkdir(own.file("sub").c_str(), 0700);
@@ -121,7 +126,7 @@ TEST(LinkLogFolders, OnlyTheUsersOwnFolders)
         {"reached through a link", place.shared + "/alias", nullptr},
         {"the user's folder in a sticky shared folder", place.shared + "/mine", nullptr},
         {"a shared folder everybody may write", place.shared, "can be written by other users"},
-        {"a folder the user's group may write", own.file("group"), "can be written by other users"},
+        {"a folder another user's group may write", own.file("group"), "can be written by other users"},
         {"another user's folder", theirs, "belongs to user 65534"},
         {"the user's folder inside another user's", theirs + "/mine", "above"},
         {"a file", place.victim, "is not a folder"},
@@ -136,6 +141,180 @@ TEST(LinkLogFolders, OnlyTheUsersOwnFolders)
             EXPECT_EQ(problem, "");
         }
     }
+}
+
+// Folders as a user's own login makes them on Debian and Ubuntu: a private
+// group of the user's name and umask 002, so mode 0775. Real users and
+// groups, made with the system's tools in a user database of the test's
+// own; the checks run as that user.
+TEST(LinkLogFolders, AGroupThatHoldsOnlyTheUserKeepsItsFoldersTheUsersOwn)
+{
+    TempDir base;
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    const std::string rows = base.file("rows");
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runIsolated(
+        [&]() -> int {
+            const std::string unavailable = TestSupport::usePrivateUserDatabase(base.file("users"));
+            if (!unavailable.empty()) {
+                std::fprintf(stderr, "%s\n", unavailable.c_str());
+                return TestSupport::kNoLocalUsers;
+            }
+            TestSupport::LocalUser me, other;
+            gid_t team = 0, solo = 0, none = 0;
+            for (const std::string& why :
+                 {TestSupport::addLocalUser("folders_me", &me), TestSupport::addLocalUser("folders_other", &other),
+                  TestSupport::addLocalGroup("folders_team", &team),
+                  TestSupport::addToLocalGroup("folders_me", "folders_team"),
+                  TestSupport::addToLocalGroup("folders_other", "folders_team"),
+                  TestSupport::addLocalGroup("folders_solo", &solo),
+                  TestSupport::addToLocalGroup("folders_me", "folders_solo"),
+                  TestSupport::addLocalGroup("folders_none", &none),
+                  // The user is listed in the other user's private group.
+                  TestSupport::addToLocalGroup("folders_me", "folders_other")}) {
+                if (!why.empty()) {
+                    std::fprintf(stderr, "%s\n", why.c_str());
+                    return TestSupport::kNoLocalUsers;
+                }
+            }
+
+            // Folders and links with their owner, group and mode, made in
+            // this order.
+            struct Entry {
+                std::string path;
+                uid_t owner;
+                gid_t group;
+                mode_t mode;
+                std::string linkTo; // empty: a folder
+            };
+            const Entry entries[] = {
+                {rows, 0, 0, 0755, ""},
+                {rows + "/private", me.uid, me.gid, 0775, ""},
+                {rows + "/private/sub", me.uid, me.gid, 0775, ""},
+                {rows + "/solo", me.uid, solo, 0775, ""},
+                {rows + "/team", me.uid, team, 0775, ""},
+                {rows + "/team/sub", me.uid, me.gid, 0700, ""},
+                {rows + "/theirs", me.uid, other.gid, 0775, ""},
+                {rows + "/none", me.uid, none, 0775, ""},
+                {rows + "/world", me.uid, me.gid, 0777, ""},
+                {rows + "/world/sub", me.uid, me.gid, 0700, ""},
+                {rows + "/sticky", 0, 0, 01777, ""},
+                {rows + "/sticky/mine", me.uid, me.gid, 0700, ""},
+                {rows + "/sticky/mine-open", me.uid, me.gid, 01777, ""},
+                {rows + "/sticky/their-link", other.uid, other.gid, 0777, rows + "/private"},
+                {rows + "/sticky/my-link", me.uid, me.gid, 0777, rows + "/private"},
+                {rows + "/open", 0, 0, 0777, ""},
+                {rows + "/open/my-link", me.uid, me.gid, 0777, rows + "/private"},
+                {rows + "/private/my-link", me.uid, me.gid, 0777, rows + "/solo"},
+            };
+            for (const Entry& e : entries) {
+                const bool made = e.linkTo.empty() ? ::mkdir(e.path.c_str(), 0700) == 0
+                                                   : ::symlink(e.linkTo.c_str(), e.path.c_str()) == 0;
+                if (!made || ::lchown(e.path.c_str(), e.owner, e.group) != 0 ||
+                    (e.linkTo.empty() && ::chmod(e.path.c_str(), e.mode) != 0)) {
+                    ADD_FAILURE() << "cannot make " << e.path << ": " << std::strerror(errno);
+                    return 1;
+                }
+            }
+
+            struct Case {
+                const char* what;
+                std::string folder;
+                std::optional<std::string> problem; // none: the user's own
+            };
+            const Case cases[] = {
+                {"mode 0775 in the user's private group, and the way to it", rows + "/private/sub", std::nullopt},
+                {"a group that lists the user alone", rows + "/solo", std::nullopt},
+                {"a group with a second member", rows + "/team",
+                 "can be written by other users (its group folders_team also holds user folders_other)"},
+                {"a folder on the way in a group with a second member", rows + "/team/sub",
+                 "above " + rows + "/team/sub can be written by other users (its group folders_team also holds user "
+                 "folders_other)"},
+                {"another user's primary group, the user listed in it", rows + "/theirs",
+                 "(its group folders_other is the primary group of user folders_other)"},
+                {"a group without users", rows + "/none", "(its group folders_none holds no user"},
+                {"everybody may write, no sticky bit", rows + "/world", "(everybody may write there)"},
+                {"on the way, everybody may write", rows + "/world/sub", "above"},
+                {"the user's folder in a sticky folder everybody may write", rows + "/sticky/mine", std::nullopt},
+                {"a sticky folder everybody may write, of root", rows + "/sticky", "belongs to user 0"},
+                {"the user's sticky folder everybody may write", rows + "/sticky/mine-open",
+                 "(everybody may write there)"},
+                {"the user's link in a sticky folder", rows + "/sticky/my-link", std::nullopt},
+                {"another user's link in a sticky folder", rows + "/sticky/their-link",
+                 "the link " + rows + "/sticky/their-link on the way to"},
+                {"the user's link in a folder everybody may write", rows + "/open/my-link",
+                 "the folder " + rows + "/open on the way to " + rows + "/open/my-link can be written by other users"},
+                {"the user's link in the user's folder", rows + "/private/my-link", std::nullopt},
+            };
+            auto checkAll = [&]() {
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(c.what);
+                    const std::string problem = privateFolderProblem(c.folder);
+                    if (c.problem)
+                        EXPECT_NE(problem.find(*c.problem), std::string::npos) << problem;
+                    else
+                        EXPECT_EQ(problem, "");
+                }
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            };
+            EXPECT_EQ(me.run(002, checkAll), 0);
+
+            // When the members of a group cannot be told, a folder it may
+            // write is not the user's own.
+            for (const char* database : {"/etc/group", "/etc/passwd"}) {
+                SCOPED_TRACE(database);
+                if (::chmod(database, 0600) != 0)
+                    return 1;
+                EXPECT_EQ(me.run(002,
+                                 [&]() {
+                                     const std::string problem = privateFolderProblem(rows + "/private/sub");
+                                     EXPECT_NE(problem.find(rows + "/private/sub can be written by other users"),
+                                               std::string::npos)
+                                         << problem;
+                                     return ::testing::Test::HasFailure() ? 1 : 0;
+                                 }),
+                          0);
+                ::chmod(database, 0644);
+            }
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(60));
+    if (outcome.finished && outcome.exited && outcome.code == TestSupport::kNoLocalUsers)
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+
+// Another user's log folder, open to everybody, with nothing planted in
+// it: a round of the link's lines leaves nothing of ours there.
+TEST(LinkLogFolders, ARefusedFolderGetsNoLinesEvenWithNothingPlanted)
+{
+    const std::string missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    SharedPlace place;
+    const std::string state = place.shared + "/state";
+    const std::string logs = state + "/SELVO/Logs";
+    ASSERT_EQ(TestSupport::runAsNobody([&]() {
+                  if (!CreatePath(logs) || ::chmod(logs.c_str(), 0777) != 0)
+                      return 1;
+                  writeFile(logs + "/notes.txt", "theirs\n", 0644);
+                  return 0;
+              }),
+              0);
+    const std::set<std::string> theirs = namesIn(logs);
+
+    ScopedEnv stateHome("XDG_STATE_HOME", state);
+    ResetLogFiles();
+    testing::internal::CaptureStderr();
+    SetupLogFiles();
+    for (int i = 0; i < 3; ++i) {
+        writeError("a line of the link\n");
+        writeDebugLog("a debug line of the link\n");
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Link logs are off: the folder " + logs + " belongs to user 65534"), std::string::npos)
+        << said;
+    EXPECT_EQ(namesIn(logs), theirs) << "nothing of ours in their folder";
+    ResetLogFiles();
 }
 
 TEST(LinkLogFolders, OnlyTheUsersOwnRegularFileTakesLines)

@@ -1,0 +1,112 @@
+// Real local users and groups, made by the system's own tools (useradd,
+// groupadd, gpasswd), for tests of whose a folder is: a user with the
+// private group Debian and Ubuntu give everyone, a group shared with
+// another user, another user's private group.
+//
+// They live in a user database of the test's own: usePrivateUserDatabase()
+// gives the calling process (a forked child: see RunIsolated.h) a mount
+// namespace of its own in which /etc is a copy. The users it adds there are
+// real to that process and to every program it starts, and go with it; the
+// machine's database, which other programs read meanwhile, is never
+// touched. Needs root; tests that use it skip with the reason when it is
+// missing.
+#pragma once
+
+#include "OtherUser.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace TestSupport {
+
+// The exit code a forked part returns when it could not set up its users
+// (the test then skips).
+constexpr int kNoLocalUsers = 76;
+
+struct LocalUser {
+    std::string name;
+    uid_t uid = 0;
+    gid_t gid = 0; // its primary group: the private group of its name
+
+    // Runs `part` as this user with its groups, under the mask `mask`; see
+    // runAsUser().
+    int run(mode_t mask, const std::function<int()>& part,
+            std::chrono::milliseconds limit = std::chrono::seconds(60)) const
+    {
+        return runAsUser(uid, gid, name.c_str(), mask, part, limit);
+    }
+};
+
+// In the calling process: /etc becomes a private copy made in the empty or
+// missing folder `scratch`. Empty when done, else why not.
+inline std::string usePrivateUserDatabase(const std::string& scratch)
+{
+    const std::string missing = otherUserUnavailable();
+    if (!missing.empty())
+        return missing;
+    if (std::system("command -v useradd >/dev/null && command -v groupadd >/dev/null && "
+                    "command -v gpasswd >/dev/null") != 0)
+        return "useradd, groupadd or gpasswd (the passwd package) is not installed";
+    if (::unshare(CLONE_NEWNS) != 0)
+        return std::string("cannot make a private mount namespace: ") + std::strerror(errno);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("cannot make the mounts private: ") + std::strerror(errno);
+    const std::string copy = scratch + "/etc";
+    if (std::system(("mkdir -p '" + copy + "' && cp -a /etc/. '" + copy + "'").c_str()) != 0)
+        return "cannot copy /etc to " + copy;
+    if (::mount(copy.c_str(), "/etc", nullptr, MS_BIND, nullptr) != 0)
+        return std::string("cannot put the copy of /etc in place: ") + std::strerror(errno);
+    return std::string();
+}
+
+// Runs one of the user tools quietly; empty when it succeeded.
+inline std::string runUserTool(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0 ? std::string() : command + " failed";
+}
+
+// Adds the user `name` with a private group of the same name and no home
+// folder, as a new account gets on Debian. Empty when done, else why not.
+inline std::string addLocalUser(const std::string& name, LocalUser* user)
+{
+    const std::string why = runUserTool("useradd --user-group --no-create-home --no-log-init '" + name + "'");
+    if (!why.empty())
+        return why;
+    const struct passwd* pw = ::getpwnam(name.c_str());
+    if (!pw)
+        return "the new user " + name + " is not in the database";
+    user->name = name;
+    user->uid = pw->pw_uid;
+    user->gid = pw->pw_gid;
+    return std::string();
+}
+
+// Adds the group `name` without members; its id in *gid.
+inline std::string addLocalGroup(const std::string& name, gid_t* gid)
+{
+    const std::string why = runUserTool("groupadd '" + name + "'");
+    if (!why.empty())
+        return why;
+    const struct group* gr = ::getgrnam(name.c_str());
+    if (!gr)
+        return "the new group " + name + " is not in the database";
+    *gid = gr->gr_gid;
+    return std::string();
+}
+
+// Lists the user `user` as a member of the group `group`.
+inline std::string addToLocalGroup(const std::string& user, const std::string& group)
+{
+    return runUserTool("gpasswd --add '" + user + "' '" + group + "'");
+}
+
+} // namespace TestSupport
