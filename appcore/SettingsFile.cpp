@@ -534,6 +534,24 @@ bool readsBackRight(QString const& path, QSettings const& before, SettingsText::
     return true;
 }
 
+// Why the user's settings file `path` is neither read nor written: its
+// folder is not the user's own (see VRPC::privateFolderProblem). Empty when
+// it is, or when there is no such folder yet: there is nothing to read
+// then, and a save makes the folder and checks it again.
+QString userFolderProblem(QString const& path)
+{
+    QByteArray const folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0 && errno == ENOENT)
+        return QString();
+    std::string const problem = VRPC::privateFolderProblem(folder.toStdString());
+    if (problem.empty())
+        return QString();
+    return QStringLiteral("its folder is not the user's own: %1; nothing is read from it or saved to it, the "
+                          "defaults hold")
+        .arg(QString::fromStdString(problem));
+}
+
 } // namespace
 
 QString settingsFileProblem(QString const& path)
@@ -550,8 +568,23 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
 {
     QString ignored;
     QString& why = error ? *error : ignored;
+    QString const folder = QFileInfo(path).absolutePath();
+    // Missing folders are made owner-only, whatever the umask.
+    if (!VRPC::CreatePath(QFile::encodeName(folder).toStdString())) {
+        why = QStringLiteral("its folder \"%1\" cannot be made").arg(folder);
+        return false;
+    }
+    // The folder that holds the name, and the way to it, before a link at
+    // the name is followed: in a folder another user can write, a link
+    // there may be theirs, pointing at any file we can write.
+    std::string foreign = VRPC::privateFolderProblem(QFile::encodeName(folder).toStdString());
+    if (!foreign.empty()) {
+        why = QString::fromStdString(foreign);
+        return false;
+    }
     // A settings file that is a link to the user's file elsewhere (kept
-    // with their other dotfiles, say) stays a link: its target is written.
+    // with their other dotfiles, say) stays a link: its target is written,
+    // in a folder that must be the user's own too.
     QString target = path;
     QFileInfo const given(path);
     if (given.isSymLink()) {
@@ -561,18 +594,11 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
             return false;
         }
         target = resolved;
-    }
-    QString const folder = QFileInfo(target).absolutePath();
-    // Missing folders are made owner-only: the check below refuses a folder
-    // other users could write, which a group-writable umask would give.
-    if (!VRPC::CreatePath(QFile::encodeName(folder).toStdString())) {
-        why = QStringLiteral("its folder \"%1\" cannot be made").arg(folder);
-        return false;
-    }
-    std::string const foreign = VRPC::privateFolderProblem(QFile::encodeName(folder).toStdString());
-    if (!foreign.empty()) {
-        why = QString::fromStdString(foreign);
-        return false;
+        foreign = VRPC::privateFolderProblem(QFile::encodeName(QFileInfo(target).absolutePath()).toStdString());
+        if (!foreign.empty()) {
+            why = QString::fromStdString(foreign);
+            return false;
+        }
     }
 
     // The lock every QSettings writer takes too; never waited for without
@@ -641,17 +667,24 @@ SettingsFile::SettingsFile(QSettings::Scope scope, QString const& organization, 
     };
     if (scope == QSettings::UserScope)
         addFolder(Locations::userSettingsFolderInUse());
+    int const userFiles = candidates.size();
     addFolder(Locations::systemSettingsFolderInUse());
     m_file = candidates.first();
 
     bool allRegular = true;
-    for (QString const& file : candidates) {
-        QString const problem = settingsFileProblem(file);
+    for (int i = 0; i < candidates.size(); ++i) {
+        QString const& file = candidates.at(i);
+        // The user's files only from the user's own folders: one another
+        // user can write may hold their file, or their link, at the name.
+        QString const foreign = i < userFiles ? userFolderProblem(file) : QString();
+        QString const problem = foreign.isEmpty() ? settingsFileProblem(file) : foreign;
         if (problem.isEmpty())
             continue;
         allRegular = false;
-        if (file == m_file)
+        if (file == m_file) {
             m_writable = false;
+            m_foreignFolder = !foreign.isEmpty();
+        }
         report(QStringLiteral("Settings file \"%1\" skipped: %2").arg(file, problem));
     }
     if (allRegular)
@@ -774,7 +807,9 @@ void SettingsFile::save(SettingsText::Edits const& edits, QMap<QString, Change> 
 {
     QString error;
     bool saved = false;
-    if (!m_writable)
+    if (m_foreignFolder) {
+        // Said once, when the file was skipped: nothing goes there.
+    } else if (!m_writable)
         error = QStringLiteral("it is not a regular file");
     else
         saved = saveSettingsEdits(m_file, edits, &error);
@@ -790,8 +825,9 @@ void SettingsFile::save(SettingsText::Edits const& edits, QMap<QString, Change> 
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
         m_unsaved.insert(it.key(), it.value());
     m_status = QSettings::AccessError;
-    report(QStringLiteral("Settings not saved to \"%1\": %2; this run goes on with the values it has")
-               .arg(m_file, error));
+    if (!m_foreignFolder)
+        report(QStringLiteral("Settings not saved to \"%1\": %2; this run goes on with the values it has")
+                   .arg(m_file, error));
 }
 
 } // namespace Selvo

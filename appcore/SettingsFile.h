@@ -118,6 +118,9 @@ private:
 
     QString m_file;
     bool m_writable = true;
+    // The file's folder is not the user's own: it was skipped, said so once,
+    // and nothing is ever written there.
+    bool m_foreignFolder = false;
     std::unique_ptr<QSettings> m_read;
     // Changes this run made but could not save: they hold until the end of
     // the run.

@@ -6,6 +6,7 @@
 #include "AppVars.h"
 #include "SettingsFile.h"
 
+#include "../support/OtherUser.h"
 #include "../support/RunIsolated.h"
 #include "../support/SmallTmpfs.h"
 
@@ -416,5 +417,95 @@ TEST_F(SettingsFileSaves, MissingFoldersAreMadeOwnerOnlyWhateverTheUmask)
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+}
+
+// Another local user's settings, or their link at the settings' name, in a
+// settings folder they can write (XDG_CONFIG_HOME pointing at a shared or
+// another user's folder, as a run as root with a user's environment has):
+// neither read nor written through, said once.
+TEST_F(SettingsFileSaves, AFolderAnotherUserCanWriteIsNeitherReadNorWrittenThrough)
+{
+    std::string const missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    // The file a planted link points at: the running user's own, in a
+    // folder of theirs.
+    QString const victim = m_dir.filePath(QStringLiteral("mine/kept.conf"));
+    ASSERT_TRUE(writeBytes(victim, kUserText));
+
+    struct Case {
+        char const* what;
+        char const* folder;    // the user settings folder, of this user
+        mode_t folderMode;     // ...with this mode
+        bool theirSelvo;       // the folder given to the other user, who makes SELVO in it
+        mode_t selvoMode;      // SELVO's mode
+        bool link;             // a link to `victim` planted at the name, else a file of theirs
+        char const* reason;
+    } const cases[] = {
+        {"another user's settings folder, a link at the name", "theirs", 0755, true, 0755, true,
+         "belongs to user 65534"},
+        {"another user's settings folder, a file of theirs", "theirs-file", 0755, true, 0755, false,
+         "belongs to user 65534"},
+        {"a settings folder everybody may write, a link at the name", "open", 0755, false, 0777, true,
+         "everybody may write there"},
+        {"a sticky settings folder as /tmp is, a link at the name", "sticky", 0755, false, 01777, true,
+         "everybody may write there"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString const folder = m_dir.filePath(QString::fromLatin1(c.folder));
+        QString const selvo = folder + QStringLiteral("/SELVO");
+        QString const name = selvo + QStringLiteral("/Velmora Video.conf");
+        QByteArray const nativeSelvo = QFile::encodeName(selvo);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        if (c.theirSelvo) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), TestSupport::kNobodyUid, TestSupport::kNobodyGid),
+                      0);
+            ASSERT_EQ(TestSupport::runAsNobody([&]() { return ::mkdir(nativeSelvo.constData(), c.selvoMode); }), 0);
+        } else {
+            ASSERT_EQ(::mkdir(nativeSelvo.constData(), 0700), 0);
+            ASSERT_EQ(::chmod(nativeSelvo.constData(), c.selvoMode), 0);
+        }
+        ASSERT_EQ(TestSupport::runAsNobody([&]() {
+                      if (c.link)
+                          return ::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(name).constData());
+                      return writeBytes(name, "[General]\nLangNo=de\n") ? 0 : 1;
+                  }),
+                  0);
+        QByteArray const plantedBytes = readBytes(name);
+        QStringList const before = QDir(selvo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        Locations::setSettingsFolders(folder, system);
+        SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+        Reports reports;
+        settings.setReporter(reports.reporter());
+        EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QStringLiteral("en")).toString(), QStringLiteral("en"))
+            << "read their settings";
+        EXPECT_FALSE(settings.isWritable());
+        settings.setValue(QStringLiteral("LangNo"), QStringLiteral("fr"));
+        settings.setValue(QStringLiteral("UIScale"), 2);
+        EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QVariant()).toString(), QStringLiteral("fr"))
+            << "the run goes on with the values it has";
+        EXPECT_EQ(settings.status(), QSettings::AccessError);
+
+        // The writer on its own refuses the same, before it follows a link.
+        SettingsText::Edits edits;
+        edits.insert(QStringLiteral("LangNo"), QByteArray("fr"));
+        QString error;
+        EXPECT_FALSE(saveSettingsEdits(name, edits, &error));
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << error.toStdString();
+
+        EXPECT_EQ(readBytes(victim), kUserText) << "written through their link";
+        EXPECT_EQ(readBytes(name), plantedBytes);
+        EXPECT_EQ(QDir(selvo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before)
+            << "nothing of ours in their folder";
+        QStringList const said = reports.lines.filter(name);
+        ASSERT_EQ(said.size(), 1) << reports.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(said.first().contains(QStringLiteral("its folder is not the user's own")) &&
+                    said.first().contains(QString::fromLatin1(c.reason)))
+            << said.first().toStdString();
     }
 }
