@@ -1,0 +1,354 @@
+// The render program with the real plug-in and filter application, run as
+// users run it, in the folders users have: a login of Debian or Ubuntu with
+// its private group and umask 002 (folders of mode 0775 under the home),
+// a group shared with another user, a user id without a password entry or
+// home, settings of another user's planted where ours are looked for. The
+// users and groups are real: made with the system's tools in a user
+// database of the test's own (see LocalUsers.h).
+#include "VelmoraOfxSupport.h"
+#include "../support/LocalUsers.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <grp.h>
+#include <pwd.h>
+
+#include <algorithm>
+#include <optional>
+
+using namespace VelmoraOfxTest;
+
+namespace {
+
+struct Ran {
+    int exit = -1;
+    std::string out, err;
+    std::string firstLine() const { return out.substr(0, out.find('\n')); }
+};
+
+// The render program with the real plug-in and `more` arguments, under the
+// calling process's user, with only the environment `env`; its standard
+// output and error go to files in `outDir`, which that user can write.
+Ran runRenderProgram(const std::vector<std::string> &more, const std::vector<std::string> &env,
+                     const std::string &outDir)
+{
+    std::vector<std::string> args = {VELMORA_OFX_RENDER, "--bundle", VELMORA_OFX_BUNDLE};
+    args.insert(args.end(), more.begin(), more.end());
+    std::vector<char *> argv, envp;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> vars = env;
+    for (std::string &v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string outFile = outDir + "/stdout", errFile = outDir + "/stderr";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    Ran r;
+    if (spawned != 0) {
+        r.err = std::string("cannot start the render program: ") + std::strerror(spawned);
+        return r;
+    }
+    r.exit = exitWithin(pid, std::chrono::seconds(60));
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    return r;
+}
+
+// What a run left in `outDir`.
+Ran ranIn(const std::string &outDir)
+{
+    return Ran{0, readFile(outDir + "/stdout"), readFile(outDir + "/stderr")};
+}
+
+// The filter application's log of the first run with the link log folder
+// `logs`.
+std::string applicationLog(const std::string &logs) { return readFile(logs + "/Selvo_1.log"); }
+
+// The environment of a run: the display and the link's debug lines and the
+// application log's lines (so that both logs get some), and `more`.
+std::vector<std::string> runEnvironment(const std::vector<std::string> &more)
+{
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen", "SELVO_RPC_LOG=1",
+                                    "SELVO_LOG_RULES=lib.kernel=debug"};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+bool makeFolder(const std::string &path, uid_t owner, gid_t group, mode_t mode)
+{
+    return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), owner, group) == 0 && chmod(path.c_str(), mode) == 0;
+}
+
+bool nonEmptyFile(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The names in `dir` and below, with their owners, mode and size.
+std::string treeOf(const std::string &dir)
+{
+    std::string all;
+    for (const std::string &name : filesIn(dir)) {
+        struct stat st {};
+        const std::string path = dir + "/" + name;
+        lstat(path.c_str(), &st);
+        all += name + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " " +
+               std::to_string(st.st_size) + "\n";
+        if (S_ISDIR(st.st_mode))
+            all += treeOf(path);
+    }
+    return all;
+}
+
+class TestFolder {
+public:
+    TestFolder()
+    {
+        char tmpl[] = "/tmp/velmora_user_folders_XXXXXX";
+        const char *made = mkdtemp(tmpl);
+        if (!made)
+            throw std::runtime_error("mkdtemp failed");
+        path = made;
+        // Other users must be able to reach their folders in here.
+        chmod(path.c_str(), 0755);
+    }
+    ~TestFolder() { removeTree(path); }
+    TestFolder(const TestFolder &) = delete;
+    TestFolder &operator=(const TestFolder &) = delete;
+    std::string path;
+};
+
+} // namespace
+
+// A new user of a Debian or Ubuntu machine: a private group of their name,
+// umask 002, so the folders made under the home are mode 0775. Their
+// settings are saved, the link's log and the application log written. A
+// folder on the way whose group holds another user too is still refused,
+// with the reason.
+TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
+{
+    TestFolder base;
+    const std::string frame = base.path + "/frame.png";
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(QColor(200, 120, 40));
+    ASSERT_TRUE(picture.save(QString::fromStdString(frame), "PNG"));
+    ASSERT_EQ(chmod(frame.c_str(), 0644), 0);
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runIsolated(
+        [&]() -> int {
+            const std::string unavailable = TestSupport::usePrivateUserDatabase(base.path + "/users");
+            if (!unavailable.empty()) {
+                std::fprintf(stderr, "%s\n", unavailable.c_str());
+                return TestSupport::kNoLocalUsers;
+            }
+            TestSupport::LocalUser me, other;
+            gid_t team = 0;
+            for (const std::string &why :
+                 {TestSupport::addLocalUser("folders_me", &me), TestSupport::addLocalUser("folders_other", &other),
+                  TestSupport::addLocalGroup("folders_team", &team),
+                  TestSupport::addToLocalGroup("folders_me", "folders_team"),
+                  TestSupport::addToLocalGroup("folders_other", "folders_team")}) {
+                if (!why.empty()) {
+                    std::fprintf(stderr, "%s\n", why.c_str());
+                    return TestSupport::kNoLocalUsers;
+                }
+            }
+            const std::string homes = base.path + "/home";
+            if (!makeFolder(homes, 0, 0, 0755))
+                return 1;
+
+            const std::string teamReason = "(its group folders_team also holds user folders_other)";
+            struct Row {
+                const char *what;
+                mode_t mask;
+                std::vector<std::string> teamFolders; // under the home, given to folders_team
+                bool settingsSaved;
+                bool logsWritten;
+            };
+            const Row rows[] = {
+                {"a login's umask 002 in the user's private group", 002, {}, true, true},
+                {"umask 022", 022, {}, true, true},
+                {"~/.config in a group with a second member", 002, {".config"}, false, true},
+                {"~/.local/state in a group with a second member", 002, {".local/state"}, true, false},
+            };
+            int n = 0;
+            for (const Row &row : rows) {
+                SCOPED_TRACE(row.what);
+                const std::string home = homes + "/" + std::to_string(++n);
+                if (!makeFolder(home, me.uid, me.gid, 0755))
+                    return 1;
+                // The folders a session makes under the home, with the
+                // session's umask; then the rows' groups.
+                EXPECT_EQ(me.run(row.mask,
+                                 [&]() {
+                                     for (const char *sub : {"/.config", "/.local", "/.local/state", "/out"})
+                                         if (mkdir((home + sub).c_str(), 0777) != 0)
+                                             return 1;
+                                     return 0;
+                                 }),
+                          0);
+                for (const std::string &sub : row.teamFolders)
+                    EXPECT_EQ(chown((home + "/" + sub).c_str(), me.uid, team), 0);
+
+                const std::vector<std::string> env =
+                    runEnvironment({"HOME=" + home, "SELVO_RPC_DIR=" + home + "/out", "XDG_RUNTIME_DIR=" + home + "/out"});
+                const std::string painted = home + "/out/painted";
+                EXPECT_EQ(me.run(row.mask,
+                                 [&]() { return runRenderProgram({"--out", painted, frame}, env, home + "/out").exit; }),
+                          0);
+                const Ran r = ranIn(home + "/out");
+                const std::string renderLog = readFile(painted + "/render.log");
+                EXPECT_TRUE(nonEmptyFile(painted + "/frame.png")) << r.out << r.err;
+
+                const std::string settings = home + "/.config/SELVO/Velmora Video.conf";
+                const std::string logs = home + "/.local/state/SELVO/Logs";
+                if (row.settingsSaved) {
+                    EXPECT_NE(readFile(settings).find("LangNo=en"), std::string::npos) << renderLog;
+                    EXPECT_EQ(renderLog.find("Settings not saved"), std::string::npos) << renderLog;
+                } else {
+                    EXPECT_FALSE(exists(settings));
+                    const std::string said = "Settings not saved to \"" + settings + "\": the folder " + home +
+                                             "/.config above " + home +
+                                             "/.config/SELVO can be written by other users " + teamReason;
+                    EXPECT_NE(renderLog.find(said), std::string::npos) << renderLog;
+                    EXPECT_NE(applicationLog(logs).find(said), std::string::npos) << applicationLog(logs);
+                }
+                if (row.logsWritten) {
+                    EXPECT_TRUE(nonEmptyFile(logs + "/SelvoRPC_1.log")) << treeOf(home) << renderLog;
+                    EXPECT_NE(applicationLog(logs).find("SelvoApplication ctor"), std::string::npos)
+                        << treeOf(home) << renderLog;
+                    EXPECT_EQ(renderLog.find("Link logs are off"), std::string::npos) << renderLog;
+                    EXPECT_EQ(renderLog.find("initLogFile() FAILED"), std::string::npos) << renderLog;
+                } else {
+                    EXPECT_NE(renderLog.find("Link logs are off: the folder " + home + "/.local/state above " + logs +
+                                             " can be written by other users " + teamReason),
+                              std::string::npos)
+                        << renderLog;
+                    EXPECT_NE(renderLog.find("initLogFile() FAILED: can't open " + logs + "/Selvo_-1.log"),
+                              std::string::npos)
+                        << renderLog;
+                    EXPECT_TRUE(filesIn(logs).empty()) << treeOf(home);
+                }
+            }
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(240));
+    if (outcome.finished && outcome.exited && outcome.code == TestSupport::kNoLocalUsers)
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+
+// A user id without a password entry and without HOME (an arbitrary id in
+// a container): the home falls back to the temporary folder, where another
+// user made the settings folder first, with German as the language. The
+// program neither reads it (the preset names stay English) nor writes
+// there.
+TEST(UserFolders, NoHomeAndNoPasswordEntryDoNotReadSettingsPlantedInTheTemporaryFolder)
+{
+    const std::string missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    constexpr uid_t kNoEntry = 54321;
+    if (getpwuid(kNoEntry))
+        GTEST_SKIP() << "user id " << kNoEntry << " has a password entry here";
+    TestFolder base;
+    const std::string tmp = base.path + "/tmp", own = base.path + "/own";
+    ASSERT_TRUE(makeFolder(tmp, 0, 0, 01777));
+    ASSERT_TRUE(makeFolder(own, kNoEntry, kNoEntry, 0700));
+    const std::string planted = tmp + "/.config/SELVO/Velmora Video.conf";
+    ASSERT_EQ(TestSupport::runAsNobody([&]() {
+                  if (mkdir((tmp + "/.config").c_str(), 0755) != 0 || mkdir((tmp + "/.config/SELVO").c_str(), 0755) != 0)
+                      return 1;
+                  writeFile(planted, "[General]\nLangNo=de\n");
+                  return 0;
+              }),
+              0);
+    const std::string before = treeOf(tmp + "/.config");
+
+    const std::vector<std::string> env =
+        runEnvironment({"TMPDIR=" + tmp, "SELVO_RPC_DIR=" + own, "XDG_RUNTIME_DIR=" + own});
+    EXPECT_EQ(TestSupport::runAsUser(kNoEntry, kNoEntry, nullptr, 022,
+                                     [&]() { return runRenderProgram({"--list"}, env, own).exit; },
+                                     std::chrono::seconds(90)),
+              0);
+    const Ran l = ranIn(own);
+    const std::string appLog = applicationLog(tmp + "/.local/state/SELVO/Logs");
+    EXPECT_EQ(l.firstLine(), "Default") << "their settings were read: " << l.out << l.err;
+    EXPECT_NE(appLog.find("Settings file \"" + planted + "\" skipped: its folder is not the user's own: the folder " +
+                         tmp + "/.config/SELVO belongs to user 65534"),
+              std::string::npos)
+        << appLog;
+    EXPECT_EQ(readFile(planted), "[General]\nLangNo=de\n");
+    EXPECT_EQ(treeOf(tmp + "/.config"), before) << "nothing of ours in their folders";
+}
+
+// A settings folder another user can write (XDG_CONFIG_HOME pointing at a
+// shared or another user's folder, as a run as root with a user's
+// environment has), with a link planted at the settings' name: the file it
+// points at keeps its bytes, and nothing is written in that folder.
+TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenThrough)
+{
+    const std::string missing = TestSupport::otherUserUnavailable();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    TestFolder base;
+    const std::string mine = base.path + "/mine", home = base.path + "/home";
+    ASSERT_TRUE(makeFolder(mine, geteuid(), getegid(), 0700));
+    ASSERT_TRUE(makeFolder(home, geteuid(), getegid(), 0700));
+    const std::string victim = mine + "/kept.conf";
+    const std::string words = "; the user's own file\n[General]\nLangNo=de\n";
+    writeFile(victim, words);
+
+    struct Row {
+        const char *what;
+        const char *folder;
+        bool theirs;      // the settings folder is the other user's, else this user's and open to everybody
+        const char *reason;
+    } const rows[] = {
+        {"another user's folder", "theirs", true, "belongs to user 65534"},
+        {"a folder everybody may write", "open", false, "(everybody may write there)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string config = base.path + "/" + row.folder, selvo = config + "/SELVO";
+        const std::string name = selvo + "/Velmora Video.conf";
+        if (row.theirs) {
+            ASSERT_TRUE(makeFolder(config, TestSupport::kNobodyUid, TestSupport::kNobodyGid, 0755));
+            ASSERT_EQ(TestSupport::runAsNobody([&]() { return mkdir(selvo.c_str(), 0755); }), 0);
+        } else {
+            ASSERT_TRUE(makeFolder(config, geteuid(), getegid(), 0755));
+            ASSERT_TRUE(makeFolder(selvo, geteuid(), getegid(), 0777));
+        }
+        ASSERT_EQ(TestSupport::runAsNobody([&]() { return symlink(victim.c_str(), name.c_str()); }), 0);
+        const std::string before = treeOf(config);
+
+        const Ran l = runRenderProgram({"--list"},
+                                       runEnvironment({"HOME=" + home, "XDG_CONFIG_HOME=" + config,
+                                                       "SELVO_RPC_DIR=" + home, "XDG_RUNTIME_DIR=" + home}),
+                                       home);
+        const std::string appLog = applicationLog(home + "/.local/state/SELVO/Logs");
+        EXPECT_EQ(l.exit, 0) << l.err;
+        EXPECT_EQ(l.firstLine(), "Default") << "read through their link: " << l.out << l.err;
+        EXPECT_EQ(readFile(victim), words) << "written through their link";
+        EXPECT_EQ(treeOf(config), before) << "nothing of ours in their folder";
+        EXPECT_NE(appLog.find("Settings file \"" + name + "\" skipped: its folder is not the user's own"),
+                  std::string::npos)
+            << appLog;
+        EXPECT_NE(appLog.find(row.reason), std::string::npos) << appLog;
+        removeTree(home + "/.local");
+    }
+}
