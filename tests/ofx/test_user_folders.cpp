@@ -115,23 +115,12 @@ std::string treeOf(const std::string &dir)
     return all;
 }
 
-class TestFolder {
-public:
-    TestFolder()
-    {
-        char tmpl[] = "/tmp/velmora_user_folders_XXXXXX";
-        const char *made = mkdtemp(tmpl);
-        if (!made)
-            throw std::runtime_error("mkdtemp failed");
-        path = made;
-        // Other users must be able to reach their folders in here.
-        chmod(path.c_str(), 0755);
-    }
-    ~TestFolder() { removeTree(path); }
-    TestFolder(const TestFolder &) = delete;
-    TestFolder &operator=(const TestFolder &) = delete;
-    std::string path;
-};
+// A test's folder that other users can reach their folders in.
+std::string reachableBy(const Sandbox &box)
+{
+    chmod(box.dir.c_str(), 0755);
+    return box.dir;
+}
 
 } // namespace
 
@@ -142,32 +131,20 @@ public:
 // with the reason.
 TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
 {
-    TestFolder base;
-    const std::string frame = base.path + "/frame.png";
+    Sandbox box;
+    const std::string base = reachableBy(box);
+    const std::string frame = base + "/frame.png";
     QImage picture(24, 16, QImage::Format_RGB32);
     picture.fill(QColor(200, 120, 40));
     ASSERT_TRUE(picture.save(QString::fromStdString(frame), "PNG"));
     ASSERT_EQ(chmod(frame.c_str(), 0644), 0);
-    const TestSupport::IsolatedOutcome outcome = TestSupport::runIsolated(
+    TestSupport::TwoUsers users;
+    const TestSupport::LocalUser& me = users.me;
+    const gid_t& team = users.team;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base + "/users", [&]() { return users.add("folders"); },
         [&]() -> int {
-            const std::string unavailable = TestSupport::usePrivateUserDatabase(base.path + "/users");
-            if (!unavailable.empty()) {
-                std::fprintf(stderr, "%s\n", unavailable.c_str());
-                return TestSupport::kNoLocalUsers;
-            }
-            TestSupport::LocalUser me, other;
-            gid_t team = 0;
-            for (const std::string &why :
-                 {TestSupport::addLocalUser("folders_me", &me), TestSupport::addLocalUser("folders_other", &other),
-                  TestSupport::addLocalGroup("folders_team", &team),
-                  TestSupport::addToLocalGroup("folders_me", "folders_team"),
-                  TestSupport::addToLocalGroup("folders_other", "folders_team")}) {
-                if (!why.empty()) {
-                    std::fprintf(stderr, "%s\n", why.c_str());
-                    return TestSupport::kNoLocalUsers;
-                }
-            }
-            const std::string homes = base.path + "/home";
+            const std::string homes = base + "/home";
             if (!makeFolder(homes, 0, 0, 0755))
                 return 1;
 
@@ -247,7 +224,7 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(240));
-    if (outcome.finished && outcome.exited && outcome.code == TestSupport::kNoLocalUsers)
+    if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
@@ -265,8 +242,9 @@ TEST(UserFolders, NoHomeAndNoPasswordEntryDoNotReadSettingsPlantedInTheTemporary
     constexpr uid_t kNoEntry = 54321;
     if (getpwuid(kNoEntry))
         GTEST_SKIP() << "user id " << kNoEntry << " has a password entry here";
-    TestFolder base;
-    const std::string tmp = base.path + "/tmp", own = base.path + "/own";
+    Sandbox box;
+    const std::string base = reachableBy(box);
+    const std::string tmp = base + "/tmp", own = base + "/own";
     ASSERT_TRUE(makeFolder(tmp, 0, 0, 01777));
     ASSERT_TRUE(makeFolder(own, kNoEntry, kNoEntry, 0700));
     const std::string planted = tmp + "/.config/SELVO/Velmora Video.conf";
@@ -305,8 +283,9 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
     const std::string missing = TestSupport::otherUserUnavailable();
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    TestFolder base;
-    const std::string mine = base.path + "/mine", home = base.path + "/home";
+    Sandbox box;
+    const std::string base = reachableBy(box);
+    const std::string mine = base + "/mine", home = base + "/home";
     ASSERT_TRUE(makeFolder(mine, geteuid(), getegid(), 0700));
     ASSERT_TRUE(makeFolder(home, geteuid(), getegid(), 0700));
     const std::string victim = mine + "/kept.conf";
@@ -324,7 +303,7 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string config = base.path + "/" + row.folder, selvo = config + "/SELVO";
+        const std::string config = base + "/" + row.folder, selvo = config + "/SELVO";
         const std::string name = selvo + "/Velmora Video.conf";
         if (row.theirs) {
             ASSERT_TRUE(makeFolder(config, TestSupport::kNobodyUid, TestSupport::kNobodyGid, 0755));

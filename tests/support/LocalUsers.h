@@ -22,8 +22,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace TestSupport {
@@ -107,6 +110,65 @@ inline std::string addLocalGroup(const std::string& name, gid_t* gid)
 inline std::string addToLocalGroup(const std::string& user, const std::string& group)
 {
     return runUserTool("gpasswd --add '" + user + "' '" + group + "'");
+}
+
+// The first of `steps` (calls of the functions above, made in order) that
+// says why it failed, or empty.
+inline std::string firstProblem(std::initializer_list<std::string> steps)
+{
+    for (const std::string& why : steps)
+        if (!why.empty())
+            return why;
+    return std::string();
+}
+
+// The cast these tests mostly need: the user and another user, each with a
+// private group, and a group that lists both.
+struct TwoUsers {
+    LocalUser me, other;
+    gid_t team = 0;
+
+    // Adds them as <prefix>_me, <prefix>_other and <prefix>_team; empty
+    // when done, else why not.
+    std::string add(const std::string& prefix)
+    {
+        return firstProblem({
+            addLocalUser(prefix + "_me", &me),
+            addLocalUser(prefix + "_other", &other),
+            addLocalGroup(prefix + "_team", &team),
+            addToLocalGroup(prefix + "_me", prefix + "_team"),
+            addToLocalGroup(prefix + "_other", prefix + "_team"),
+        });
+    }
+};
+
+// Runs `part` in a forked process (see RunIsolated.h) with a user database
+// of its own, made in `scratch`, to which `makeUsers` adds users and groups
+// (empty when it did, else why not). When the database or its users cannot
+// be made, the process says why on standard error and ends with
+// kNoLocalUsers without running `part`: see localUsersRefused().
+inline IsolatedOutcome runWithLocalUsers(const std::string& scratch, const std::function<std::string()>& makeUsers,
+                                         const std::function<int()>& part, std::chrono::milliseconds limit)
+{
+    return runIsolated(
+        [&]() -> int {
+            std::string why = usePrivateUserDatabase(scratch);
+            if (why.empty())
+                why = makeUsers();
+            if (!why.empty()) {
+                std::fprintf(stderr, "%s\n", why.c_str());
+                return kNoLocalUsers;
+            }
+            return part();
+        },
+        limit);
+}
+
+// Whether a run of runWithLocalUsers() could make no users (the test then
+// skips).
+inline bool localUsersRefused(const IsolatedOutcome& outcome)
+{
+    return outcome.finished && outcome.exited && outcome.code == kNoLocalUsers;
 }
 
 } // namespace TestSupport

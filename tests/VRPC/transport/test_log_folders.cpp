@@ -76,7 +76,14 @@ TEST(LinkLogFolders, AFolderAnotherUserMadeFirstGetsNoLinesAndIsNotPruned)
     EXPECT_NE(said.find("Link logs are off: the folder " + logs + " belongs to user 65534"), std::string::npos)
         << said;
 
-    // Knowing the names, they plant links there before the first line.
+    // With nothing planted, lines of the link leave nothing of ours there.
+    for (int i = 0; i < 3; ++i) {
+        writeError("a line of the link\n");
+        writeDebugLog("a debug line of the link\n");
+    }
+    EXPECT_EQ(namesIn(logs), theirs) << "nothing of ours in their folder";
+
+    // Knowing the names, they plant links there.
     ASSERT_EQ(TestSupport::runAsNobody([&]() {
                   ::unlink(linkLog.c_str());
                   ::unlink(appLog.c_str());
@@ -152,31 +159,24 @@ TEST(LinkLogFolders, AGroupThatHoldsOnlyTheUserKeepsItsFoldersTheUsersOwn)
     TempDir base;
     ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
     const std::string rows = base.file("rows");
-    const TestSupport::IsolatedOutcome outcome = TestSupport::runIsolated(
+    TestSupport::TwoUsers users;
+    const TestSupport::LocalUser& me = users.me;
+    const TestSupport::LocalUser& other = users.other;
+    const gid_t& team = users.team;
+    gid_t solo = 0, none = 0;
+    const auto makeUsers = [&]() {
+        return TestSupport::firstProblem({
+            users.add("folders"),
+            TestSupport::addLocalGroup("folders_solo", &solo),
+            TestSupport::addToLocalGroup("folders_me", "folders_solo"),
+            TestSupport::addLocalGroup("folders_none", &none),
+            // The user is listed in the other user's private group.
+            TestSupport::addToLocalGroup("folders_me", "folders_other"),
+        });
+    };
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base.file("users"), makeUsers,
         [&]() -> int {
-            const std::string unavailable = TestSupport::usePrivateUserDatabase(base.file("users"));
-            if (!unavailable.empty()) {
-                std::fprintf(stderr, "%s\n", unavailable.c_str());
-                return TestSupport::kNoLocalUsers;
-            }
-            TestSupport::LocalUser me, other;
-            gid_t team = 0, solo = 0, none = 0;
-            for (const std::string& why :
-                 {TestSupport::addLocalUser("folders_me", &me), TestSupport::addLocalUser("folders_other", &other),
-                  TestSupport::addLocalGroup("folders_team", &team),
-                  TestSupport::addToLocalGroup("folders_me", "folders_team"),
-                  TestSupport::addToLocalGroup("folders_other", "folders_team"),
-                  TestSupport::addLocalGroup("folders_solo", &solo),
-                  TestSupport::addToLocalGroup("folders_me", "folders_solo"),
-                  TestSupport::addLocalGroup("folders_none", &none),
-                  // The user is listed in the other user's private group.
-                  TestSupport::addToLocalGroup("folders_me", "folders_other")}) {
-                if (!why.empty()) {
-                    std::fprintf(stderr, "%s\n", why.c_str());
-                    return TestSupport::kNoLocalUsers;
-                }
-            }
-
             // Folders and links with their owner, group and mode, made in
             // this order.
             struct Entry {
@@ -278,43 +278,9 @@ TEST(LinkLogFolders, AGroupThatHoldsOnlyTheUserKeepsItsFoldersTheUsersOwn)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(60));
-    if (outcome.finished && outcome.exited && outcome.code == TestSupport::kNoLocalUsers)
+    if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
-}
-
-// Another user's log folder, open to everybody, with nothing planted in
-// it: a round of the link's lines leaves nothing of ours there.
-TEST(LinkLogFolders, ARefusedFolderGetsNoLinesEvenWithNothingPlanted)
-{
-    const std::string missing = TestSupport::otherUserUnavailable();
-    if (!missing.empty())
-        GTEST_SKIP() << missing;
-    SharedPlace place;
-    const std::string state = place.shared + "/state";
-    const std::string logs = state + "/SELVO/Logs";
-    ASSERT_EQ(TestSupport::runAsNobody([&]() {
-                  if (!CreatePath(logs) || ::chmod(logs.c_str(), 0777) != 0)
-                      return 1;
-                  writeFile(logs + "/notes.txt", "theirs\n", 0644);
-                  return 0;
-              }),
-              0);
-    const std::set<std::string> theirs = namesIn(logs);
-
-    ScopedEnv stateHome("XDG_STATE_HOME", state);
-    ResetLogFiles();
-    testing::internal::CaptureStderr();
-    SetupLogFiles();
-    for (int i = 0; i < 3; ++i) {
-        writeError("a line of the link\n");
-        writeDebugLog("a debug line of the link\n");
-    }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("Link logs are off: the folder " + logs + " belongs to user 65534"), std::string::npos)
-        << said;
-    EXPECT_EQ(namesIn(logs), theirs) << "nothing of ours in their folder";
-    ResetLogFiles();
 }
 
 TEST(LinkLogFolders, OnlyTheUsersOwnRegularFileTakesLines)
