@@ -13,13 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <set>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -278,6 +281,159 @@ TEST(LinkLogFolders, AGroupThatHoldsOnlyTheUserKeepsItsFoldersTheUsersOwn)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(60));
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+
+namespace {
+
+// The lines of `getent <database>`, each cut at ':'.
+std::vector<std::vector<std::string>> databaseEntries(const std::string& database)
+{
+    std::vector<std::vector<std::string>> entries;
+    FILE* in = ::popen(("getent " + database).c_str(), "r");
+    if (!in)
+        return entries;
+    char line[4096];
+    while (std::fgets(line, sizeof line, in)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t colon = text.find(':', from);
+            fields.push_back(text.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+            if (colon == std::string::npos)
+                break;
+            from = colon + 1;
+        }
+        entries.push_back(fields);
+    }
+    ::pclose(in);
+    return entries;
+}
+
+// Whether the group `gid` holds the user `me` alone, worked out from the
+// text the system's getent prints: its members are the users whose primary
+// group it is and the names it lists.
+struct Databases {
+    std::vector<std::vector<std::string>> passwd = databaseEntries("passwd");
+    std::vector<std::vector<std::string>> group = databaseEntries("group");
+};
+
+bool groupHoldsOnly(const Databases& db, gid_t gid, uid_t me)
+{
+    std::vector<uid_t> members;
+    const auto& passwd = db.passwd;
+    for (const auto& user : passwd)
+        if (user.size() > 3 && std::stoul(user[3]) == gid)
+            members.push_back(uid_t(std::stoul(user[2])));
+    for (const auto& group : db.group) {
+        if (group.size() < 4 || std::stoul(group[2]) != gid)
+            continue;
+        std::size_t from = 0;
+        while (from < group[3].size()) {
+            std::size_t comma = group[3].find(',', from);
+            if (comma == std::string::npos)
+                comma = group[3].size();
+            const std::string name = group[3].substr(from, comma - from);
+            from = comma + 1;
+            uid_t uid = uid_t(-1);
+            for (const auto& user : passwd)
+                if (user.size() > 2 && user[0] == name)
+                    uid = uid_t(std::stoul(user[2]));
+            members.push_back(uid);
+        }
+    }
+    return !members.empty() && std::all_of(members.begin(), members.end(), [me](uid_t u) { return u == me; });
+}
+
+} // namespace
+
+// Many generated memberships: users' primary groups and the groups' member
+// lists drawn at random, set with usermod and gpasswd. A folder of the
+// user's that its group may write is the user's own exactly when getent
+// shows that group holding the user alone.
+TEST(LinkLogFolders, GeneratedGroupMembershipsAgreeWithWhatGetentShows)
+{
+    TempDir base;
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    const std::vector<std::string> users = {"folders_u0", "folders_u1", "folders_u2", "folders_u3"};
+    const std::vector<std::string> groups = {"folders_g0", "folders_g1", "folders_g2", "folders_g3", "folders_g4",
+                                             "folders_g5"};
+    const auto makeUsers = [&]() {
+        for (const std::string& name : users) {
+            TestSupport::LocalUser user;
+            const std::string why = TestSupport::addLocalUser(name, &user);
+            if (!why.empty())
+                return why;
+        }
+        for (const std::string& name : groups) {
+            gid_t gid = 0;
+            const std::string why = TestSupport::addLocalGroup(name, &gid);
+            if (!why.empty())
+                return why;
+        }
+        return std::string();
+    };
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base.file("users"), makeUsers,
+        [&]() -> int {
+            const struct passwd* pw = ::getpwnam(users[0].c_str());
+            if (!pw)
+                return 1;
+            const uid_t me = pw->pw_uid;
+            std::mt19937 random(20261213);
+            int accepted = 0, refused = 0;
+            for (int round = 0; round < 4; ++round) {
+                SCOPED_TRACE("round " + std::to_string(round));
+                // Each user's primary group: one of the groups or the user's
+                // own private group.
+                for (const std::string& user : users) {
+                    const std::size_t pick = random() % (2 * groups.size());
+                    const std::string group = pick < groups.size() ? groups[pick] : user;
+                    EXPECT_EQ(TestSupport::runUserTool("usermod -g '" + group + "' '" + user + "'"), "");
+                }
+                // Each group's listed members: none, the user, or others.
+                for (const std::string& group : groups) {
+                    std::string list;
+                    for (const std::string& user : users)
+                        if (random() % (user == users[0] ? 2 : 5) == 0)
+                            list += (list.empty() ? "" : ",") + user;
+                    EXPECT_EQ(TestSupport::runUserTool(list.empty() ? "gpasswd -M '' '" + group + "'"
+                                                                    : "gpasswd -M '" + list + "' '" + group + "'"),
+                              "");
+                }
+                std::vector<std::string> all = groups;
+                all.insert(all.end(), users.begin(), users.end());
+                const Databases shown;
+                for (const std::string& group : all) {
+                    SCOPED_TRACE(group);
+                    const struct group* gr = ::getgrnam(group.c_str());
+                    if (!gr) {
+                        ADD_FAILURE() << "no group " << group;
+                        continue;
+                    }
+                    const gid_t gid = gr->gr_gid;
+                    const std::string folder = base.file("r" + std::to_string(round) + "-" + group);
+                    if (::mkdir(folder.c_str(), 0700) != 0 || ::chown(folder.c_str(), me, gid) != 0 ||
+                        ::chmod(folder.c_str(), 0775) != 0)
+                        return 1;
+                    const bool expected = groupHoldsOnly(shown, gid, me);
+                    (expected ? accepted : refused)++;
+                    EXPECT_EQ(TestSupport::runAsUser(me, pw->pw_gid, nullptr, 002,
+                                                     [&]() { return privateFolderProblem(folder).empty() ? 0 : 1; }),
+                              expected ? 0 : 1);
+                }
+            }
+            // The draw gives both verdicts plenty of times.
+            EXPECT_GE(accepted, 5);
+            EXPECT_GE(refused, 5);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(120));
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
