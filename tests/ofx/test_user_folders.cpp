@@ -72,13 +72,17 @@ Ran ranIn(const std::string &outDir)
 // `logs`.
 std::string applicationLog(const std::string &logs) { return readFile(logs + "/Selvo_1.log"); }
 
-// The environment of a run: the display and the link's debug lines and the
+// The environment of a run: the display, the link's debug lines and the
 // application log's lines (so that both logs get some), and `more`.
 std::vector<std::string> runEnvironment(const std::vector<std::string> &more)
 {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen", "SELVO_RPC_LOG=1",
                                     "SELVO_LOG_RULES=lib.kernel=debug"};
     env.insert(env.end(), more.begin(), more.end());
+    // A sanitizer build's options reach the programs as they reach the test.
+    for (const char *name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char *value = getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     return env;
 }
 
