@@ -137,8 +137,8 @@ private:
     std::vector<std::pair<gid_t, std::string>> m_known;
 };
 
-// Why a user other than the owner can write into the folder `st`, or empty:
-// everybody may, or a group that is not the owner's alone.
+// Why a user other than this one can write into the folder `st`, or empty:
+// everybody may, or a group that does not hold this user alone.
 std::string otherWriters(const struct stat& st, GroupVerdicts& groups)
 {
     if (st.st_mode & S_IWOTH)
