@@ -179,18 +179,20 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
                                      for (const char *sub : {"/.config", "/.local", "/.local/state", "/out"})
                                          if (mkdir((home + sub).c_str(), 0777) != 0)
                                              return 1;
-                                     return 0;
+                                     // Qt takes a runtime folder only when it is owner-only.
+                                     return mkdir((home + "/run").c_str(), 0700);
                                  }),
                           0);
                 for (const std::string &sub : row.teamFolders)
                     EXPECT_EQ(chown((home + "/" + sub).c_str(), me.uid, team), 0);
 
-                const std::vector<std::string> env =
-                    runEnvironment({"HOME=" + home, "SELVO_RPC_DIR=" + home + "/out", "XDG_RUNTIME_DIR=" + home + "/out"});
+                const std::vector<std::string> env = runEnvironment(
+                    {"HOME=" + home, "SELVO_RPC_DIR=" + home + "/out", "XDG_RUNTIME_DIR=" + home + "/run"});
                 const std::string painted = home + "/out/painted";
-                EXPECT_EQ(me.run(row.mask,
-                                 [&]() { return runRenderProgram({"--out", painted, frame}, env, home + "/out").exit; }),
-                          0);
+                const auto paint = [&]() {
+                    return runRenderProgram({"--out", painted, frame}, env, home + "/out").exit;
+                };
+                EXPECT_EQ(me.run(row.mask, paint), 0);
                 const Ran r = ranIn(home + "/out");
                 const std::string renderLog = readFile(painted + "/render.log");
                 EXPECT_TRUE(nonEmptyFile(painted + "/frame.png")) << r.out << r.err;
@@ -253,8 +255,9 @@ TEST(UserFolders, NoHomeAndNoPasswordEntryDoNotReadSettingsPlantedInTheTemporary
     ASSERT_TRUE(makeFolder(own, kNoEntry, kNoEntry, 0700));
     const std::string planted = tmp + "/.config/SELVO/Velmora Video.conf";
     ASSERT_EQ(TestSupport::runAsNobody([&]() {
-                  if (mkdir((tmp + "/.config").c_str(), 0755) != 0 || mkdir((tmp + "/.config/SELVO").c_str(), 0755) != 0)
-                      return 1;
+                  for (const char *folder : {"/.config", "/.config/SELVO"})
+                      if (mkdir((tmp + folder).c_str(), 0755) != 0)
+                          return 1;
                   writeFile(planted, "[General]\nLangNo=de\n");
                   return 0;
               }),
