@@ -609,6 +609,27 @@ TEST_F(FrameFiles, LinksPlantedByAnotherUserLeaveTheirTargetsUntouched)
     }
 }
 
+// A user who keeps an earlier run's log under a second name (ln
+// out/render.log keep.log) does not lose it to the next run into that
+// folder: the run is refused before anything is written.
+TEST_F(FrameFiles, ALogKeptUnderASecondNameIsNotTruncated)
+{
+    const std::string frame = save(noise(12, 9, 14), "a.png");
+    const std::string out = box.dir + "/out", log = out + "/render.log", kept = box.dir + "/keep.log";
+    const std::string words = "messages of an earlier run\n";
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    writeFile(log, words);
+    ASSERT_EQ(link(log.c_str(), kept.c_str()), 0);
+    const RunResult r = paint(testEffectRoads().front(), out, {frame});
+    EXPECT_EQ(r.exit, 2) << r.out << r.err;
+    EXPECT_EQ(r.err, "velmora_ofx_render: " + log +
+                         ": a second name of another file; the run's log is not written there (remove it or "
+                         "choose another output folder)\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(readFile(kept), words) << "the kept log was written into";
+    EXPECT_EQ(sortedFilesIn(out), std::vector<std::string>{"render.log"}) << "something was painted";
+}
+
 TEST_F(FrameFiles, TheListingsLogIsANewFileUnderANameNoOneCouldForesee)
 {
     // A temporary folder as /tmp is, with links to the user's file under
