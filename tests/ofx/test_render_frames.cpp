@@ -16,11 +16,16 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 
 using namespace VelmoraOfxTest;
 
@@ -304,30 +309,92 @@ TEST_F(RunFrames, AnEmptyPresetNameIsRefusedOnBothRoads)
     }
 }
 
+// While it lives, a reader that waits on the FIFO `path` for a writer is
+// let go after `patience`: the FIFO is opened for writing and closed again,
+// so that the reader sees its end and a test fails instead of hanging.
+class FifoWriterAfter {
+public:
+    FifoWriterAfter(const std::string &path, std::chrono::milliseconds patience)
+        : thread_([this, path, patience] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (wake_.wait_for(lock, patience, [this] { return done_; }))
+                  return;
+              // Opening for writing without waiting works only while a
+              // reader has the FIFO open.
+              while (!wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; })) {
+                  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                  if (fd >= 0) {
+                      close(fd);
+                      released_ = true;
+                  }
+              }
+          })
+    {
+    }
+    ~FifoWriterAfter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // Whether a reader had to be let go.
+    bool released()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return released_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    bool released_ = false;
+    std::thread thread_;
+};
+
 // The check's images are handed out as they were decoded; a frame decoded
-// again must still be the bytes the check read.
+// again (the check keeps no more than its budget) must still be the bytes
+// the check read, and a name that has become a FIFO meanwhile is refused at
+// once, without waiting for a writer.
 TEST_F(RunFrames, ATakenFrameIsTheCheckedOneOrNone)
 {
     const QImage original = noise(30, 20, 13);
     const std::string path = save(original, "frame.png");
     Selvo::Tools::RunRules rules;
     rules.targetOf = [&](const std::string &) { return box.dir + "/out/frame.png"; };
+    enum class Change { None, OtherPixels, Fifo };
     struct Case {
+        const char *what;
         std::size_t keptBytes;
-        bool changed;
+        Change change; // made to the file between the check and the take
         bool taken;
     };
-    for (const Case &c : {Case{Selvo::Tools::kKeptFrameBytes, true, true}, Case{0, false, true},
-                          Case{0, true, false}}) {
-        SCOPED_TRACE(std::to_string(c.keptBytes) + (c.changed ? " changed" : " unchanged"));
+    for (const Case &c : {Case{"kept, its file changed", Selvo::Tools::kKeptFrameBytes, Change::OtherPixels, true},
+                          Case{"decoded again, unchanged", 0, Change::None, true},
+                          Case{"decoded again, changed", 0, Change::OtherPixels, false},
+                          Case{"decoded again, replaced by a FIFO", 0, Change::Fifo, false}}) {
+        SCOPED_TRACE(c.what);
+        unlink(path.c_str());
         save(original, "frame.png");
         Selvo::Tools::CheckedFrames checked(c.keptBytes);
         ASSERT_EQ(checked.check({path}, rules), "");
         EXPECT_EQ(checked.size(0), original.size());
-        if (c.changed) // the same size, other pixels
+        if (c.change == Change::OtherPixels) // the same size, other pixels
             save(noise(30, 20, 14), "frame.png");
+        if (c.change == Change::Fifo) {
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
         std::string why = "-";
-        const QImage taken = checked.take(0, &why);
+        QImage taken;
+        {
+            FifoWriterAfter writer(path, std::chrono::seconds(3));
+            taken = checked.take(0, &why);
+            EXPECT_FALSE(writer.released()) << "the take waited for a writer of the FIFO";
+        }
         if (c.taken) {
             EXPECT_EQ(why, "");
             EXPECT_TRUE(argbOf(taken) == argbOf(original));
