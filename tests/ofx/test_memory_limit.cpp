@@ -98,10 +98,12 @@ protected:
     Sandbox box;
 };
 
-// A small frame, a 1080p frame, a 4K frame (whose painting needs far more
-// than 600 MB) and another small frame, at 600 MB: the 1080p frame fits once
-// the allocator's arenas are fitted to the limit, so all but the 4K one are
-// painted; that one fails with the reason, and the run ends 1.
+// At 600 MB a 4K frame (whose painting needs far more) fails with the
+// reason and the run ends 1; a 1080p frame fits once the allocator's arenas
+// are fitted to the limit, and small frames fit, so all but the 4K one are
+// painted: around it (small, 1080p, 4K, small), and right after it, when
+// the 1080p frame is a size not painted before in the run and the failed
+// frame's planes must not be kept waiting for a frame of its own size.
 TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -123,37 +125,57 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
         {"engine", VELMORA_PAINT, {}, "-default.png"},
 #endif
     };
-    for (const auto &road : roads) {
-        SCOPED_TRACE(road.road);
-        const std::string out = box.dir + "/painted-" + road.road;
-        std::vector<std::string> args = road.options;
-        args.insert(args.end(), {"--out", out, a, hd, big, b});
+    const struct {
+        const char *what;
+        std::vector<std::string> frames;  // the 4K frame among them
+        std::vector<std::string> painted; // the names of the pictures made
+    } orders[] = {
+        {"small, 1080p, 4K, small", {a, hd, big, b}, {"a", "hd", "b"}},
+        {"4K, then 1080p", {big, hd}, {"hd"}},
+    };
+    for (const auto &road : roads)
+        for (const auto &order : orders) {
+            SCOPED_TRACE(std::string(road.road) + ": " + order.what);
+            const std::string out = box.dir + "/painted-" + road.road;
+            removeTree(out);
+            std::vector<std::string> args = road.options;
+            args.insert(args.end(), {"--out", out});
+            args.insert(args.end(), order.frames.begin(), order.frames.end());
 
-        const RunResult r = runLimited(road.program, args, 600 * kMegabyte);
+            const RunResult r = runLimited(road.program, args, 600 * kMegabyte);
 
-        EXPECT_EQ(r.exit, 1) << r.out << r.err;
-        EXPECT_TRUE(exists(out + "/a" + road.suffix)) << r.out << r.err;
-        EXPECT_TRUE(exists(out + "/hd" + road.suffix)) << r.out << r.err;
-        EXPECT_TRUE(exists(out + "/b" + road.suffix)) << r.out << r.err;
-        EXPECT_FALSE(exists(out + "/uhd" + road.suffix));
-        // One line for the frame that failed, with its reason.
-        const std::vector<std::string> err = linesOf(r.err);
-        const auto failed = std::find_if(err.begin(), err.end(), [&](const std::string &l) {
-            return l.find(big + ": ") != std::string::npos;
-        });
-        ASSERT_NE(failed, err.end()) << r.err;
-        EXPECT_NE(failed->find("not enough memory for a 3840x2160 frame"), std::string::npos) << *failed;
-        if (std::string(road.road) == "default") {
-            EXPECT_NE(r.out.find("frame 3 of 4: " + big + " FAILED"), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("frame 4 of 4: " + b + " -> "), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("3 frames painted, 1 failed"), std::string::npos) << r.out;
+            EXPECT_EQ(r.exit, 1) << r.out << r.err;
+            for (const std::string &name : order.painted)
+                EXPECT_TRUE(exists(out + "/" + name + road.suffix)) << name << " was not painted\n" << r.out << r.err;
+            EXPECT_FALSE(exists(out + "/uhd" + road.suffix));
+            // One line for the frame that failed, with its reason.
+            const std::vector<std::string> err = linesOf(r.err);
+            const auto failed = std::find_if(err.begin(), err.end(), [&](const std::string &l) {
+                return l.find(big + ": ") != std::string::npos;
+            });
+            ASSERT_NE(failed, err.end()) << r.err;
+            EXPECT_NE(failed->find("not enough memory for a 3840x2160 frame"), std::string::npos) << *failed;
+            if (std::string(road.road) == "default") {
+                const std::size_t count = order.frames.size();
+                const std::size_t bigAt = static_cast<std::size_t>(
+                    std::find(order.frames.begin(), order.frames.end(), big) - order.frames.begin());
+                const std::string of = " of " + std::to_string(count) + ": ";
+                EXPECT_NE(r.out.find("frame " + std::to_string(bigAt + 1) + of + big + " FAILED"), std::string::npos)
+                    << r.out;
+                EXPECT_NE(r.out.find("frame " + std::to_string(count) + of + order.frames.back() + " -> "),
+                          std::string::npos)
+                    << r.out;
+                EXPECT_NE(r.out.find(std::to_string(count - 1) + " frame" + (count == 2 ? "" : "s") +
+                                     " painted, 1 failed"),
+                          std::string::npos)
+                    << r.out;
+            }
+            EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+            // The filter application may still be on its way out when the
+            // program has ended.
+            EXPECT_TRUE(eventually([&] { return processesNaming(box.rpcDir).empty(); }, std::chrono::seconds(5)))
+                << "a filter application remains";
         }
-        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
-        // The filter application may still be on its way out when the
-        // program has ended.
-        EXPECT_TRUE(eventually([&] { return processesNaming(box.rpcDir).empty(); }, std::chrono::seconds(5)))
-            << "a filter application remains";
-    }
 }
 
 // Standard error cannot be copied when the log takes its place (no
