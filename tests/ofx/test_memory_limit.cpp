@@ -4,6 +4,7 @@
 // fails with a reason that says so, the other frames are painted, nothing
 // hangs or aborts, and no mailbox file or filter application is left.
 #include "VelmoraOfxSupport.h"
+#include "RenderRoads.h"
 
 #include <QImage>
 
@@ -115,17 +116,6 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
     const std::string big = writeFrame("uhd.png", 3840, 2160);
     const std::string b = writeFrame("b.png", 120, 90);
     const struct {
-        const char *road;
-        std::string program;
-        std::vector<std::string> options;
-        const char *suffix;
-    } roads[] = {
-        {"default", VELMORA_OFX_RENDER, {}, ".png"},
-#ifdef VELMORA_PAINT
-        {"engine", VELMORA_PAINT, {}, "-default.png"},
-#endif
-    };
-    const struct {
         const char *what;
         std::vector<std::string> frames;  // the 4K frame among them
         std::vector<std::string> painted; // the names of the pictures made
@@ -133,10 +123,10 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
         {"small, 1080p, 4K, small", {a, hd, big, b}, {"a", "hd", "b"}},
         {"4K, then 1080p", {big, hd}, {"hd"}},
     };
-    for (const auto &road : roads)
+    for (const Road &road : roads())
         for (const auto &order : orders) {
-            SCOPED_TRACE(std::string(road.road) + ": " + order.what);
-            const std::string out = box.dir + "/painted-" + road.road;
+            SCOPED_TRACE(road.name + ": " + order.what);
+            const std::string out = box.dir + "/painted";
             removeTree(out);
             std::vector<std::string> args = road.options;
             args.insert(args.end(), {"--out", out});
@@ -146,8 +136,9 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
 
             EXPECT_EQ(r.exit, 1) << r.out << r.err;
             for (const std::string &name : order.painted)
-                EXPECT_TRUE(exists(out + "/" + name + road.suffix)) << name << " was not painted\n" << r.out << r.err;
-            EXPECT_FALSE(exists(out + "/uhd" + road.suffix));
+                EXPECT_TRUE(exists(out + "/" + name + road.suffix + ".png")) << name << " was not painted\n"
+                                                                             << r.out << r.err;
+            EXPECT_FALSE(exists(out + "/uhd" + road.suffix + ".png"));
             // One line for the frame that failed, with its reason.
             const std::vector<std::string> err = linesOf(r.err);
             const auto failed = std::find_if(err.begin(), err.end(), [&](const std::string &l) {
@@ -155,7 +146,7 @@ TEST_F(MemoryLimit, AFrameThatDoesNotFitFailsWithItsReasonAndTheOthersArePainted
             });
             ASSERT_NE(failed, err.end()) << r.err;
             EXPECT_NE(failed->find("not enough memory for a 3840x2160 frame"), std::string::npos) << *failed;
-            if (std::string(road.road) == "default") {
+            if (road.name == "velmora_ofx_render") {
                 const std::size_t count = order.frames.size();
                 const std::size_t bigAt = static_cast<std::size_t>(
                     std::find(order.frames.begin(), order.frames.end(), big) - order.frames.begin());
@@ -233,37 +224,52 @@ TEST_F(MemoryLimit, ALogThatCannotTakeStandardErrorIsNamedWithTheReason)
     EXPECT_TRUE(filesIn(tmp).empty()) << "a listing's log is left";
 }
 
-#ifdef VELMORA_PAINT
 // No thread can be started at all: each frame fails with the reason at once
-// (none waits for a thread that never came), and the run ends 1.
+// (none waits for a thread that never came), every frame gets its line and
+// the run goes on to its end, exit 1. The render program runs the test
+// effect, which paints in the program's own process: the render's own thread
+// is the first any frame needs there.
 TEST_F(MemoryLimit, WithoutThreadsEveryFrameFailsWithItsReason)
 {
     const std::string a = writeFrame("a.png", 64, 48);
     const std::string big = writeFrame("uhd.png", 3840, 2160);
     const std::string out = box.dir + "/painted";
-    setenv("LD_PRELOAD", THREAD_LIMIT_SHIM, 1);
     // A sanitizer's runtime wants to be the first library; the shim only
     // passes calls on, so it may come first.
     const char *asan = getenv("ASAN_OPTIONS");
     const std::string savedAsan = asan ? asan : "";
-    setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
-    setenv("VELMORA_THREADS_LEFT", "0", 1);
+    for (const Road &road : roads({"--bundle", TEST_OFX_BUNDLE})) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        std::vector<std::string> args = road.options;
+        args.insert(args.end(), {"--out", out, big, a});
+        setenv("LD_PRELOAD", THREAD_LIMIT_SHIM, 1);
+        setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
+        setenv("VELMORA_THREADS_LEFT", "0", 1);
+        const RunResult r = runLimited(road.program, args, 0, std::chrono::seconds(60));
+        unsetenv("LD_PRELOAD");
+        if (asan)
+            setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
 
-    const RunResult r = runLimited(VELMORA_PAINT, {"--out", out, big, a}, 0, std::chrono::seconds(60));
-    unsetenv("LD_PRELOAD");
-    if (asan)
-        setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
-
-    EXPECT_EQ(r.exit, 1) << r.out << r.err;
-    const std::vector<std::string> err = linesOf(r.err);
-    ASSERT_EQ(err.size(), 2u) << r.err;
-    EXPECT_EQ(err[0].rfind("velmora_paint: " + big + ": not enough memory for a 3840x2160 frame (", 0), 0u)
-        << err[0];
-    EXPECT_EQ(err[1].rfind("velmora_paint: " + a + ": not enough memory for a 64x48 frame (", 0), 0u) << err[1];
-    EXPECT_TRUE(filesIn(out).empty());
+        EXPECT_EQ(r.exit, 1) << r.out << r.err;
+        const std::vector<std::string> err = linesOf(r.err);
+        ASSERT_EQ(err.size(), 2u) << r.err;
+        EXPECT_EQ(err[0].rfind(road.name + ": " + big + ": not enough memory for a 3840x2160 frame (", 0), 0u)
+            << err[0];
+        EXPECT_EQ(err[1].rfind(road.name + ": " + a + ": not enough memory for a 64x48 frame (", 0), 0u) << err[1];
+        std::vector<std::string> left = filesIn(out);
+        if (road.name == "velmora_ofx_render") {
+            const std::vector<std::string> lines = linesOf(r.out);
+            ASSERT_EQ(lines.size(), 4u) << r.out;
+            EXPECT_EQ(lines[1].rfind("frame 1 of 2: " + big + " FAILED", 0), 0u) << lines[1];
+            EXPECT_EQ(lines[2].rfind("frame 2 of 2: " + a + " FAILED", 0), 0u) << lines[2];
+            EXPECT_EQ(lines[3].rfind("0 frames painted, 2 failed", 0), 0u) << lines[3];
+            left.erase(std::remove(left.begin(), left.end(), "render.log"), left.end());
+        }
+        EXPECT_TRUE(left.empty()) << "a picture was written";
+    }
 }
-#endif
 
 } // namespace
