@@ -1,8 +1,13 @@
-// Frames of the render program's tests as the engine takes them.
+// Frames of the render program's tests as the engine takes them, and the
+// chunks PNG files are made of.
 #pragma once
 
 #include <QImage>
 
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace VelmoraOfxTest {
@@ -19,6 +24,22 @@ inline std::vector<unsigned char> argbOf(const QImage &image)
                                      static_cast<unsigned char>(qGreen(p)), static_cast<unsigned char>(qBlue(p))});
         }
     return argb;
+}
+
+// `v` as four bytes, most significant first, as PNG stores its numbers.
+inline std::string bigEndian(std::uint32_t v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A whole PNG chunk: its length, `type`, `data` and CRC. Link with zlib
+// (PNG::PNG brings it).
+inline std::string pngChunk(const std::string &type, const std::string &data)
+{
+    const std::string checked = type + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef *>(checked.data()), static_cast<uInt>(checked.size())));
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + checked + bigEndian(crc);
 }
 
 } // namespace VelmoraOfxTest

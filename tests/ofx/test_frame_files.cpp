@@ -6,6 +6,7 @@
 // made real: a small tmpfs in a private mount namespace, RLIMIT_FSIZE, a
 // FIFO, a second user, a FAT image.
 #include "VelmoraOfxSupport.h"
+#include "FrameImages.h"
 #include "RenderRoads.h"
 #include "../support/FailingFile.h"
 #include "../support/OtherUser.h"
@@ -607,6 +608,74 @@ TEST_F(FrameFiles, LinksPlantedByAnotherUserLeaveTheirTargetsUntouched)
             EXPECT_TRUE(decodesCompletely(shared + "/" + picture));
         }
     }
+}
+
+// The state letter of process `pid` ('R', 'S', 'T' for stopped...), or 0.
+char stateOf(pid_t pid)
+{
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
+// Someone else may make the output folder while the frames are checked:
+// it is asked again once the run has made it (or found it made), and a
+// folder of another user that others may write into is refused as when it
+// was there before the run. A frame with 8 MB of private chunks, which a
+// decoder reads past, listed under 60 names: the check takes seconds, the
+// painting would take moments.
+TEST_F(FrameFiles, AnOutputFolderAnotherUserMakesWhileTheFramesAreCheckedIsRefused)
+{
+    const std::string why = TestSupport::otherUserUnavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_EQ(chmod(box.dir.c_str(), 0755), 0);
+    const std::string common = box.dir + "/common";
+    ASSERT_EQ(mkdir(common.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(common.c_str(), 01777), 0);
+    const std::string small = readFile(save(noise(16, 12, 15), "small.png"));
+    const std::string padding = pngChunk("vlPa", std::string(std::size_t(1) << 20, '\0'));
+    std::string heavy = small.substr(0, 33); // the signature and the header chunk
+    for (int i = 0; i < 8; ++i)
+        heavy += padding;
+    heavy += small.substr(33);
+    writeFile(box.dir + "/heavy.png", heavy);
+    ASSERT_TRUE(decodesCompletely(box.dir + "/heavy.png"));
+    std::vector<std::string> frames;
+    for (int i = 0; i < 60; ++i) {
+        frames.push_back(box.dir + "/f" + std::to_string(i) + ".png");
+        ASSERT_EQ(link((box.dir + "/heavy.png").c_str(), frames.back().c_str()), 0);
+    }
+    const std::string out = common + "/out";
+    for (const Road &road : testEffectRoads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        std::vector<std::string> command = {road.program};
+        command.insert(command.end(), road.options.begin(), road.options.end());
+        command.insert(command.end(), {"--out", out});
+        command.insert(command.end(), frames.begin(), frames.end());
+        const pid_t pid = startWithOutputIn(command, box.dir + "/stdout", box.dir + "/stderr");
+        const bool checking = eventually([&] { return readFile(box.dir + "/stdout") == "checking 60 frames\n"; },
+                                         std::chrono::milliseconds(30000));
+        // Held while the other user makes the folder, however fast this
+        // machine checks the rest: the other user's mkdir finds no folder
+        // there, so the run has not made it yet.
+        const bool held = checking && kill(pid, SIGSTOP) == 0 && eventually([&] { return stateOf(pid) == 'T'; });
+        const bool made = held && asNobody([&] { return mkdir(out.c_str(), 0777) == 0; });
+        kill(pid, SIGCONT);
+        const RunResult r = finishWithOutputIn(pid, box.dir + "/stdout", box.dir + "/stderr",
+                                               std::chrono::milliseconds(60000));
+        ASSERT_TRUE(checking) << "the check does not say what it is doing: " << r.out << r.err;
+        ASSERT_TRUE(held) << "the run could not be held";
+        ASSERT_TRUE(made) << "the other user could not make the folder first";
+        EXPECT_EQ(r.exit, 2) << r.out << r.err;
+        EXPECT_EQ(r.err, road.name + ": " + out +
+                             ": the output folder is another user's and others may write into it; choose a folder "
+                             "of your own\n");
+        EXPECT_EQ(r.out, "checking 60 frames\n");
+        EXPECT_EQ(sortedFilesIn(out), std::vector<std::string>()) << "the run wrote into the other user's folder";
+    }
+    removeTree(out);
 }
 
 // A user who keeps an earlier run's log under a second name (ln

@@ -31,28 +31,12 @@ using namespace VelmoraOfxTest;
 
 namespace {
 
-std::uint32_t crc32Of(const std::string &bytes)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char b : bytes) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t v)
-{
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-
 // A PNG file that declares a w x h RGB frame and ends where its pixel data
 // begins: the size can be read, the pixels cannot.
 std::string declaredOnlyPng(std::uint32_t w, std::uint32_t h)
 {
-    const std::string ihdr = "IHDR" + bigEndian(w) + bigEndian(h) + std::string("\x08\x02\0\0\0", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + ihdr + bigEndian(crc32Of(ihdr)) + bigEndian(65536) +
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           pngChunk("IHDR", bigEndian(w) + bigEndian(h) + std::string("\x08\x02\0\0\0", 5)) + bigEndian(65536) +
            "IDAT";
 }
 
