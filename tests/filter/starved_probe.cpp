@@ -10,11 +10,20 @@
 // main one, and prints how the solve ended ("failed" with std::bad_alloc, or
 // "solved"); then solves it again with memory and prints "solved" when the
 // engine still works.
+//
+// With --failing-strokes: paints strokes through a stroke queue with
+// helpers on heavy coverage, where painting a stroke records in memory the
+// pixels whose coverage fell, while every allocation fails on any thread
+// but the main one, and prints how the run ended ("failed" with
+// std::bad_alloc, or "painted"); then paints them again with memory and
+// prints "painted".
 #include "Filter.h"
 #include "LocalRandom.h"
 #include "Multigrid.h"
 #include "ParallelRows.h"
 #include "Presets.h"
+#include "StrokePlans.h"
+#include "StrokeQueue.h"
 #include "VelmoraParams.h"
 
 #include "../support/ReplacedNew.h"
@@ -89,6 +98,36 @@ int solveWithFailingWorkers()
     return solveWithFailingWorkers(640, 480, 3) + solveWithFailingWorkers(1024, 768, 1);
 }
 
+// Strokes over heavy coverage (every third pixel), painted through a queue
+// whose helpers may be all the workers; with every allocation off the main
+// thread failing when `failing`. What the run ended with.
+const char* paintStrokes(bool failing)
+{
+    const int w = 160, h = 120;
+    c_localRandom rng(43);
+    StrokeTest::Planes planes(w, h, rng);
+    for (std::size_t p = 0; p < planes.coverage.size(); ++p)
+        planes.coverage[p] = p % 3 == 0 ? 200000.0f : 2.0f;
+    std::vector<StrokePlan> plans;
+    for (int i = 0; i < 300; ++i)
+        plans.push_back(StrokeTest::randomPlan(rng, StrokeTest::uniform(rng, 0, w), StrokeTest::uniform(rng, 0, h),
+                                               14.0f, 25.0f, 2.0f));
+    try {
+        StrokeQueue queue(w, h, planes.coverage.data(), planes.canvas.data(), Detail::TaskPool::instance().workerCount());
+        g_failOffMain = failing;
+        for (const StrokePlan& plan : plans) {
+            queue.next() = plan;
+            queue.submit();
+        }
+        queue.finish();
+        g_failOffMain = false;
+        return "painted";
+    } catch (const std::bad_alloc&) {
+        g_failOffMain = false;
+        return "failed";
+    }
+}
+
 std::vector<unsigned char> frame(int w, int h)
 {
     std::vector<unsigned char> f(4 * static_cast<std::size_t>(w) * h);
@@ -126,6 +165,11 @@ int main(int argc, char** argv)
     std::printf("workers %d\n", Detail::TaskPool::instance().workerCount());
     if (argc > 1 && std::strcmp(argv[1], "--failing-workers") == 0)
         return solveWithFailingWorkers();
+    if (argc > 1 && std::strcmp(argv[1], "--failing-strokes") == 0) {
+        std::printf("%s\n", paintStrokes(true));
+        std::printf("%s\n", paintStrokes(false));
+        return 0;
+    }
     // Large enough for every kind of parallel work: row ranges, strokes
     // painted by workers, the solver's team and its wavefront.
     const int w = 256, h = 192;

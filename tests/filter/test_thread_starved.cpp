@@ -26,9 +26,9 @@ struct ProbeRun {
 };
 
 // Runs the probe with `threadsLeft` threads allowed (negative: no limit)
-// and the given argument (none when null); a probe still running after a
-// minute is ended by SIGALRM.
-ProbeRun runProbe(int threadsLeft, const char* argument = nullptr)
+// and the given argument (none when null); a probe still running after
+// `seconds` is ended by SIGALRM.
+ProbeRun runProbe(int threadsLeft, const char* argument = nullptr, unsigned seconds = 60)
 {
     ProbeRun r;
     int pipeFds[2];
@@ -48,7 +48,7 @@ ProbeRun runProbe(int threadsLeft, const char* argument = nullptr)
             setenv("VELMORA_THREADS_LEFT", std::to_string(threadsLeft).c_str(), 1);
         else
             unsetenv("VELMORA_THREADS_LEFT");
-        alarm(60);
+        alarm(seconds);
         execl(STARVED_PROBE, STARVED_PROBE, argument, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -117,4 +117,21 @@ TEST(StarvedThreads, MemoryRunningOutOnTheWorkersFailsTheSolve)
     if (workers == 0)
         GTEST_SKIP() << "this machine gives the pool no workers";
     EXPECT_EQ(afterFirstLine(r.out), "failed\nsolved\nfailed\nsolved\n");
+}
+
+// Memory that runs out while a worker paints a stroke fails the strokes'
+// run, and with it the frame, with std::bad_alloc on the thread that queued
+// them: the failed stroke counts as finished, so nothing waits for it for
+// ever. The queue paints again once memory is back.
+TEST(StarvedThreads, MemoryRunningOutInAStrokeFailsTheStrokes)
+{
+    const ProbeRun r = runProbe(-1, "--failing-strokes", 20);
+    ASSERT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0)
+        << "wait status " << r.status << " (" << (WIFSIGNALED(r.status) ? strsignal(WTERMSIG(r.status)) : "exited")
+        << ")\n" << r.out;
+    int workers = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "workers %d", &workers), 1) << r.out;
+    if (workers == 0)
+        GTEST_SKIP() << "this machine gives the pool no workers";
+    EXPECT_EQ(afterFirstLine(r.out), "failed\npainted\n");
 }
