@@ -20,9 +20,15 @@
 typedef int (*fstat_fn)(int, struct stat *);
 typedef int (*fd_fn)(int);
 
-static void *real_function(const char *name)
+/* The next definition of `name` (the system's), looked up once into
+ * `*cache`; NULL with errno ENOSYS when there is none. */
+static void *next_definition(const char *name, void **cache)
 {
-    return dlsym(RTLD_NEXT, name);
+    if (!*cache)
+        *cache = dlsym(RTLD_NEXT, name);
+    if (!*cache)
+        errno = ENOSYS;
+    return *cache;
 }
 
 /* Whether `call` is among the failing calls. */
@@ -69,47 +75,32 @@ static int fails(const char *call, int fd)
 
 int fstat(int fd, struct stat *st)
 {
-    static fstat_fn real = NULL;
+    static void *real;
     if (fails("fstat", fd)) {
         errno = EIO;
         return -1;
     }
-    if (!real)
-        real = (fstat_fn)real_function("fstat");
-    if (!real) {
-        errno = ENOSYS;
-        return -1;
-    }
-    return real(fd, st);
+    const fstat_fn next = (fstat_fn)next_definition("fstat", &real);
+    return next ? next(fd, st) : -1;
 }
 
 int fsync(int fd)
 {
-    static fd_fn real = NULL;
+    static void *real;
     if (fails("fsync", fd)) {
         errno = EIO;
         return -1;
     }
-    if (!real)
-        real = (fd_fn)real_function("fsync");
-    if (!real) {
-        errno = ENOSYS;
-        return -1;
-    }
-    return real(fd);
+    const fd_fn next = (fd_fn)next_definition("fsync", &real);
+    return next ? next(fd) : -1;
 }
 
 int close(int fd)
 {
-    static fd_fn real = NULL;
+    static void *real;
     const int failing = fails("close", fd);
-    if (!real)
-        real = (fd_fn)real_function("close");
-    if (!real) {
-        errno = ENOSYS;
-        return -1;
-    }
-    const int result = real(fd);
+    const fd_fn next = (fd_fn)next_definition("close", &real);
+    const int result = next ? next(fd) : -1;
     if (failing && result == 0) {
         errno = EIO;
         return -1;
