@@ -47,8 +47,12 @@ using ProcessHandle = std::uint64_t;
 
 // Launches the executable at `path` with `args` (UTF-8 texts) through
 // posix_spawn, safe inside a multi-threaded host: the child gets the host's
-// environment and working folder, default signal handling, an empty signal
-// mask and no descriptor of the host other than 0, 1 and 2. Throws
+// environment and working folder, an empty signal mask and no descriptor of
+// the host other than 0, 1 and 2. A signal the host ignores stays ignored
+// in the child (a hang-up that a run under nohup ignores must not end its
+// filter application), except SIGTERM, the end request, and SIGCHLD, which
+// the child gets with their default actions; every other signal has its
+// default action. The host's own signal handling is never changed. Throws
 // std::runtime_error when the launch fails.
 ProcessHandle startProcessMaster(const std::string& path, const std::vector<std::string>& args);
 // C-style form: `count` const char* arguments follow.

@@ -86,6 +86,24 @@ void reapLocked(ChildTask& task, bool block)
     }
 }
 
+// The signals that the child gets with their default action although the
+// host ignores them. Every other signal the host ignores stays ignored in
+// the child: a run under nohup, or a background job that ignores Ctrl-C,
+// must not lose its filter application to the hang-up or the interrupt
+// that reaches the whole process group. Two are reset all the same:
+// SIGTERM, the plug-in's own request to end its child, which must work
+// whatever the host does with it; and SIGCHLD, whose default action
+// discards it anyway, while ignoring it would change how the child's own
+// children are collected. The host's dispositions are only read.
+sigset_t childSignalDefaults()
+{
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGCHLD);
+    return defaults;
+}
+
 } // namespace
 
 ProcessHandle startProcessMaster(const std::string& path, const std::vector<std::string>& args)
@@ -112,14 +130,12 @@ ProcessHandle startProcessMaster(const std::string& path, const std::vector<std:
     // The child keeps standard input, output and error and nothing else of
     // the host's descriptors.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    // A host may block or ignore signals; the child starts with defaults.
+    // The child starts with an empty signal mask, and with the host's
+    // dispositions as an exec leaves them (handlers become defaults), with
+    // two changes of its own: see childSignalDefaults().
     sigset_t none;
     sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD, SIGTTIN, SIGTTOU,
-                    SIGXFSZ})
-        sigaddset(&defaults, sig);
+    const sigset_t defaults = childSignalDefaults();
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

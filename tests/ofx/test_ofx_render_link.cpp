@@ -4,8 +4,10 @@
 // from another PID namespace in the same mailbox folder leave each other's
 // links alone, a mailbox folder too small for a frame's reply or a
 // file-size limit below a mailbox fails with its reason and leaves nothing,
-// a filter application that cannot run says why where the user looks, and
-// render.log holds the link's notice once and no error for a stop.
+// a filter application that cannot run says why where the user looks,
+// render.log holds the link's notice once and no error for a stop, and a
+// hang-up or interrupt sent to the whole job ends it only when the run does
+// not ignore it.
 #include "VelmoraOfxSupport.h"
 
 #include <QImage>
@@ -65,6 +67,48 @@ protected:
     // Waits (bounded) for the render program; its exit status, -1 when a
     // signal ended it or it had to be killed.
     static int finish(pid_t pid) { return exitWithin(pid, std::chrono::milliseconds(60000)); }
+
+    // Starts the render program painting `frames` as a job of its own (a
+    // process group, as a shell makes one), with `signal` ignored or with
+    // its default action, as the job's shell left it; its standard output
+    // and error go to files of the sandbox. -1 when it cannot be started.
+    pid_t startJob(const std::vector<std::string> &frames, int signal, bool ignored)
+    {
+        std::vector<std::string> args = {VELMORA_OFX_RENDER, "--bundle", VELMORA_OFX_BUNDLE, "--out", out};
+        args.insert(args.end(), frames.begin(), frames.end());
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string outFile = box.dir + "/stdout", errFile = box.dir + "/stderr";
+        // Not a line of a run before.
+        unlink(outFile.c_str());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            struct sigaction sa {};
+            sa.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+            const int o = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (setpgid(0, 0) != 0 || o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+                sigaction(signal, &sa, nullptr) != 0)
+                _exit(98);
+            execv(argv[0], argv.data());
+            _exit(97);
+        }
+        return pid;
+    }
+
+    // Waits until a run of 40 frames has painted two, and checks that most
+    // are still to come.
+    bool twoOfFortyPainted()
+    {
+        const std::string outFile = box.dir + "/stdout";
+        if (!eventually([&] { return readFile(outFile).find("frame 2 of 40") != std::string::npos; },
+                        std::chrono::milliseconds(60000)))
+            return false;
+        EXPECT_EQ(readFile(outFile).find("frame 39 of 40"), std::string::npos) << "the run is nearly over already";
+        return true;
+    }
 
     // Waits until the filter application has received `count` frames.
     bool framesReached(int count)
@@ -295,6 +339,86 @@ TEST_F(RenderProgramLink, AFilterApplicationThatCannotRunSaysWhyOnTheTerminalAnd
     EXPECT_NE(firstLine.find("Permission denied"), std::string::npos) << err;
     EXPECT_NE(readFile(out + "/render.log").find(app + "': Permission denied\n"), std::string::npos)
         << readFile(out + "/render.log");
+}
+
+// A run in a process group of its own (as a shell makes one for a job)
+// receives a hang-up or an interrupt in that group mid-run, as at a logout
+// or a Ctrl-C. A run that ignores it (nohup, a background job with SIGINT
+// ignored) keeps its filter application and paints every frame; a run that
+// does not ignore it stops cleanly and leaves nothing of the link.
+TEST_F(RenderProgramLink, ASignalToTheWholeJobEndsTheRunOnlyWhenTheRunTakesIt)
+{
+    constexpr int kFrames = 40;
+    std::vector<std::string> frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames.push_back(writeNoiseFrame("f" + std::to_string(i) + ".png", 64, 48));
+    struct Case {
+        int signal;
+        const char *name;
+        bool ignored;
+    };
+    const Case cases[] = {
+        {SIGHUP, "SIGHUP", true},
+        {SIGINT, "SIGINT", true},
+        {SIGHUP, "SIGHUP", false},
+        {SIGINT, "SIGINT", false},
+    };
+    const std::string outFile = box.dir + "/stdout", errFile = box.dir + "/stderr";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.ignored ? " ignored" : " taken"));
+        removeTree(out);
+        const pid_t render = startJob(frames, c.signal, c.ignored);
+        ASSERT_GT(render, 0);
+        ASSERT_TRUE(twoOfFortyPainted()) << readFile(errFile);
+        ASSERT_EQ(kill(-render, c.signal), 0);
+        const int exit = finish(render);
+        const std::string err = readFile(errFile), log = readFile(out + "/render.log");
+        std::vector<std::string> pictures;
+        for (const std::string &f : filesIn(out))
+            if (f != "render.log")
+                pictures.push_back(f);
+        if (c.ignored) {
+            EXPECT_EQ(exit, 0) << err;
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(pictures.size(), std::size_t(kFrames));
+            EXPECT_NE(readFile(outFile).find("40 frames painted, 0 failed"), std::string::npos)
+                << readFile(outFile);
+            EXPECT_EQ(log.find("VRPC Error"), std::string::npos) << log;
+        } else {
+            EXPECT_EQ(exit, 128 + c.signal) << err;
+            EXPECT_EQ(err.rfind("velmora_ofx_render: stopped by " + std::string(c.name) + "; ", 0), 0u) << err;
+            EXPECT_LT(pictures.size(), std::size_t(kFrames));
+        }
+        for (const std::string &f : pictures)
+            EXPECT_TRUE(QImage(QString::fromStdString(out + "/" + f)).size() == QSize(64, 48)) << f;
+        EXPECT_EQ(log.find("has ended"), std::string::npos) << log;
+        // The filter application ended with the run, and was collected.
+        EXPECT_TRUE(eventually([] { return childProcesses().empty(); }, std::chrono::milliseconds(5000)))
+            << "a filter application remains";
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+    }
+}
+
+// A host that ignores the hang-up still takes its filter application with
+// it when it dies: the application sees its host gone and ends, removing
+// the mailbox files.
+TEST_F(RenderProgramLink, AKilledRunThatIgnoresTheHangUpLeavesNoFilterApplication)
+{
+    std::vector<std::string> frames;
+    for (int i = 0; i < 40; ++i)
+        frames.push_back(writeNoiseFrame("f" + std::to_string(i) + ".png", 64, 48));
+    const pid_t render = startJob(frames, SIGHUP, true);
+    ASSERT_GT(render, 0);
+    ASSERT_TRUE(twoOfFortyPainted()) << readFile(box.dir + "/stderr");
+    const std::vector<pid_t> apps = childProcesses(render);
+    ASSERT_EQ(apps.size(), 1u) << "the filter application runs";
+
+    ASSERT_EQ(kill(-render, SIGHUP), 0);
+    ASSERT_EQ(kill(render, SIGKILL), 0);
+    EXPECT_EQ(finish(render), -1);
+    EXPECT_TRUE(collected(apps[0])) << "the filter application still runs";
+    EXPECT_TRUE(eventually([&] { return filesIn(box.rpcDir).empty(); }, std::chrono::milliseconds(3000)))
+        << "mailbox files remain after the kill";
 }
 
 // A second frame is under way when the user stops the run, by any of the

@@ -7,6 +7,9 @@
 
 #include <climits>
 #include <csignal>
+#include <cstring>
+#include <iterator>
+#include <vector>
 #include <fstream>
 #include <thread>
 #include <cstdint>
@@ -139,6 +142,74 @@ TEST(ChildProcess, TerminateRequestEndsAChildEvenWhenTheHostIgnoresIt)
     ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     ::sigaction(SIGTERM, &old, nullptr);
 
+    killProcessMaster(h);
+    ASSERT_TRUE(waitProcessMaster(h, std::chrono::seconds(20)));
+    const int status = processExitStatusMaster(h);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    freeProcessIdMaster(h);
+}
+
+namespace {
+
+// The signals a process ignores, from the kernel's account of it.
+sigset_t ignoredSignalsOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    unsigned long long mask = 0;
+    while (std::getline(status, line))
+        if (line.rfind("SigIgn:", 0) == 0)
+            mask = std::stoull(line.substr(7), nullptr, 16);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig = 1; sig <= 64; ++sig)
+        if (mask & (1ull << (sig - 1)))
+            sigaddset(&set, sig);
+    return set;
+}
+
+extern "C" void noteSignal(int) {}
+
+} // namespace
+
+TEST(ChildProcess, ASignalTheHostIgnoresStaysIgnoredButTheEndRequest)
+{
+    // A host under nohup, or a background job that ignores Ctrl-C, keeps its
+    // filter application through the hang-up or interrupt that reaches the
+    // whole process group; the end request (SIGTERM) still works, and
+    // SIGCHLD keeps its default. A handler of the host is the host's own:
+    // the child has the default action.
+    enum class Host { Ignores, Catches };
+    struct Case {
+        int sig;
+        Host host;
+        bool ignoredInChild;
+    };
+    const Case cases[] = {
+        {SIGHUP, Host::Ignores, true},   {SIGINT, Host::Ignores, true},    {SIGQUIT, Host::Ignores, true},
+        {SIGPIPE, Host::Ignores, true},  {SIGTTOU, Host::Ignores, true},   {SIGTERM, Host::Ignores, false},
+        {SIGCHLD, Host::Ignores, false}, {SIGUSR1, Host::Catches, false}, {SIGALRM, Host::Catches, false},
+    };
+    std::vector<struct sigaction> old(std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        struct sigaction sa = {};
+        sa.sa_handler = cases[i].host == Host::Ignores ? SIG_IGN : noteSignal;
+        sigemptyset(&sa.sa_mask);
+        ASSERT_EQ(::sigaction(cases[i].sig, &sa, &old[i]), 0);
+    }
+    const ProcessHandle h = startProcessMaster(peerPath(), {"sleep"});
+    std::vector<struct sigaction> after(std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        ::sigaction(cases[i].sig, &old[i], &after[i]);
+
+    // The launch left the host's dispositions as they were.
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(after[i].sa_handler, cases[i].host == Host::Ignores ? SIG_IGN : noteSignal)
+            << strsignal(cases[i].sig);
+    const sigset_t ignored = ignoredSignalsOf(pid_t(processToNumberMaster(h)));
+    for (const Case& c : cases)
+        EXPECT_EQ(sigismember(&ignored, c.sig) == 1, c.ignoredInChild) << strsignal(c.sig);
     killProcessMaster(h);
     ASSERT_TRUE(waitProcessMaster(h, std::chrono::seconds(20)));
     const int status = processExitStatusMaster(h);
