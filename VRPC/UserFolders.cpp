@@ -354,16 +354,32 @@ FileProblem ownFileProblem(const struct stat& st)
     return FileProblem::None;
 }
 
-int openOwnFileToAppend(const std::string& path, mode_t mode, struct stat& st, FileProblem& problem)
+namespace {
+
+// Opens `path` for writing with `flags` besides, as the two openers of an
+// own file below do.
+int openOwnFile(const std::string& path, int flags, mode_t mode, struct stat& st, FileProblem& problem)
 {
     // O_NOFOLLOW: a link at the name is refused, never followed;
     // O_NONBLOCK: a FIFO there cannot hold the writer up.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    const int fd = ::open(path.c_str(), O_WRONLY | flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0 && errno == ELOOP) {
         problem = FileProblem::Link;
         return -1;
     }
     return keptWhenFit(fd, st, problem, ownFileProblem);
+}
+
+} // namespace
+
+int openOwnFileToAppend(const std::string& path, mode_t mode, struct stat& st, FileProblem& problem)
+{
+    return openOwnFile(path, O_APPEND | O_CREAT, mode, st, problem);
+}
+
+int openOwnFileThere(const std::string& path, struct stat& st, FileProblem& problem)
+{
+    return openOwnFile(path, 0, 0, st, problem);
 }
 
 std::string fileKindName(mode_t mode)

@@ -104,6 +104,11 @@ FileProblem ownFileProblem(const struct stat& st);
 // ENXIO for a FIFO no one reads), Link, or what ownFileProblem found.
 int openOwnFileToAppend(const std::string& path, mode_t mode, struct stat& st, FileProblem& problem);
 
+// As openOwnFileToAppend, for a file that is there already, which is
+// neither made nor emptied nor appended to: the check of a file that is to
+// be replaced whole. A missing file is CannotOpen with errno ENOENT.
+int openOwnFileThere(const std::string& path, struct stat& st, FileProblem& problem);
+
 // What a file of mode `mode` that is not a regular file is, as a message
 // names it: "a folder", "a FIFO", "a socket", "a character device", "a
 // block device", else "not a regular file".

@@ -140,6 +140,7 @@ std::string sizeProblem(const QSize& size)
 
 int main(int argc, char** argv)
 {
+    Tools::keepStandardStreams();
     Detail::fitAllocatorToAddressLimit();
     QCoreApplication app(argc, argv);
     // Paths stay the bytes the user gave (argv itself, not Qt's decoded

@@ -27,7 +27,8 @@ velmora_claim_build() {
   mkdir -p -- "$1"
   exec {velmora_build_lock}>"$1/build.lock"
   if flock -n "$velmora_build_lock"; then return 0; fi
-  echo "waiting for another run to finish building in $(velmora_shown "$(realpath -- "$1")")" >&2
+  # Said if it can be: a line that cannot be shown does not stop the run.
+  echo "waiting for another run to finish building in $(velmora_shown "$(realpath -- "$1")")" >&2 || true
   until flock -n "$velmora_build_lock"; do sleep 0.2; done
 }
 velmora_release_build() {

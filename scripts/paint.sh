@@ -35,10 +35,15 @@
 # that ignores letter case, as FAT, cannot tell apart), stop the run before
 # anything is painted, with the reason on one line ("checking N frames"
 # shows when the check takes a while); so does an output folder of another
-# user that others may write into (exit 2). A frame that fails to paint
-# gets its reason (and the log's last lines), the other frames go on; so
-# does a frame that does not fit in memory ("not enough memory for a
-# 3840x2160 frame"). Every picture is written complete or not at all:
+# user that others may write into (exit 2). A run refused before it paints
+# (an unknown preset) leaves no folder or file that it made; an earlier
+# render.log and whatever else was there stay as they were. The script's
+# own lines never stop the job: with standard error closed or unwritable
+# every frame is still painted and the exit status stays the same. A frame
+# that fails to paint gets its reason (and the log's last lines), the other
+# frames go on; so does a frame that does not fit in memory ("not enough
+# memory for a 3840x2160 frame"). Every picture is written complete or not
+# at all:
 # a full disk or a write past ulimit -f fails the frame with the system's
 # reason and the earlier picture stays whole. Ctrl-C (or SIGTERM, SIGHUP)
 # stops the run at once: the frame under way is dropped, the plug-in and
@@ -46,7 +51,8 @@
 # output folder with the pictures painted so far and (without --engine)
 # render.log. A plug-in that has not returned from its render 10 s after
 # the stop is left behind: the processes it started are killed and the
-# link's files removed.
+# link's files removed. A stop signal the run ignores (started with nohup,
+# say) ends neither it nor its filter application.
 # A closed output pipe (| head -1) does not end a run: every frame is still
 # painted, without its lines. Exit
 # status: 0 all painted, 1 a frame failed or the plug-in did not start, 2
@@ -69,6 +75,12 @@
 # newline, an escape sequence) is shown quoted with it escaped, as the
 # shell's printf %q shows it.
 set -euo pipefail
+# One line of the script's own on standard error. A line that cannot be
+# shown (standard error on a full device, say) stops nothing: the job goes
+# on, and its exit status stays what it would have been.
+say() {
+  printf '%s\n' "$1" >&2 || true
+}
 
 preset="Default"
 out="painted"
@@ -122,7 +134,7 @@ quoted() {
   if [[ $1 == *[![:print:]]* ]]; then printf '%q' "$1"; else printf "'%s'" "$1"; fi
 }
 wants_value() {
-  if [ $# -lt 2 ]; then echo "paint.sh: $1 wants a value; --help shows the usage" >&2; exit 2; fi
+  if [ $# -lt 2 ]; then say "paint.sh: $1 wants a value; --help shows the usage"; exit 2; fi
 }
 add_frame() {
   local frame
@@ -139,12 +151,12 @@ while [ $# -gt 0 ]; do
     --list) list=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/p' -- "$0" | sed '$d' | cut -c3-; exit 0 ;;
     --) shift; for frame in "$@"; do add_frame "$frame"; done; break ;;
-    -*) echo "paint.sh: unknown option $(velmora_shown "$1")" >&2; exit 2 ;;
+    -*) say "paint.sh: unknown option $(velmora_shown "$1")"; exit 2 ;;
     *) add_frame "$1"; shift ;;
   esac
 done
 if [ -z "$out" ]; then
-  echo "paint.sh: -o wants a folder's name, not ''" >&2; exit 2
+  say "paint.sh: -o wants a folder's name, not ''"; exit 2
 fi
 # Made absolute here, before the script moves to the checkout, and so never
 # taken for an option by the programs it is handed to.
@@ -153,17 +165,17 @@ output_into out realpath -m -- "$out"
 # Options of the other road are refused rather than ignored, and bad values
 # before anything is built.
 if [ "$engine" -eq 1 ] && [ "$depth_given" -eq 1 ]; then
-  echo "paint.sh: --depth sets the images handed to the plug-in; it does not apply with --engine" >&2; exit 2
+  say "paint.sh: --depth sets the images handed to the plug-in; it does not apply with --engine"; exit 2
 fi
 if [ "$engine" -eq 0 ] && [ "$threads_given" -eq 1 ]; then
-  echo "paint.sh: -t sets the engine's threads; it applies only with --engine" >&2; exit 2
+  say "paint.sh: -t sets the engine's threads; it applies only with --engine"; exit 2
 fi
 case "$depth" in
   byte|short|float) ;;
-  *) echo "paint.sh: --depth is byte, short or float, not $(quoted "$depth")" >&2; exit 2 ;;
+  *) say "paint.sh: --depth is byte, short or float, not $(quoted "$depth")"; exit 2 ;;
 esac
 if ! [[ "$threads" =~ ^[0-9]+$ ]] || [ "${#threads}" -gt 4 ] || [ "$((10#$threads))" -gt 1024 ]; then
-  echo "paint.sh: -t wants a whole number from 0 (one per core) to 1024, not $(quoted "$threads")" >&2; exit 2
+  say "paint.sh: -t wants a whole number from 0 (one per core) to 1024, not $(quoted "$threads")"; exit 2
 fi
 
 # A stop signal (Ctrl-C, SIGTERM, SIGHUP) while something is built ends the
@@ -203,8 +215,8 @@ quietly() {
   wait "$building" || status=$?
   building=""
   if [ "$status" -ne 0 ]; then
-    echo "paint.sh: $what failed; the end of its output (all of it in $(velmora_shown "$log")):" >&2
-    tail -n 30 "$log" >&2
+    say "paint.sh: $what failed; the end of its output (all of it in $(velmora_shown "$log")):"
+    tail -n 30 "$log" >&2 || true
     exit 1
   fi
 }
@@ -215,7 +227,7 @@ if [ "$engine" -eq 1 ]; then
   program="$build/bench/velmora_paint"
   road=(--threads "$threads")
 else
-  echo "building the render program, the plug-in and the filter application in $(velmora_shown "$build") (the first run takes a while)" >&2
+  say "building the render program, the plug-in and the filter application in $(velmora_shown "$build") (the first run takes a while)"
   target=velmora_ofx_render
   program="$build/tools/ofx-host/velmora_ofx_render"
   road=(--depth "$depth")

@@ -13,6 +13,7 @@
 
 #include "FrameFiles.h"
 #include "ShownNames.h"
+#include "StopSignals.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -297,6 +298,34 @@ TEST_F(FrameFiles, AFrameThatIsNotARegularFileIsRefusedAtOnce)
 }
 
 // ---- names ---------------------------------------------------------------
+
+// A painting program started without a standard stream (`2>&-`) gets
+// /dev/null in its place before anything else is opened: otherwise the
+// first file it opens (Qt's event descriptor, then a picture or the log)
+// takes that number and what is meant for the terminal goes there.
+TEST(StandardStreams, AMissingStreamGetsTheNullDevice)
+{
+    struct stat null {};
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    for (int missing : {0, 2}) {
+        SCOPED_TRACE(missing);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(missing);
+            Selvo::Tools::keepStandardStreams();
+            // What the program opens next does not take the stream's place.
+            const int next = ::open("/dev/zero", O_RDONLY);
+            struct stat st {};
+            const int wrong = ::fstat(missing, &st) != 0 ? 1 : st.st_rdev != null.st_rdev ? 2 : next == missing ? 3 : 0;
+            ::_exit(wrong);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no stream, 2: not /dev/null, 3: taken by a later file";
+    }
+}
 
 TEST(ShownNames, ControlCharactersAndStrayBytesAreEscapedAsTheShellReadsThemBack)
 {

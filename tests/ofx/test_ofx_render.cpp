@@ -482,6 +482,100 @@ TEST_F(RenderProgram, WrongArgumentsAreOneLineAndHelpIsNotAnError)
     EXPECT_EQ(help.err, "");
 }
 
+// --set takes only a finite number within the range the filter
+// application declared for the parameter (the plug-in's host parameter
+// carries it): the ends are taken, anything else is refused before
+// anything is painted, naming the parameter and its range, and the run
+// leaves no folder or file that it made. The real filter application's
+// Vivid stroke (id 8, 0 to 100), and a description of every kind that the
+// plug-in defines.
+TEST_F(RenderProgram, ASetValueMustBeOneTheParameterHolds)
+{
+    const std::string frame = writeFrame("f.png", 8, 6, false);
+    const std::string params = box.dir + "/described.txt";
+    writeFile(params, "param\n{\n    id 2\n    name \"Amount\"\n    type slider\n    def 25\n    min -10\n"
+                      "    max 250\n}\n"
+                      "param\n{\n    id 3\n    name \"Turn\"\n    type angle\n    def 30\n    min 0\n    max 10\n}\n"
+                      "param\n{\n    id 4\n    name \"Flag\"\n    type checkbox\n    def false\n}\n"
+                      "param\n{\n    id 5\n    name \"Kind\"\n    type combobox\n    def 1\n"
+                      "    values \"A|B|C\"\n}\n"
+                      "param\n{\n    id 6\n    name \"Tint\"\n    type color\n    def 16711680\n}\n"
+                      "param\n{\n    id 7\n    name \"Plain\"\n    type slider\n    def 7\n}\n"
+                      "param\n{\n    id 9\n    name \"Reset\"\n    type button\n    caption \"Do it\"\n}\n");
+    const std::string described = box.makeBundle("described", VELMORA_FAKE_APP);
+    struct Case {
+        std::string bundle, set;
+        std::string refusal; // empty: the value is taken and the frame painted
+    };
+    const std::string real = VELMORA_OFX_BUNDLE;
+    // The refusal of a value out of the range of parameter `id`.
+    auto outOf = [](const std::string &parameter, const std::string &range, const std::string &value) {
+        return "--set " + parameter + " wants " + range + ", not '" + value + "'";
+    };
+    const std::string vivid = "8 (Vivid stroke)", amount = "2 (Amount)", number = "a number from ";
+    const std::vector<Case> cases = {
+        {real, "8=0", ""},
+        {real, "8=100", ""},
+        {real, "8=100.0", ""},
+        {real, "8=1000000", outOf(vivid, number + "0 to 100", "1000000")},
+        {real, "8=100.001", outOf(vivid, number + "0 to 100", "100.001")},
+        {real, "8=-5", outOf(vivid, number + "0 to 100", "-5")},
+        {real, "8=-0.001", outOf(vivid, number + "0 to 100", "-0.001")},
+        {real, "8=nan", outOf(vivid, number + "0 to 100", "nan")},
+        {real, "8=inf", outOf(vivid, number + "0 to 100", "inf")},
+        {real, "8=-inf", outOf(vivid, number + "0 to 100", "-inf")},
+        {real, "8=1e400", outOf(vivid, number + "0 to 100", "1e400")},
+        {described, "2=-10", ""},
+        {described, "2=250", ""},
+        {described, "2=250.5", outOf(amount, number + "-10 to 250", "250.5")},
+        {described, "2=-10.5", outOf(amount, number + "-10 to 250", "-10.5")},
+        // An angle's range is the plug-in's, whatever the description says.
+        {described, "3=-180", ""},
+        {described, "3=180", ""},
+        {described, "3=181", outOf("3 (Turn)", number + "-180 to 180", "181")},
+        {described, "4=0", ""},
+        {described, "4=1", ""},
+        {described, "4=2", outOf("4 (Flag)", "a whole number from 0 to 1", "2")},
+        {described, "4=0.5", outOf("4 (Flag)", "a whole number from 0 to 1", "0.5")},
+        // A choice by the index of its item, from 0.
+        {described, "5=2", ""},
+        {described, "5=3", outOf("5 (Kind)", "a whole number from 0 to 2", "3")},
+        {described, "5=-1", outOf("5 (Kind)", "a whole number from 0 to 2", "-1")},
+        {described, "5=1.5", outOf("5 (Kind)", "a whole number from 0 to 2", "1.5")},
+        {described, "6=1", "--set 6 (Tint) holds 3 numbers; --set gives one"},
+        // A slider described without a range: the plug-in's 0 to 100.
+        {described, "7=100", ""},
+        {described, "7=101", outOf("7 (Plain)", number + "0 to 100", "101")},
+        {described, "9=1", "no parameter with id 9"},
+        {described, "1=1", "no parameter with id 1"},
+    };
+    setenv("VELMORA_FAKE_PARAMS", params.c_str(), 1);
+    const std::string parent = box.dir + "/new", out = parent + "/painted";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.set);
+        removeTree(parent);
+        const RunResult r = render({"--bundle", c.bundle, "--set", c.set, "--out", out, frame});
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.exit, 0) << r.err;
+            EXPECT_EQ(QImage(QString::fromStdString(out + "/f.png")).size(), QSize(8, 6));
+            continue;
+        }
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, "velmora_ofx_render: " + c.refusal + "\n");
+        EXPECT_EQ(r.out, "") << "nothing is announced as painting";
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(parent))) << "the run left the folders it made";
+    }
+
+    // Not a number at all: refused with the usage's words before the
+    // plug-in is loaded.
+    for (const std::string garbage : {"8=", "8=abc", "8=5x", "8= "}) {
+        const RunResult r = render({"--set", garbage, "--out", out, frame});
+        EXPECT_EQ(r.exit, 2);
+        EXPECT_EQ(r.err, "velmora_ofx_render: --set wants ID=VALUE, not '" + garbage + "'\n");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(parent))) << garbage;
+    }
+}
+
 // The main job's script: a cmake that configures fine, records every call
 // and does `onBuild` for a build, so that a test sees whether anything was
 // built.

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <map>
 
 using namespace VelmoraOfxTest;
 
@@ -86,6 +87,14 @@ protected:
     pid_t start(const std::string &name, const std::vector<std::string> &args, std::string build = std::string(),
                 const std::string &script = VELMORA_PAINT_SCRIPT)
     {
+        return startWithOutputIn(command(args, build, script), box.dir + "/" + name + ".out",
+                                 box.dir + "/" + name + ".err");
+    }
+
+    // The command line of a run as start() makes it.
+    std::vector<std::string> command(const std::vector<std::string> &args, std::string build = std::string(),
+                                     const std::string &script = VELMORA_PAINT_SCRIPT)
+    {
         if (build.empty())
             build = box.dir + "/build";
         std::vector<std::string> all = {"/usr/bin/env",
@@ -96,7 +105,31 @@ protected:
                                         "bash",
                                         script};
         all.insert(all.end(), args.begin(), args.end());
-        return startWithOutputIn(std::move(all), box.dir + "/" + name + ".out", box.dir + "/" + name + ".err");
+        return all;
+    }
+
+    // Runs the script with `args`, its standard output to <name>.out in the
+    // sandbox and its standard error on `err` ("/dev/full", say), or closed
+    // when `err` is empty; its exit status, -1 when a signal ended it.
+    int runWithStandardError(const std::string &name, const std::vector<std::string> &args, const std::string &err)
+    {
+        std::vector<std::string> all = command(args);
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/" + name + ".out").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err.empty())
+            posix_spawn_file_actions_addclose(&fa, 2);
+        else
+            posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY, 0);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        return pid > 0 ? exitWithin(pid, std::chrono::milliseconds(60000)) : -1;
     }
 
     // Waits (bounded) for a run started as `name`.
@@ -483,6 +516,78 @@ TEST_F(PaintScript, HelpSaysWhereCoreFilesAndMailboxesGo)
     std::string text = script.out;
     std::replace(text.begin(), text.end(), '\n', ' ');
     EXPECT_NE(text.find("run in the build folder, so a core file of a crash"), std::string::npos) << text;
+}
+
+// The script's own lines go to standard error; when they cannot be shown
+// there (a full device, or standard error closed) the job is done all the
+// same, on both roads, and every exit status stays what it would be: the
+// painting's 0, a refusal's 2, a failed configure's 1.
+TEST_F(PaintScript, ItsOwnLinesNeverStopTheJob)
+{
+    writeCmake();
+    openGate();
+    writeFrame("f.png");
+    struct Err {
+        const char *what;
+        std::string path; // empty: closed
+    };
+    const Err errs[] = {{"on a full device", "/dev/full"}, {"closed", ""}};
+    for (const Err &e : errs)
+        for (const ScriptRoad &road : scriptRoads()) {
+            SCOPED_TRACE(std::string(e.what) + " " + road.suffix);
+            const std::string out = box.dir + "/painted";
+            removeTree(out);
+            std::vector<std::string> args = road.options;
+            args.insert(args.end(), {"-o", "painted", "f.png"});
+            EXPECT_EQ(runWithStandardError("run", args, e.path), 0);
+            EXPECT_EQ(QImage(QString::fromStdString(out + "/f" + road.suffix)).size(), QSize(12, 9));
+            std::vector<std::string> refused = road.options;
+            refused.insert(refused.end(), {"--depth", "double", "f.png"});
+            EXPECT_EQ(runWithStandardError("refused", refused, e.path), 2);
+        }
+    writeCmake("echo 'CMake Error: stopped here' >&2; false");
+    for (const Err &e : errs) {
+        SCOPED_TRACE(e.what);
+        EXPECT_EQ(runWithStandardError("failed", {"f.png"}, e.path), 1);
+    }
+}
+
+// A run refused before it paints (a preset that does not exist) leaves no
+// folder or file that it made, on both roads; an output folder that was
+// there stays as it was, with everything in it, an earlier render.log too.
+TEST_F(PaintScript, ARefusedRunLeavesNothingItMade)
+{
+    writeCmake();
+    openGate();
+    writeFrame("f.png");
+    const std::string earlier = box.dir + "/earlier";
+    for (const ScriptRoad &road : scriptRoads()) {
+        SCOPED_TRACE(road.suffix);
+        removeTree(box.dir + "/new");
+        std::vector<std::string> args = road.options;
+        args.insert(args.end(), {"-p", "Pointillist Sunset", "-o", "new/painted", "f.png"});
+        const RunResult fresh = run("run", args);
+        EXPECT_EQ(fresh.exit, 2) << fresh.err;
+        EXPECT_NE(fresh.err.find("no preset 'Pointillist Sunset'; --list shows them\n"), std::string::npos)
+            << fresh.err;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(box.dir + "/new"))) << "a folder of the run stays";
+
+        removeTree(earlier);
+        ASSERT_EQ(mkdir(earlier.c_str(), 0755), 0);
+        const std::map<std::string, std::string> there = {
+            {"render.log", "the log of an earlier run\n"}, {"f" + road.suffix, "an earlier picture"}};
+        for (const auto &f : there)
+            writeFile(earlier + "/" + f.first, f.second);
+        args = road.options;
+        args.insert(args.end(), {"-p", "Pointillist Sunset", "-o", earlier, "f.png"});
+        const RunResult kept = run("run", args);
+        EXPECT_EQ(kept.exit, 2) << kept.err;
+        std::vector<std::string> names = filesIn(earlier);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"f" + road.suffix, "render.log"}));
+        for (const auto &f : there)
+            EXPECT_EQ(readFile(earlier + "/" + f.first), f.second) << f.first;
+    }
 }
 
 // With the filter application's language set to German, the plug-in lists

@@ -515,17 +515,22 @@ std::string absolutePath(const std::string &path)
     return clean.empty() ? "/" : clean;
 }
 
-bool makeFolders(const std::string &folder, std::string *why)
+bool makeFolders(const std::string &folder, std::string *why, std::vector<std::string> *made)
 {
-    std::string made;
+    std::string part;
     std::size_t i = 0;
     while (i <= folder.size()) {
         const auto slash = folder.find('/', i);
-        made = folder.substr(0, slash);
-        if (!made.empty() && made.back() != '/' && ::mkdir(made.c_str(), 0777) != 0 && errno != EEXIST) {
-            if (why)
-                *why = std::strerror(errno);
-            return false;
+        part = folder.substr(0, slash);
+        if (!part.empty() && part.back() != '/') {
+            if (::mkdir(part.c_str(), 0777) == 0) {
+                if (made)
+                    made->push_back(part);
+            } else if (errno != EEXIST) {
+                if (why)
+                    *why = std::strerror(errno);
+                return false;
+            }
         }
         if (slash == std::string::npos)
             break;
@@ -541,10 +546,17 @@ bool makeFolders(const std::string &folder, std::string *why)
     return true;
 }
 
-std::string readyOutputFolder(const std::string &folder, int *status)
+void removeMadeFolders(const std::vector<std::string> &made)
+{
+    for (auto f = made.rbegin(); f != made.rend(); ++f)
+        if (::rmdir(f->c_str()) != 0)
+            return;
+}
+
+std::string readyOutputFolder(const std::string &folder, int *status, std::vector<std::string> *made)
 {
     std::string why;
-    if (!makeFolders(folder, &why)) {
+    if (!makeFolders(folder, &why, made)) {
         *status = 1;
         return "cannot create the output folder " + shownName(folder) + ": " + why;
     }

@@ -134,13 +134,19 @@ std::string otherOutputProblem(VRPC::FileProblem problem);
 // is not there yet.
 std::string outputFolderProblem(const std::string &folder);
 // Makes `folder` and the folders above it that are missing; false with the
-// system's reason in `why` when it cannot.
-bool makeFolders(const std::string &folder, std::string *why);
+// system's reason in `why` when it cannot. With `made`, each folder made
+// here is added to it, the highest first.
+bool makeFolders(const std::string &folder, std::string *why, std::vector<std::string> *made = nullptr);
+// Removes the folders `made` listed (the highest first), the deepest first,
+// each only while it is empty: what a run refused before it painted made
+// goes again, and nothing that anyone put into them since.
+void removeMadeFolders(const std::vector<std::string> &made);
 // Makes the output folder `folder` and asks again whether the paintings
 // may go there (someone may have made it first): the line that says why
 // not, with the exit status in `status` (1: it cannot be made; 2: it is
-// not a folder to write in), or empty when it is ready.
-std::string readyOutputFolder(const std::string &folder, int *status);
+// not a folder to write in), or empty when it is ready. `made` as for
+// makeFolders.
+std::string readyOutputFolder(const std::string &folder, int *status, std::vector<std::string> *made = nullptr);
 
 // Why a frame of `size` failed for want of memory (or of a thread for its
 // painting, which `detail` then names): "not enough memory for a WxH

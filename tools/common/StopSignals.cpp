@@ -107,6 +107,17 @@ void outliveClosedOutput()
     catchUnlessIgnored(SIGPIPE, onClosedPipe);
 }
 
+void keepStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free number: this one, the lower ones being open.
+            const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd)
+                ::close(null);
+        }
+}
+
 void outliveFileSizeLimit()
 {
     catchUnlessIgnored(SIGXFSZ, onFileSizeLimit);

@@ -31,6 +31,13 @@ bool installStopSignals();
 // the default action back). A SIGPIPE ignored at the start stays ignored.
 void outliveClosedOutput();
 
+// A standard input, output or error that the program was started without
+// (`2>&-`) gets /dev/null in its place, so that no file the program opens
+// later takes its number and receives what is meant for the terminal (nor
+// becomes the standard error of a program it starts). Called first thing
+// in main.
+void keepStandardStreams();
+
 // A write past the file-size limit (`ulimit -f`) fails with EFBIG ("File
 // too large") like any other failed write, instead of killing the process
 // with SIGXFSZ: that picture fails with its reason and the run goes on.

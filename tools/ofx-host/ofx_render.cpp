@@ -25,6 +25,7 @@
 #include "StartedProcesses.h"
 #include "StopSignals.h"
 #include "VRPC/Messages.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -37,6 +38,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +82,8 @@ void usage(FILE *to)
                  "  --bundle  the VelmoraVideoOFX.ofx.bundle folder (default: the built one)\n"
                  "  --preset  a preset name as the plug-in lists it (in its user's language) or untranslated,\n"
                  "            with or without \"SELVO \", any letter case\n"
-                 "  --set     a parameter value by the filter application's id, e.g. --set 23=40\n"
+                 "  --set     a parameter value by the filter application's id, e.g. --set 23=40; a finite\n"
+                 "            number within the range declared for it (a choice's item index, 0 or 1 for a check box)\n"
                  "  --depth   the host image depth handed to the plug-in (default byte)\n"
                  "  --out     folder of the painted frames and of render.log (default ./painted)\n"
                  "  --list    print the preset names and exit\n"
@@ -137,36 +140,73 @@ std::string seconds(double s)
 // stays reachable through userErr.
 class ChatterLog {
 public:
-    // Opens `path` as the log: a file of the user's own that is there
-    // already or is made, never what a symbolic link leads to, a second name
-    // of another file or another user's file. 0 when it is open, else the
-    // exit status, the line said.
+    // Opens the log `path`. What is there already must be a file of the
+    // user's own that the log may replace, never what a symbolic link leads
+    // to, a second name of another file or another user's file; it stays as
+    // it is until keep(). The log is written into a new file beside it,
+    // which keep() puts in its place and drop() removes, so that a run
+    // refused before it paints leaves an earlier log whole. 0 when it is
+    // open, else the exit status, the line said.
     int open(const std::string &path)
     {
-        // Without waiting, and without following a link: a FIFO or a link
-        // planted there is refused by what it is.
+        // Without making, emptying or following anything, and without
+        // waiting: a FIFO or a link planted there is refused by what it is.
         struct stat st {};
         Selvo::VRPC::FileProblem problem = Selvo::VRPC::FileProblem::None;
-        const int fd = Selvo::VRPC::openOwnFileToAppend(path, 0644, st, problem);
+        const int fd = Selvo::VRPC::openOwnFileThere(path, st, problem);
         const int error = fd < 0 ? errno : 0;
+        if (fd >= 0)
+            ::close(fd);
         const std::string refused = Selvo::Tools::otherOutputProblem(problem);
         if (!refused.empty()) {
             fail("%s: %s; the run's log is not written there (remove it or choose another output folder)",
                  shownName(path).c_str(), refused.c_str());
             return 2;
         }
-        if (fd < 0 || ::ftruncate(fd, 0) != 0) {
-            const int why = fd < 0 ? error : errno;
-            if (fd >= 0)
-                ::close(fd);
-            fail("cannot write the log file %s: %s", shownName(path).c_str(), std::strerror(why));
+        QByteArray file;
+        const int log =
+            error == 0 || error == ENOENT
+                ? Selvo::openTemporaryBeside(QByteArray(path.data(), static_cast<int>(path.size())), &file)
+                : -1;
+        if (log < 0) {
+            fail("cannot write the log file %s: %s", shownName(path).c_str(),
+                 std::strerror(error != 0 && error != ENOENT ? error : errno));
             return 1;
         }
-        if (!adopt(fd, path)) {
+        // Readable by others, as a log made in place would be.
+        struct stat made {};
+        if (::fstat(log, &made) == 0)
+            ::fchmod(log, made.st_mode & 0644);
+        const std::string pending = file.toStdString();
+        if (!adopt(log, path)) {
             fail("cannot write the log file %s: %s", shownName(path).c_str(), std::strerror(errno));
+            ::unlink(pending.c_str());
             return 1;
         }
+        file_ = pending;
         return 0;
+    }
+
+    // Puts the log in its place, replacing what was there (once).
+    void keep()
+    {
+        if (file_ == path_)
+            return;
+        if (::rename(file_.c_str(), path_.c_str()) != 0) {
+            fail("cannot put the log file %s in place: %s; it is %s", shownName(path_).c_str(), std::strerror(errno),
+                 shownName(file_).c_str());
+            path_ = file_;
+            return;
+        }
+        file_ = path_;
+    }
+
+    // Removes the log not yet kept; what was at its place stays as it was.
+    void drop()
+    {
+        if (file_ != path_)
+            ::unlink(file_.c_str());
+        file_ = path_;
     }
 
     // Takes the open file `fd` (named `path`) as the log; false, with errno
@@ -175,10 +215,15 @@ public:
     {
         const int saved = ::dup(STDERR_FILENO);
         FILE *terminal = saved >= 0 ? ::fdopen(saved, "w") : nullptr;
+        if (!terminal && saved >= 0) {
+            // A standard error open for reading only (a shell started with
+            // `2>&-` may leave its script there) cannot show the lines; the
+            // job goes on without them.
+            ::close(saved);
+            terminal = std::fopen("/dev/null", "we");
+        }
         if (!terminal) {
             const int why = errno;
-            if (saved >= 0)
-                ::close(saved);
             ::close(fd);
             errno = why;
             return false;
@@ -188,7 +233,7 @@ public:
         ::close(fd);
         ::fcntl(saved, F_SETFD, FD_CLOEXEC);
         userErr = terminal;
-        path_ = path;
+        path_ = file_ = path;
         return true;
     }
 
@@ -200,7 +245,7 @@ public:
     void printTail(FILE *to) const
     {
         std::fflush(stderr);
-        std::ifstream in(path_);
+        std::ifstream in(file_);
         std::deque<std::string> lines;
         std::string line;
         while (std::getline(in, line)) {
@@ -224,7 +269,9 @@ private:
         return line == "* * *" || line.rfind("Thunk log: ", 0) == 0 || line.rfind("AppLog: ", 0) == 0;
     }
 
-    std::string path_;
+    // The name the log is known by, and the file that holds it (another
+    // one until it is kept).
+    std::string path_, file_;
 };
 
 // Frame n of N with the elapsed and the estimated remaining time. The
@@ -278,11 +325,19 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
+// A parameter value given with --set: the filter application's id, the
+// value, and the value as the user typed it.
+struct SetValue {
+    int id = 0;
+    double value = 0;
+    std::string text;
+};
+
 struct Options {
     std::string bundle = VELMORA_OFX_BUNDLE;
     std::string preset;
     std::string outDir = "painted";
-    std::vector<std::pair<int, double>> sets;
+    std::vector<SetValue> sets;
     std::vector<std::string> frames;
     Depth depth = Depth::Byte;
     bool list = false;
@@ -348,7 +403,7 @@ int parse(int argc, char **argv, Options &o, bool &helped)
                 fail("--set wants ID=VALUE, not %s", quotedValue(s).c_str());
                 return 2;
             }
-            o.sets.emplace_back(static_cast<int>(id), value);
+            o.sets.push_back({static_cast<int>(id), value, s.substr(eq + 1)});
         } else if (a == "-h" || a == "--help") {
             usage(stdout);
             helped = true;
@@ -719,29 +774,89 @@ FrameResult paintFrameOrSayWhy(Plugin &plugin, Instance &inst, const Options &o,
     return stopSignal() ? FrameResult::Stopped : FrameResult::Failed;
 }
 
-// Chooses the preset and the --set values through the plug-in's round trip.
-// 0 to go on, else the exit status.
+// The exit status of a run refused before anything was painted.
+constexpr int kRefused = 2;
+
+// A bound of a parameter's range as the lines show it: a whole number in
+// full, any other as %g writes it.
+std::string boundText(double v)
+{
+    char text[64];
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        std::snprintf(text, sizeof text, "%.0f", v);
+    else
+        std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Why `set` is not a value its parameter can hold, or empty: the parameter
+// must hold one number, and the value must be finite and within the range
+// the plug-in declared for it (a choice's items, a check box's 0 and 1);
+// the range's ends are values it holds.
+std::string setProblem(Instance &inst, const SetValue &set)
+{
+    const std::string name = "P_" + std::to_string(set.id);
+    Param *param = inst.findParam(name);
+    if (!param || !hasValue(param->kind()))
+        return "no parameter with id " + std::to_string(set.id);
+    PropertySet &props = param->props();
+    const ParamKind kind = param->kind();
+    const std::string label = props.has(kOfxPropLabel) ? props.getString(kOfxPropLabel) : std::string();
+    const std::string what = "--set " + std::to_string(set.id) + (label.empty() ? "" : " (" + shownName(label) + ")");
+    if (kind == ParamKind::String)
+        return what + " holds a text; --set gives a number";
+    if (componentsOf(kind) != 1)
+        return what + " holds " + std::to_string(componentsOf(kind)) + " numbers; --set gives one";
+    double low = 0, high = 0;
+    switch (kind) {
+    case ParamKind::Double:
+        low = props.doubles(kOfxParamPropMin).at(0);
+        high = props.doubles(kOfxParamPropMax).at(0);
+        break;
+    case ParamKind::Integer:
+        low = props.ints(kOfxParamPropMin).at(0);
+        high = props.ints(kOfxParamPropMax).at(0);
+        break;
+    case ParamKind::Boolean:
+        high = 1;
+        break;
+    default: // a choice: the index of one of its items
+        high = static_cast<double>(props.strings(kOfxParamPropChoiceOption).size()) - 1;
+        break;
+    }
+    const bool whole = isIntValued(kind);
+    const double v = set.value;
+    if (std::isfinite(v) && v >= low && v <= high && (!whole || v == std::floor(v)))
+        return std::string();
+    return what + " wants " + (whole ? "a whole number" : "a number") + " from " + boundText(low) + " to " +
+           boundText(high) + ", not " + quotedValue(set.text);
+}
+
+// Chooses the preset and the --set values through the plug-in's round trip,
+// once every one of them is known to be one the plug-in holds. 0 to go on,
+// else the exit status (kRefused when one is not).
 int applySettings(Instance &inst, const Options &o, const std::vector<std::string> &presetNames)
 {
-    if (!o.preset.empty()) {
-        const int index = presetIndex(presetNames, o.preset);
-        if (index < 0) {
-            fail("no preset %s; --list shows them", quotedValue(o.preset).c_str());
-            return 2;
-        }
-        if (inst.userEdit("P_27", {double(index)}) != kOfxStatOK) {
-            fail("choosing the preset %s failed", quotedValue(o.preset).c_str());
-            return 1;
+    const int index = o.preset.empty() ? -1 : presetIndex(presetNames, o.preset);
+    if (!o.preset.empty() && index < 0) {
+        fail("no preset %s; --list shows them", quotedValue(o.preset).c_str());
+        return kRefused;
+    }
+    for (const SetValue &s : o.sets) {
+        const std::string problem = setProblem(inst, s);
+        if (!problem.empty()) {
+            fail("%s", problem.c_str());
+            return kRefused;
         }
     }
-    for (const auto &s : o.sets) {
-        const std::string name = "P_" + std::to_string(s.first);
-        if (!inst.findParam(name) || !hasValue(inst.param(name).kind())) {
-            fail("no parameter with id %d", s.first);
-            return 2;
-        }
-        if (inst.userEdit(name, {s.second}) != kOfxStatOK) {
-            fail("setting %s to %g failed", name.c_str(), s.second);
+    if (index >= 0 && inst.userEdit("P_27", {double(index)}) != kOfxStatOK) {
+        fail("choosing the preset %s failed", quotedValue(o.preset).c_str());
+        return 1;
+    }
+    for (const SetValue &s : o.sets) {
+        const std::string name = "P_" + std::to_string(s.id);
+        if (inst.userEdit(name, {s.value}) != kOfxStatOK) {
+            fail("setting %s to %s failed", name.c_str(), quotedValue(s.text).c_str());
             return 1;
         }
     }
@@ -830,6 +945,9 @@ int drive(Plugin &plugin, const Options &o, CheckedFrames &checked, ChatterLog &
     }
     if (const int bad = applySettings(inst, o, names))
         return stopSignal() ? 0 : bad;
+    // The run paints: its log takes its name now, so that it can be
+    // followed while the frames are painted.
+    log.keep();
     if (stopSignal())
         return 0;
     // Said once the plug-in runs with the chosen settings, so that a
@@ -874,6 +992,7 @@ int run(const Options &o, CheckedFrames &checked, ChatterLog &log)
 
 int main(int argc, char **argv)
 {
+    Selvo::Tools::keepStandardStreams();
     // Reading and writing PNG files needs no window system.
     QCoreApplication app(argc, argv);
 
@@ -913,26 +1032,40 @@ int main(int argc, char **argv)
             ::unlink(logPath.c_str());
             return 1;
         }
-    } else {
+    }
+    // The folders this run made: a run refused before it paints leaves
+    // neither them nor its log behind.
+    std::vector<std::string> madeFolders;
+    if (!o.list) {
         int folderStatus = 0;
-        const std::string folderProblem = Selvo::Tools::readyOutputFolder(o.outDir, &folderStatus);
+        const std::string folderProblem = Selvo::Tools::readyOutputFolder(o.outDir, &folderStatus, &madeFolders);
         if (!folderProblem.empty()) {
             fail("%s", folderProblem.c_str());
+            Selvo::Tools::removeMadeFolders(madeFolders);
             return folderStatus;
         }
         logPath = logPathOf(o);
-        if (const int bad = log.open(logPath))
+        if (const int bad = log.open(logPath)) {
+            Selvo::Tools::removeMadeFolders(madeFolders);
             return bad;
+        }
     }
     int status = 1;
     try {
         status = run(o, checked, log);
     } catch (const std::exception &e) {
-        fail("%s; see %s", e.what(), shownName(logPath).c_str());
+        log.keep();
+        fail("%s; see %s", e.what(), shownName(log.path()).c_str());
         log.printTail(userErr);
         status = 1;
     }
     if (o.list && status == 0)
         ::unlink(logPath.c_str());
+    if (status == kRefused) {
+        log.drop();
+        Selvo::Tools::removeMadeFolders(madeFolders);
+    } else {
+        log.keep();
+    }
     return status;
 }
