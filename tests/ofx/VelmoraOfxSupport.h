@@ -220,8 +220,8 @@ bool eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::millis
 
 // Starts `all` (a program's path, then its arguments) without waiting for
 // it; its standard output and error go to the files `outFile` and
-// `errFile`, or its standard output to the open descriptor `outFd` when it
-// is not -1.
+// `errFile` (with an empty `errFile` it starts without a standard error),
+// or its standard output to the open descriptor `outFd` when it is not -1.
 inline pid_t startWithOutputIn(std::vector<std::string> all, const std::string &outFile, const std::string &errFile,
                                int outFd = -1)
 {
@@ -235,7 +235,10 @@ inline pid_t startWithOutputIn(std::vector<std::string> all, const std::string &
         posix_spawn_file_actions_adddup2(&fa, outFd, 1);
     else
         posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errFile.empty())
+        posix_spawn_file_actions_addclose(&fa, 2);
+    else
+        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&fa);

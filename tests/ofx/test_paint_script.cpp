@@ -113,22 +113,7 @@ protected:
     // when `err` is empty; its exit status, -1 when a signal ended it.
     int runWithStandardError(const std::string &name, const std::vector<std::string> &args, const std::string &err)
     {
-        std::vector<std::string> all = command(args);
-        std::vector<char *> argv;
-        for (std::string &a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, (box.dir + "/" + name + ".out").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (err.empty())
-            posix_spawn_file_actions_addclose(&fa, 2);
-        else
-            posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY, 0);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
+        const pid_t pid = startWithOutputIn(command(args), box.dir + "/" + name + ".out", err);
         return pid > 0 ? exitWithin(pid, std::chrono::milliseconds(60000)) : -1;
     }
 

@@ -46,6 +46,17 @@ bool pidGoneFromSystem(pid_t pid)
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// Asks the child `h` to end, which it must do by that request (SIGTERM),
+// and frees it.
+void expectTheEndRequestEnds(ProcessHandle h)
+{
+    killProcessMaster(h);
+    ASSERT_TRUE(waitProcessMaster(h, std::chrono::seconds(20)));
+    const int status = processExitStatusMaster(h);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    freeProcessIdMaster(h);
+}
+
 } // namespace
 
 TEST(ProcessLiveness, ByNumber)
@@ -142,12 +153,7 @@ TEST(ChildProcess, TerminateRequestEndsAChildEvenWhenTheHostIgnoresIt)
     ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     ::sigaction(SIGTERM, &old, nullptr);
 
-    killProcessMaster(h);
-    ASSERT_TRUE(waitProcessMaster(h, std::chrono::seconds(20)));
-    const int status = processExitStatusMaster(h);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    freeProcessIdMaster(h);
+    expectTheEndRequestEnds(h);
 }
 
 namespace {
@@ -210,12 +216,7 @@ TEST(ChildProcess, ASignalTheHostIgnoresStaysIgnoredButTheEndRequest)
     const sigset_t ignored = ignoredSignalsOf(pid_t(processToNumberMaster(h)));
     for (const Case& c : cases)
         EXPECT_EQ(sigismember(&ignored, c.sig) == 1, c.ignoredInChild) << strsignal(c.sig);
-    killProcessMaster(h);
-    ASSERT_TRUE(waitProcessMaster(h, std::chrono::seconds(20)));
-    const int status = processExitStatusMaster(h);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    freeProcessIdMaster(h);
+    expectTheEndRequestEnds(h);
 }
 
 TEST(ChildProcess, FreeingARunningChildEndsAndCollectsIt)
