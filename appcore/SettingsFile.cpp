@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDataStream>
 #include <QLockFile>
 #include <QSet>
 
@@ -27,14 +28,15 @@ namespace SettingsText {
 
 namespace {
 
+// How QSettings reads the text: only the tab, the space and the line ends
+// are blanks (a form feed or vertical tab before a key belongs to the key);
+// line ends, quotes, ';', '=' and '\' steer the reading of an entry.
 enum Trait { Space = 1, Special = 2 };
 
 int traitsOf(char c)
 {
     switch (c) {
     case '\t':
-    case '\v':
-    case '\f':
     case ' ':
         return Space;
     case '\n':
@@ -55,40 +57,48 @@ bool isHexDigit(uint ch)
     return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
 }
 
-// One logical entry of the file as the reader sees it: a section header or
-// a "key = value" line (quotes and escaped line ends may carry it over
-// several lines); comment lines are skipped, and a ';' outside quotes ends
-// an entry.
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// A UTF-8 byte-order mark at the start: QSettings looks for headers only
+// after it (and then reads values as UTF-8), but reads the keys before the
+// first header from the very start, the mark glued to the first line.
+int markLength(QByteArray const& data) { return data.startsWith("\xEF\xBB\xBF") ? 3 : 0; }
+
+// One entry as QSettings reads it from `pos` up to `limit`: a header or a
+// "key = value" line, which quotes and escaped line ends may carry over
+// several lines; comment lines are skipped, and a ';' outside quotes ends
+// the entry.
 struct Entry {
     int start = 0;
-    int end = 0;
+    int end = 0; // its closing line end or ';', else `limit`
     int equals = -1;
+    bool open = false;     // it runs to `limit`: what follows would join it
+    bool inQuotes = false; // ... inside quotes, which no line end closes
 };
 
-bool readEntry(QByteArray const& data, int& pos, Entry& entry)
+bool readEntry(QByteArray const& data, int limit, int& pos, Entry& entry)
 {
-    int const size = data.size();
     bool inQuotes = false;
     entry.equals = -1;
     int start = pos;
-    while (start < size && (traitsOf(data.at(start)) & Space))
+    while (start < limit && (traitsOf(data.at(start)) & Space))
         ++start;
     int i = start;
     bool done = false;
-    while (i < size && !done) {
+    while (i < limit && !done) {
         char ch = data.at(i);
         while (!(traitsOf(ch) & Special)) {
-            if (++i == size)
+            if (++i == limit)
                 break;
             ch = data.at(i);
         }
-        if (i == size)
+        if (i == limit)
             break;
         ++i;
         if (ch == '=') {
             if (!inQuotes && entry.equals == -1)
                 entry.equals = i - 1;
-        } else if (ch == '\n' || ch == '\r') {
+        } else if (isLineEnd(ch)) {
             if (i == start + 1) {
                 ++start;
             } else if (!inQuotes) {
@@ -96,9 +106,9 @@ bool readEntry(QByteArray const& data, int& pos, Entry& entry)
                 done = true;
             }
         } else if (ch == '\\') {
-            if (i < size) {
+            if (i < limit) {
                 char const escaped = data.at(i++);
-                if (i < size) {
+                if (i < limit) {
                     char const next = data.at(i);
                     if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
                         ++i;
@@ -108,9 +118,9 @@ bool readEntry(QByteArray const& data, int& pos, Entry& entry)
             inQuotes = !inQuotes;
         } else { // ';'
             if (i == start + 1) {
-                while (i < size && data.at(i) != '\n' && data.at(i) != '\r')
+                while (i < limit && !isLineEnd(data.at(i)))
                     ++i;
-                while (i < size && (traitsOf(data.at(i)) & Space))
+                while (i < limit && (traitsOf(data.at(i)) & Space))
                     ++i;
                 start = i;
             } else if (!inQuotes) {
@@ -122,10 +132,13 @@ bool readEntry(QByteArray const& data, int& pos, Entry& entry)
     pos = i;
     entry.start = start;
     entry.end = i;
+    entry.open = !done;
+    entry.inQuotes = inQuotes;
     return entry.end > entry.start;
 }
 
-// Keys compare without leading, trailing or doubled '/'.
+// Keys compare without leading, trailing or doubled '/', as QSettings looks
+// them up.
 QString normalizedKey(QString const& key)
 {
     QString out;
@@ -140,60 +153,93 @@ QString normalizedKey(QString const& key)
     return out;
 }
 
+// What a header puts before the keys that follow it.
+QString groupPrefix(QByteArray name)
+{
+    name = name.trimmed();
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
+        return QString();
+    if (name.compare("%general", Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(name.mid(1)) + QLatin1Char('/');
+    return unescapedKey(name) + QLatin1Char('/');
+}
+
 struct KeyLine {
-    QString key;
+    QString key; // as QSettings keeps it: its stretch's prefix and the name
     int start;
     int valueStart;
     int end;
 };
 
-struct Section {
-    QString name;  // "" for the top-level keys
-    bool header;   // false: the keys before the first header
-    int lastEnd;   // end of its header or of its last key entry
+// The entries between two headers (or before the first): QSettings reads
+// the keys of each stretch apart from the rest of the text.
+struct Stretch {
+    QString prefix;     // "" for the top level, else the group and '/'
+    int header = -1;    // start of its header entry; -1 before the first header
+    int headerEnd = -1; // end of that entry
+    int begin = 0;
+    int end = 0;
+    int lastKey = -1; // its last key line, an index into Reading::keys
 };
 
-struct Parsed {
+struct Reading {
+    int mark = 0;
     std::vector<KeyLine> keys;
-    std::vector<Section> sections;
+    std::vector<Stretch> stretches;
+    bool wellFormed = true;
+    bool anyEntry = false;
+    Entry last; // the text's last entry
 };
 
-Parsed parse(QByteArray const& data)
+Reading read(QByteArray const& data)
 {
-    Parsed out;
-    QString prefix;
-    int pos = 0;
+    Reading out;
+    int const size = data.size();
+    out.mark = markLength(data);
+
+    // The headers, over the whole text after the mark.
+    Stretch current;
+    int pos = out.mark;
     Entry e;
-    while (readEntry(data, pos, e)) {
-        if (data.at(e.start) == '[') {
-            int const close = data.indexOf(']', e.start);
-            QByteArray name = close == -1 || close >= e.end ? data.mid(e.start + 1, e.end - e.start - 1)
-                                                            : data.mid(e.start + 1, close - e.start - 1);
-            name = name.trimmed();
-            QString section;
-            if (name.compare("general", Qt::CaseInsensitive) == 0)
-                section.clear();
-            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
-                section = QString::fromLatin1(name.mid(1));
-            else
-                section = normalizedKey(unescapedKey(name));
-            prefix = section.isEmpty() ? QString() : section + QLatin1Char('/');
-            out.sections.push_back(Section{section, true, e.end});
+    while (readEntry(data, size, pos, e)) {
+        out.last = e;
+        out.anyEntry = true;
+        if (data.at(e.start) != '[')
             continue;
+        current.end = e.start;
+        out.stretches.push_back(current);
+        int const close = data.indexOf(']', e.start);
+        bool const closed = close != -1 && close < e.end;
+        if (!closed)
+            out.wellFormed = false;
+        current = Stretch{};
+        current.prefix = groupPrefix(data.mid(e.start + 1, (closed ? close : e.end) - e.start - 1));
+        current.header = e.start;
+        current.headerEnd = e.end;
+        current.begin = e.end;
+    }
+    current.end = size;
+    out.stretches.push_back(current);
+
+    // The keys, each stretch on its own.
+    for (Stretch& s : out.stretches) {
+        int at = s.begin;
+        while (readEntry(data, s.end, at, e)) {
+            if (e.equals < 0) {
+                if (data.at(e.start) != ';')
+                    out.wellFormed = false;
+                continue;
+            }
+            int keyEnd = e.equals;
+            while (keyEnd > e.start && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
+                --keyEnd;
+            int valueStart = e.equals + 1;
+            while (valueStart < e.end && (data.at(valueStart) == ' ' || data.at(valueStart) == '\t'))
+                ++valueStart;
+            s.lastKey = int(out.keys.size());
+            out.keys.push_back(
+                KeyLine{s.prefix + unescapedKey(data.mid(e.start, keyEnd - e.start)), e.start, valueStart, e.end});
         }
-        if (e.equals < 0)
-            continue;
-        int keyEnd = e.equals;
-        while (keyEnd > e.start && (data.at(keyEnd - 1) == ' ' || data.at(keyEnd - 1) == '\t'))
-            --keyEnd;
-        int valueStart = e.equals + 1;
-        while (valueStart < e.end && (data.at(valueStart) == ' ' || data.at(valueStart) == '\t'))
-            ++valueStart;
-        QString const key = normalizedKey(prefix + unescapedKey(data.mid(e.start, keyEnd - e.start)));
-        out.keys.push_back(KeyLine{key, e.start, valueStart, e.end});
-        if (out.sections.empty())
-            out.sections.push_back(Section{QString(), false, e.end});
-        out.sections.back().lastEnd = e.end;
     }
     return out;
 }
@@ -201,13 +247,84 @@ Parsed parse(QByteArray const& data)
 // Just past the line end that follows `pos` (or the end of the text).
 int pastLineEnd(QByteArray const& data, int pos)
 {
-    while (pos < data.size() && data.at(pos) != '\n' && data.at(pos) != '\r')
+    while (pos < data.size() && !isLineEnd(data.at(pos)))
         ++pos;
     if (pos < data.size() && data.at(pos) == '\r')
         ++pos;
     if (pos < data.size() && data.at(pos) == '\n')
         ++pos;
     return pos;
+}
+
+// The start of the line that holds the entry starting at `pos`.
+int lineStartOf(QByteArray const& data, int pos)
+{
+    while (pos > 0 && (data.at(pos - 1) == ' ' || data.at(pos - 1) == '\t'))
+        --pos;
+    return pos;
+}
+
+// Whether a line put at `pos` would be glued to a byte-order mark: the
+// first line of such a text is read with the mark in front of it.
+bool gluedToMark(QByteArray const& data, Reading const& r, int pos)
+{
+    if (r.mark == 0)
+        return false;
+    for (int i = 0; i < pos; ++i)
+        if (isLineEnd(data.at(i)))
+            return false;
+    return true;
+}
+
+// What must follow the text so that a line added after it is read as an
+// entry of its own: a line end (two when the text ends on a '\' that takes
+// the first), or nothing. None when the text ends inside quotes.
+std::optional<QByteArray> closingOf(QByteArray const& text, Reading const& r, QByteArray const& newline)
+{
+    if (text.size() <= r.mark)
+        return QByteArray();
+    if (!r.anyEntry || !r.last.open)
+        return isLineEnd(text.back()) ? QByteArray() : newline;
+    if (r.last.inQuotes)
+        return std::nullopt;
+    for (QByteArray const& closing : {newline, newline + newline}) {
+        QByteArray const probe = text + closing + "k=v" + newline;
+        int pos = r.last.start;
+        Entry e;
+        if (readEntry(probe, probe.size(), pos, e) && !e.open && e.end < text.size() + closing.size())
+            return closing;
+    }
+    return std::nullopt;
+}
+
+// `text` with `line` added as the last key of the stretch `s`, or nothing
+// when the stretch has no place for it.
+std::optional<QByteArray> withLineIn(QByteArray text, Reading const& r, Stretch const& s, QByteArray const& line,
+                                     QByteArray const& newline)
+{
+    int anchor = -1;
+    int anchorStart = -1; // -1: the header
+    if (s.lastKey >= 0) {
+        anchor = r.keys[size_t(s.lastKey)].end;
+        anchorStart = r.keys[size_t(s.lastKey)].start;
+    } else if (s.header >= 0) {
+        anchor = s.headerEnd;
+    } else {
+        return std::nullopt;
+    }
+    int const at = pastLineEnd(text, anchor);
+    if (at < text.size())
+        return text.insert(at, line + newline);
+    if (std::optional<QByteArray> const closing = closingOf(text, r, newline))
+        return text + *closing + line + newline;
+    // The stretch's last entry runs to the end inside quotes, which would
+    // take in anything after it: the line goes before it.
+    if (anchorStart < 0)
+        return std::nullopt;
+    int const before = lineStartOf(text, anchorStart);
+    if (gluedToMark(text, r, before))
+        return std::nullopt;
+    return text.insert(before, line + newline);
 }
 
 QByteArray sectionHeader(QString const& section)
@@ -219,16 +336,16 @@ QByteArray sectionHeader(QString const& section)
     return "[" + escapedKey(section) + "]";
 }
 
-QByteArray applyOne(QByteArray text, QString const& key, std::optional<QByteArray> const& value)
+std::optional<QByteArray> applyOne(QByteArray text, QString const& key, std::optional<QByteArray> const& value)
 {
     QByteArray const newline = text.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
-    Parsed const parsed = parse(text);
+    Reading const r = read(text);
 
     // Every line of the key gets the new value (the reader takes the last
     // one; none of them may say something else), from the last backwards
     // so that the earlier positions still hold.
     bool found = false;
-    for (auto it = parsed.keys.rbegin(); it != parsed.keys.rend(); ++it) {
+    for (auto it = r.keys.rbegin(); it != r.keys.rend(); ++it) {
         if (it->key != key)
             continue;
         found = true;
@@ -236,16 +353,18 @@ QByteArray applyOne(QByteArray text, QString const& key, std::optional<QByteArra
             text.replace(it->valueStart, it->end - it->valueStart, *value);
             continue;
         }
+        // The line glued to a byte-order mark cannot go: the next line
+        // would be glued to it instead.
+        if (it->start < r.mark)
+            return std::nullopt;
         // Removed: the whole line when nothing else is on it, else only
         // the entry (a comment after it stays).
-        int begin = it->start;
-        while (begin > 0 && (text.at(begin - 1) == ' ' || text.at(begin - 1) == '\t'))
-            --begin;
-        bool const lineStart = begin == 0 || text.at(begin - 1) == '\n' || text.at(begin - 1) == '\r';
+        int const begin = lineStartOf(text, it->start);
+        bool const lineStart = begin == 0 || isLineEnd(text.at(begin - 1));
         int end = it->end;
         while (end < text.size() && (text.at(end) == ' ' || text.at(end) == '\t'))
             ++end;
-        bool const lineEnd = end == text.size() || text.at(end) == '\n' || text.at(end) == '\r';
+        bool const lineEnd = end == text.size() || isLineEnd(text.at(end));
         if (lineStart && lineEnd)
             text.remove(begin, pastLineEnd(text, end) - begin);
         else
@@ -254,35 +373,46 @@ QByteArray applyOne(QByteArray text, QString const& key, std::optional<QByteArra
     if (found || !value)
         return text;
 
-    // A new key: the end of its section's last stretch in the file, or a
-    // new section.
+    // A new key: after the last key of its group's last stretch that has
+    // room for it (the top level's: a "[General]" one first), or in a new
+    // group.
     int const slash = key.indexOf(QLatin1Char('/'));
     QString const section = slash < 0 ? QString() : key.left(slash);
-    QString const leaf = slash < 0 ? key : key.mid(slash + 1);
-    QByteArray const line = escapedKey(leaf) + '=' + *value;
-
-    Section const* target = nullptr;
-    for (Section const& s : parsed.sections)
-        if (s.name == section && (s.header || !target))
-            target = &s;
-    if (target) {
-        int const at = pastLineEnd(text, target->lastEnd);
-        QByteArray insert = line + newline;
-        if (at == text.size() && !text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))
-            insert = newline + insert;
-        text.insert(at, insert);
-        return text;
+    QString const prefix = slash < 0 ? QString() : key.left(slash + 1);
+    QByteArray const line = escapedKey(slash < 0 ? key : key.mid(slash + 1)) + '=' + *value;
+    for (auto s = r.stretches.rbegin(); s != r.stretches.rend(); ++s)
+        if (s->prefix == prefix && s->header >= 0)
+            if (std::optional<QByteArray> done = withLineIn(text, r, *s, line, newline))
+                return done;
+    if (section.isEmpty()) {
+        if (std::optional<QByteArray> done = withLineIn(text, r, r.stretches.front(), line, newline))
+            return done;
+        // Top-level keys go first, where the reader expects "[General]";
+        // after a byte-order mark, which must stay first.
+        if (r.mark > 0 && r.stretches.front().lastKey >= 0)
+            return std::nullopt;
+        QByteArray const block = sectionHeader(section) + newline + line + newline;
+        QByteArray const rest = text.mid(r.mark);
+        return text.left(r.mark) + block + (rest.isEmpty() ? QByteArray() : newline) + rest;
     }
     QByteArray const block = sectionHeader(section) + newline + line + newline;
-    if (section.isEmpty()) {
-        // Top-level keys go first, where the reader expects "[General]".
-        return text.isEmpty() ? block : block + newline + text;
+    if (std::optional<QByteArray> const closing = closingOf(text, r, newline)) {
+        text += *closing;
+        if (text.size() > r.mark)
+            text += newline;
+        return text + block;
     }
-    if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))
-        text += newline;
-    if (!text.isEmpty())
-        text += newline;
-    return text + block;
+    // The text ends inside quotes: the new group goes before the stretch
+    // that holds them, the top level taken up again after it.
+    Stretch const& last = r.stretches.back();
+    if (last.header >= 0)
+        return text.insert(lineStartOf(text, last.header), block + newline);
+    // (A header may take the place of a line glued to a byte-order mark
+    // when that line is no key: the mark alone is a damaged line as well.)
+    int const before = lineStartOf(text, r.last.start);
+    if (gluedToMark(text, r, before) && r.last.equals >= 0)
+        return std::nullopt;
+    return text.insert(before, block + newline + sectionHeader(QString()) + newline);
 }
 
 QByteArray escapedString(QString const& str)
@@ -371,7 +501,7 @@ QString unescapedKey(QByteArray const& text)
             continue;
         }
         if (ch != '%' || i == to - 1) {
-            out += QChar(ch);
+            out += QLatin1Char(char(ch));
             ++i;
             continue;
         }
@@ -381,8 +511,11 @@ QString unescapedKey(QByteArray const& text)
             ++first;
             digits = 4;
         }
+        // The digits are read as a number the way QByteArray reads one
+        // (blanks around it, a sign and "0x" included), and that number's
+        // low 16 bits are the character: "%-1" is U+FFFF.
         bool ok = false;
-        ushort const code = first + digits <= to ? text.mid(first, digits).toUShort(&ok, 16) : 0;
+        int const code = first + digits <= to ? text.mid(first, digits).toInt(&ok, 16) : 0;
         if (!ok) {
             out += QLatin1Char('%');
             ++i;
@@ -421,13 +554,29 @@ bool encodeValue(QVariant const& value, QByteArray& out)
     return true;
 }
 
-QByteArray edited(QByteArray const& text, Edits const& edits)
+std::optional<QByteArray> edited(QByteArray const& text, Edits const& edits)
 {
     QByteArray out = text;
     for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
         QString const key = normalizedKey(it.key());
-        if (!key.isEmpty())
-            out = applyOne(out, key, it.value());
+        if (key.isEmpty())
+            continue;
+        std::optional<QByteArray> next = applyOne(out, key, it.value());
+        if (!next)
+            return std::nullopt;
+        out = std::move(*next);
+    }
+    return out;
+}
+
+StoredKeys storedKeys(QByteArray const& text)
+{
+    Reading const r = read(text);
+    StoredKeys out;
+    out.wellFormed = r.wellFormed;
+    for (KeyLine const& line : r.keys) {
+        out.keys << line.key;
+        out.spans.emplace_back(line.start, line.end);
     }
     return out;
 }
@@ -503,33 +652,103 @@ QString lockProblem(QLockFile const& lock, QString const& lockPath, int waitMs)
     }
 }
 
-// Whether the file at `path` reads back with the edits made and every
-// other value as `before` holds it.
-bool readsBackRight(QString const& path, QSettings const& before, SettingsText::Edits const& edits)
+// What QSettings reads from a settings file: every key as it keeps it,
+// the values of those a look-up reaches, and its status once it has read
+// them all (a damaged line is found only then).
+struct Snapshot {
+    QSettings::Status status = QSettings::NoError;
+    QStringList keys;
+    QMap<QString, QVariant> values;
+};
+
+Snapshot snapshotOf(QString const& file)
 {
-    QSettings const after(path, QSettings::IniFormat);
-    if (after.status() != QSettings::NoError && before.status() == QSettings::NoError)
+    QSettings const settings(file, QSettings::IniFormat);
+    Snapshot out;
+    out.keys = settings.allKeys();
+    for (QString const& key : out.keys)
+        if (!key.isEmpty() && SettingsText::normalizedKey(key) == key)
+            out.values.insert(key, settings.value(key));
+    out.status = settings.status();
+    return out;
+}
+
+// QSettings as a fresh reader reads `text`: from a file beside `target`
+// under a name no reader of this process has seen, so that nothing it
+// remembers of an earlier read of the settings file stands in for it.
+// The file is gone again on return; false (the reason in *why) when it
+// cannot be written.
+bool freshSnapshot(QByteArray const& target, QByteArray const& text, Snapshot& out, QString* why)
+{
+    QByteArray temporary;
+    int const fd = openTemporaryBeside(target, &temporary);
+    if (fd < 0) {
+        *why = QStringLiteral("cannot write a copy of it to check against: ") + systemReason(errno);
+        return false;
+    }
+    bool const written = VRPC::writeAllTo(fd, text.constData(), size_t(text.size()));
+    int const writeError = errno;
+    ::close(fd);
+    if (written)
+        out = snapshotOf(QFile::decodeName(temporary));
+    ::unlink(temporary.constData());
+    if (!written)
+        *why = QStringLiteral("cannot write a copy of it to check against: ") + systemReason(writeError);
+    return written;
+}
+
+// Two values QSettings read from the same text: equal, or stored alike
+// (a value that is not equal to itself, such as a NaN, counts as kept).
+bool sameValue(QVariant const& a, QVariant const& b)
+{
+    if (a == b)
+        return true;
+    if (a.userType() != b.userType())
+        return false;
+    QByteArray streamedA;
+    QByteArray streamedB;
+    QDataStream toA(&streamedA, QIODevice::WriteOnly);
+    QDataStream toB(&streamedB, QIODevice::WriteOnly);
+    toA << a;
+    toB << b;
+    return toA.status() == QDataStream::Ok && streamedA == streamedB;
+}
+
+// Whether `after` (the new text as QSettings reads it) holds the edits and
+// every other key of `before` (the old text read the same way), with its
+// value where a look-up reaches it; and is no more damaged than before.
+bool readsBackRight(Snapshot const& before, Snapshot const& after, SettingsText::Edits const& edits)
+{
+    if (after.status != QSettings::NoError && before.status == QSettings::NoError)
         return false;
     QSet<QString> edited;
     for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
-        QString const key = it.key();
+        QString const key = SettingsText::normalizedKey(it.key());
+        if (key.isEmpty())
+            continue;
         edited.insert(key);
         if (!it.value()) {
-            if (after.contains(key))
+            if (after.keys.contains(key))
                 return false;
             continue;
         }
         QByteArray encoded;
-        if (!after.contains(key) || !SettingsText::encodeValue(after.value(key), encoded) || encoded != *it.value())
+        auto const value = after.values.constFind(key);
+        if (value == after.values.constEnd() || !SettingsText::encodeValue(*value, encoded) ||
+            encoded != *it.value())
             return false;
     }
-    QStringList const beforeKeys = before.allKeys();
-    QStringList const afterKeys = after.allKeys();
-    for (QString const& key : beforeKeys)
-        if (!edited.contains(key) && (!after.contains(key) || after.value(key) != before.value(key)))
-            return false;
-    for (QString const& key : afterKeys)
-        if (!edited.contains(key) && !before.contains(key))
+    auto unedited = [&edited](QStringList const& keys) {
+        QSet<QString> out;
+        for (QString const& key : keys)
+            if (!edited.contains(key))
+                out.insert(key);
+        return out;
+    };
+    if (unedited(before.keys) != unedited(after.keys))
+        return false;
+    for (auto it = before.values.constBegin(); it != before.values.constEnd(); ++it)
+        if (!edited.contains(it.key()) && !sameValue(it.value(), after.values.value(it.key())))
             return false;
     return true;
 }
@@ -550,6 +769,37 @@ QString userFolderProblem(QString const& path)
     return QStringLiteral("its folder is not the user's own: %1; nothing is read from it or saved to it, the "
                           "defaults hold")
         .arg(QString::fromStdString(problem));
+}
+
+// Why this user may not write the settings file `path`, judged as QSettings
+// judges it before a save, for the user the program runs as: a file that
+// exists must be writable by them (so root may write a read-only one); a
+// missing one needs its folder, or the nearest folder above it that
+// exists, to take their new files. Empty when it may be written.
+QString writeProblem(QString const& path)
+{
+    std::string const native = QFile::encodeName(path).toStdString();
+    if (::faccessat(AT_FDCWD, native.c_str(), F_OK, AT_EACCESS) == 0) {
+        if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0)
+            return QString();
+        return QStringLiteral("it is read-only to this user (%1)").arg(systemReason(errno));
+    }
+    std::string folder = VRPC::folderOfPath(native);
+    struct stat st {};
+    while (::stat(folder.c_str(), &st) != 0) {
+        int const error = errno;
+        std::string const above = VRPC::folderOfPath(folder);
+        if (error != ENOENT || above == folder)
+            return QStringLiteral("its folder \"%1\" cannot be reached (%2)")
+                .arg(QFile::decodeName(folder.c_str()), systemReason(error));
+        folder = above;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("\"%1\" stands where its folder would be").arg(QFile::decodeName(folder.c_str()));
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("the folder \"%1\" takes no new files of this user (%2)")
+            .arg(QFile::decodeName(folder.c_str()), systemReason(errno));
+    return QString();
 }
 
 } // namespace
@@ -616,15 +866,31 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
     struct stat oldStat {};
     if (!readRegularFile(native, old, existed, oldStat, &why))
         return false;
-    QByteArray const text = SettingsText::edited(old, edits);
+    // A file this user may not write stays as it is, as QSettings leaves
+    // it (root may write any).
+    if (existed) {
+        QString const denied = writeProblem(QFile::decodeName(native));
+        if (!denied.isEmpty()) {
+            why = denied;
+            return false;
+        }
+    }
+    QString const readsWrong = QStringLiteral("its text could not be changed so that it reads back right");
+    std::optional<QByteArray> const edited = SettingsText::edited(old, edits);
+    if (!edited) {
+        why = readsWrong;
+        return false;
+    }
+    QByteArray const& text = *edited;
     if (text == old && (existed || text.isEmpty()))
         return true; // nothing changes; no file is made for nothing
 
     // Readers that judge by size and modification time (QSettings in any
     // process) must see the change even when the old file is just as long
     // and was written within the same millisecond; and the new file must
-    // read back as the edits say before it may replace the old one.
-    bool readsWrong = false;
+    // read back as the edits say before it may replace the old one, both
+    // texts read afresh.
+    QString refused; // the check's own reason, given as it is
     auto checked = [&](QByteArray const& temp) -> QString {
         struct stat newStat {};
         if (existed && ::stat(temp.constData(), &newStat) == 0 &&
@@ -641,15 +907,16 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
             }
             ::utimensat(AT_FDCWD, temp.constData(), times, AT_SYMLINK_NOFOLLOW);
         }
-        QSettings const before(path, QSettings::IniFormat);
-        if (readsBackRight(QFile::decodeName(temp), before, edits))
+        Snapshot before;
+        if (existed && !freshSnapshot(native, old, before, &refused))
+            return refused;
+        if (readsBackRight(before, snapshotOf(QFile::decodeName(temp)), edits))
             return QString();
-        readsWrong = true;
-        return QStringLiteral("its text could not be changed so that it reads back right");
+        return refused = readsWrong;
     };
     QString const reason = replaceFileWhole(QFile::decodeName(native), text, checked);
     if (!reason.isEmpty()) {
-        why = readsWrong ? reason : QStringLiteral("cannot write it: ") + reason;
+        why = !refused.isEmpty() ? refused : QStringLiteral("cannot write it: ") + reason;
         return false;
     }
     return true;
@@ -726,7 +993,7 @@ QSettings::Status SettingsFile::status() const
     return m_read->status();
 }
 
-bool SettingsFile::isWritable() const { return m_writable; }
+bool SettingsFile::isWritable() const { return m_writable && writeProblem(m_file).isEmpty(); }
 
 QString SettingsFile::group() const { return m_read->group(); }
 
@@ -807,11 +1074,13 @@ void SettingsFile::save(SettingsText::Edits const& edits, QMap<QString, Change> 
 {
     QString error;
     bool saved = false;
-    if (m_foreignFolder) {
-        // Said once, when the file was skipped: nothing goes there.
-    } else if (!m_writable)
-        error = QStringLiteral("it is not a regular file");
-    else
+    // A file this user cannot write (not a regular file, or read-only to
+    // them) is said once; every other failure each time it happens. A file
+    // in a folder that is not the user's own was said when it was skipped.
+    if (!m_foreignFolder)
+        error = m_writable ? writeProblem(m_file) : QStringLiteral("it is not a regular file");
+    bool const unwritable = m_foreignFolder || !error.isEmpty();
+    if (!unwritable)
         saved = saveSettingsEdits(m_file, edits, &error);
     if (saved) {
         for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
@@ -825,9 +1094,10 @@ void SettingsFile::save(SettingsText::Edits const& edits, QMap<QString, Change> 
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
         m_unsaved.insert(it.key(), it.value());
     m_status = QSettings::AccessError;
-    if (!m_foreignFolder)
-        report(QStringLiteral("Settings not saved to \"%1\": %2; this run goes on with the values it has")
-                   .arg(m_file, error));
+    if (m_foreignFolder || (unwritable && std::exchange(m_toldUnwritable, true)))
+        return;
+    report(QStringLiteral("Settings not saved to \"%1\": %2; this run goes on with the values it has")
+               .arg(m_file, error));
 }
 
 } // namespace Selvo

@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Selvo {
 
@@ -48,12 +50,26 @@ QString unescapedKey(QByteArray const& text);
 bool encodeValue(QVariant const& value, QByteArray& out);
 
 // `text` with the given keys set to their encoded values (a value of
-// std::nullopt removes the key). Only the lines of those keys change: every
-// other line, comments and lines the reader does not understand included,
-// stays byte for byte. A key that is not there yet goes to the end of its
-// group, or to a new group.
+// std::nullopt removes the key), read as QSettings reads it. Only the lines
+// of those keys change: every other line, comments and lines the reader
+// does not understand included, stays byte for byte. A key that is not
+// there yet goes after the last key of its group, or to a new group.
+// Nothing when the text has no such place (a text whose byte-order mark
+// is followed by a single line that opens quotes it never closes, say).
 using Edits = QMap<QString, std::optional<QByteArray>>;
-QByteArray edited(QByteArray const& text, Edits const& edits);
+std::optional<QByteArray> edited(QByteArray const& text, Edits const& edits);
+
+// The keys QSettings keeps for `text`, spelled as it keeps them (also the
+// ones no look-up reaches, such as "View//Mode" or ""), one for each of
+// their lines in the order of the text, with where that line lies (its
+// first byte, and the line end or ';' that closes it); and whether it finds
+// every line well formed (its status is FormatError when not).
+struct StoredKeys {
+    QStringList keys;
+    std::vector<std::pair<int, int>> spans;
+    bool wellFormed = true;
+};
+StoredKeys storedKeys(QByteArray const& text);
 
 } // namespace SettingsText
 
@@ -98,6 +114,10 @@ public:
     // AccessError after a save that failed (or a file that was skipped),
     // FormatError when QSettings found the file damaged, else NoError.
     QSettings::Status status() const override;
+    // As QSettings judges it: false for a file this user may not write (a
+    // read-only one, unless the user is root) or cannot make, and for one
+    // that is not a regular file. Saves to such a file are not tried: the
+    // run goes on with the values it sets, and says so once.
     bool isWritable() const override;
     QString group() const override;
     bool hasKeys() const override;
@@ -126,6 +146,8 @@ private:
     // the run.
     QMap<QString, Change> m_unsaved;
     QSettings::Status m_status = QSettings::NoError;
+    // Whether the report that the file cannot be written was made.
+    bool m_toldUnwritable = false;
     Reporter m_reporter;
     QStringList m_pending;
 };

@@ -16,10 +16,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <random>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -128,7 +133,7 @@ TEST(SettingsText, ValuesAndKeysReadBackThroughQSettings)
             ASSERT_TRUE(SettingsText::encodeValue(value, encoded));
             SettingsText::Edits edits;
             edits.insert(key, encoded);
-            QByteArray const text = SettingsText::edited(kUserText, edits);
+            QByteArray const text = SettingsText::edited(kUserText, edits).value_or("not edited");
             std::unique_ptr<QSettings> settings(readBack(dir, text));
             ASSERT_TRUE(settings);
             EXPECT_EQ(settings->status(), QSettings::NoError);
@@ -186,7 +191,7 @@ TEST(SettingsText, AnEditChangesOnlyTheLinesOfItsKeys)
         SCOPED_TRACE(c.what);
         SettingsText::Edits edits;
         edits.insert(c.key, c.value);
-        QByteArray const text = SettingsText::edited(c.before, edits);
+        QByteArray const text = SettingsText::edited(c.before, edits).value_or("not edited");
         EXPECT_EQ(text, c.after);
         std::unique_ptr<QSettings> settings(readBack(dir, text));
         ASSERT_TRUE(settings);
@@ -508,4 +513,433 @@ TEST_F(SettingsFileSaves, AFolderAnotherUserCanWriteIsNeitherReadNorWrittenThrou
                     said.first().contains(QString::fromLatin1(c.reason)))
             << said.first().toStdString();
     }
+}
+
+namespace {
+
+// What QSettings reads from `text` as a fresh reader: all keys as it keeps
+// them, the values of those a look-up reaches, and its status.
+struct QtReading {
+    QStringList keys;
+    QMap<QString, QVariant> values;
+    QSettings::Status status;
+};
+
+// A key as a look-up finds it.
+QString normalized(QString key)
+{
+    while (key.contains(QStringLiteral("//")))
+        key.replace(QStringLiteral("//"), QStringLiteral("/"));
+    while (key.startsWith(QLatin1Char('/')))
+        key.remove(0, 1);
+    while (key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    return key;
+}
+
+QtReading qtReading(QTemporaryDir const& dir, QByteArray const& text)
+{
+    std::unique_ptr<QSettings> settings(readBack(dir, text));
+    QtReading out;
+    if (!settings) {
+        ADD_FAILURE() << "cannot write a file to read back";
+        return out;
+    }
+    out.keys = settings->allKeys();
+    for (QString const& key : out.keys)
+        if (!key.isEmpty() && normalized(key) == key)
+            out.values.insert(key, settings->value(key));
+    out.status = settings->status();
+    QFile::remove(settings->fileName());
+    return out;
+}
+
+QString shown(QByteArray const& text)
+{
+    return QString::fromLatin1(text.toPercentEncoding(" =[];\"\\"));
+}
+
+// Keys as a failure shows them.
+std::string listed(QStringList const& keys)
+{
+    std::string out;
+    for (QString const& key : keys)
+        out += "[" + shown(key.toUtf8()).toStdString() + "] ";
+    return out;
+}
+
+// The lines of `text` as [start, end) without their line ends ("\r\n",
+// "\n" or "\r").
+std::vector<std::pair<int, int>> linesOf(QByteArray const& text)
+{
+    std::vector<std::pair<int, int>> out;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) != '\n' && text.at(i) != '\r')
+            continue;
+        out.emplace_back(start, i);
+        if (text.at(i) == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    out.emplace_back(start, text.size());
+    return out;
+}
+
+// Whether the lines of `before` that hold none of `touched` (byte ranges,
+// the last byte included) are all in `after`, in their order and byte for
+// byte, and `after` has at most `added` lines more than those. Empty lines
+// do not count: a removed line between a "\r" and a "\n" makes the two one
+// line end.
+bool otherLinesKept(QByteArray const& before, QByteArray const& after, std::vector<std::pair<int, int>> const& touched,
+                    int added)
+{
+    QList<QByteArray> kept;
+    for (auto const& line : linesOf(before)) {
+        bool hit = false;
+        for (auto const& range : touched)
+            hit = hit || (range.first <= line.second && range.second >= line.first);
+        if (!hit && line.second > line.first)
+            kept << before.mid(line.first, line.second - line.first);
+    }
+    int next = 0;
+    int lines = 0;
+    for (auto const& line : linesOf(after)) {
+        if (line.second == line.first)
+            continue;
+        ++lines;
+        if (next < kept.size() && after.mid(line.first, line.second - line.first) == kept.at(next))
+            ++next;
+    }
+    return next == kept.size() && lines - kept.size() <= added;
+}
+
+} // namespace
+
+// Files QSettings reads and saves that a writer reading the text its own
+// way refused to save: each gets the edit, and its other lines stay.
+TEST(SettingsText, TextsAsQSettingsReadsThem)
+{
+    QByteArray const bom("\xEF\xBB\xBF", 3);
+    struct Case {
+        char const* what;
+        QByteArray before;
+        QString key;
+        QByteArray value;
+        QByteArray after;
+    };
+    Case const cases[] = {
+        {"a header without its ']'", "[Recent files\nA=1\n", "LangNo", "de",
+         "[General]\nLangNo=de\n\n[Recent files\nA=1\n"},
+        {"a header whose ']' is on a later line", "[Recent files\nA=1\n[View]\nB=2\n", "LangNo", "de",
+         "[General]\nLangNo=de\n\n[Recent files\nA=1\n[View]\nB=2\n"},
+        {"a byte-order mark before a header", bom + "[View]\nMode=1\n", "LangNo", "de",
+         bom + "[General]\nLangNo=de\n\n[View]\nMode=1\n"},
+        {"a byte-order mark, a key in a group", bom + "[View]\nMode=1\n", "View/Mode", "2", bom + "[View]\nMode=2\n"},
+        {"a byte-order mark and UTF-8 values", bom + "; mine\n[General]\nLangNo=DE\n[View]\nName=\xC3\xBC\n", "LangNo",
+         "de", bom + "; mine\n[General]\nLangNo=de\n[View]\nName=\xC3\xBC\n"},
+        {"a byte-order mark glued to the first key", bom + "LangNo=DE\n[View]\nB=1\n", "LangNo", "de",
+         bom + "LangNo=DE\nLangNo=de\n[View]\nB=1\n"},
+        {"a form feed before a key", "[General]\n\fLangNo=DE\n", "LangNo", "de",
+         "[General]\n\fLangNo=DE\nLangNo=de\n"},
+        {"a vertical tab before a key", "\vLangNo=DE\n[View]\nB=1\n", "LangNo", "de",
+         "\vLangNo=DE\nLangNo=de\n[View]\nB=1\n"},
+        {"an empty key in a group", "[View]\n=x\n", "LangNo", "de", "[General]\nLangNo=de\n\n[View]\n=x\n"},
+        {"an empty key at the top", "=x\n", "LangNo", "de", "=x\nLangNo=de\n"},
+        {"a key no look-up reaches", "\\\\server\\share=1\n", "LangNo", "de", "\\\\server\\share=1\nLangNo=de\n"},
+        {"a group no look-up reaches", "[View\\]\nMode=1\n", "LangNo", "de",
+         "[General]\nLangNo=de\n\n[View\\]\nMode=1\n"},
+        {"a last line ending in a backslash", "[General]\nA=x\\", "LangNo", "de", "[General]\nA=x\\\n\nLangNo=de\n"},
+        {"a last line ending in a backslash and CR", "[General]\r\nA=x\\\r", "LangNo", "de",
+         "[General]\r\nA=x\\\r\r\nLangNo=de\r\n"},
+        {"a last line with an open quote", "[General]\nA=\"x", "LangNo", "de", "[General]\nLangNo=de\nA=\"x"},
+        {"an open quote and a new group", "[General]\nA=\"x\n[Not a header", "View/Mode", "1",
+         "[View]\nMode=1\n\n[General]\nA=\"x\n[Not a header"},
+        {"an open quote and no header", "A=1\nB=\"x", "View/Mode", "1",
+         "A=1\n[View]\nMode=1\n\n[General]\nB=\"x"},
+        {"a %-escape of a negative number", "%-1=1\nLangNo=DE\n", QString(QChar(0xFFFF)), "2", "%-1=2\nLangNo=DE\n"},
+        {"a %U-escape of a negative number", "[General]\na%U-001=1\n", QStringLiteral("a") + QChar(0xFFFF), "2",
+         "[General]\na%U-001=2\n"},
+        {"a %-escape with a blank", "Lang% 4eNo=1\n", QStringLiteral("Lang") + QChar(4) + QStringLiteral("eNo"), "2",
+         "Lang% 4eNo=2\n"},
+        {"a %-escaped letter", "[General]\nLang%4eo=DE\n", "LangNo", "de", "[General]\nLang%4eo=de\n"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsText::Edits edits;
+        edits.insert(c.key, c.value);
+        std::optional<QByteArray> const text = SettingsText::edited(c.before, edits);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(shown(*text), shown(c.after));
+
+        // Saved through the careful writer, whose read-back compares the
+        // old and the new text as fresh readers see them.
+        QString const path = dir.filePath(QStringLiteral("case.conf"));
+        ASSERT_TRUE(writeBytes(path, c.before));
+        {
+            // A reader of this process that read the old text already.
+            QSettings const earlier(path, QSettings::IniFormat);
+            earlier.allKeys();
+            QString error;
+            EXPECT_TRUE(saveSettingsEdits(path, edits, &error)) << error.toStdString();
+        }
+        EXPECT_EQ(shown(readBytes(path)), shown(c.after));
+        QtReading const before = qtReading(dir, c.before);
+        QtReading const after = qtReading(dir, readBytes(path));
+        EXPECT_EQ(after.values.value(c.key).toString(), QString::fromLatin1(c.value));
+        QStringList expectedKeys = before.keys;
+        if (!expectedKeys.contains(c.key))
+            expectedKeys << c.key;
+        expectedKeys.sort();
+        EXPECT_EQ(listed(after.keys), listed(expectedKeys));
+        for (QString const& key : before.values.keys()) {
+            if (key != c.key) {
+                EXPECT_EQ(after.values.value(key), before.values.value(key)) << key.toStdString();
+            }
+        }
+        QFile::remove(path);
+    }
+}
+
+namespace {
+
+// Settings texts as people, editors and other programs leave them, from a
+// seed: comments, blank and damaged lines, Windows and old Mac line ends, a
+// byte-order mark, groups and keys with escapes, quotes, continued lines,
+// repeated keys, long lines, bytes that are not UTF-8.
+class SettingsTextMaker {
+public:
+    explicit SettingsTextMaker(std::uint32_t seed) : m_random(seed) {}
+
+    int below(int n) { return int(m_random() % std::uint32_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+
+    QByteArray text()
+    {
+        static QByteArray const newlines[] = {"\n", "\n", "\n", "\r\n", "\r\n", "\r"};
+        QByteArray const newline = newlines[below(6)];
+        bool const mixed = chance(10);
+        QByteArray out;
+        if (chance(15))
+            out += QByteArray("\xEF\xBB\xBF", 3);
+        int const lines = below(15);
+        for (int i = 0; i < lines; ++i) {
+            if (chance(8))
+                out += chance(50) ? " " : "\t";
+            out += line();
+            out += mixed ? newlines[below(6)] : newline;
+        }
+        if (chance(30))
+            while (out.endsWith('\n') || out.endsWith('\r'))
+                out.chop(1);
+        return out;
+    }
+
+    // An edit of a key of `existing`, or of a new one.
+    QString editKey(QStringList const& existing)
+    {
+        if (!existing.isEmpty() && chance(50))
+            return existing.at(below(existing.size()));
+        static QString const keys[] = {
+            "LangNo", "UIScale", "View/Mode", "General/x", "general/y", "New Group/k", "A/B/C", "x y",
+            "Recent files/A", "Sub/Key", QString(QChar(0xFFFF)), QStringLiteral("\u00fc"), "/View//Mode/", "A"};
+        return keys[below(int(sizeof keys / sizeof keys[0]))];
+    }
+
+    std::optional<QByteArray> editValue()
+    {
+        if (chance(25))
+            return std::nullopt;
+        static QVariant const values[] = {
+            QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("\u00fc"), QStringLiteral("\u65e5\u672c"),
+            QStringLiteral("a;b"), QStringLiteral(" lead"), QStringLiteral("@at"), QStringLiteral("x\\y"),
+            QStringLiteral("quote\""), QString(), QString(300, QLatin1Char('v')), QVariant(7), QVariant(1.5),
+            QVariant(true), QStringLiteral("line\nbreak")};
+        QByteArray encoded;
+        SettingsText::encodeValue(values[below(int(sizeof values / sizeof values[0]))], encoded);
+        return encoded;
+    }
+
+private:
+    QByteArray line()
+    {
+        switch (below(10)) {
+        case 0:
+        case 1: {
+            QByteArray header = "[" + group() + (chance(10) ? "" : "]");
+            if (chance(10))
+                header += " ;note";
+            return header;
+        }
+        case 2:
+            return pick({"; comment", ";", "#hash", "; [Not] a=header"});
+        case 3:
+            return pick({"", "   ", "\t"});
+        case 4:
+            return pick({"no equals", "\f", "[", "]", "\v=v"});
+        default: {
+            QByteArray entry = key() + pick({"", " ", "\t"}) + "=" + pick({"", " ", "  "}) + value();
+            if (chance(10))
+                entry += " ; note";
+            return entry;
+        }
+        }
+    }
+
+    QByteArray group()
+    {
+        return pick({"General", "general", "%General", "%general", "View", "View\\", "A\\B", "Recent files", " View ",
+                     "", "%41", "we%U00FCird", "\xC3\xBC", "View;x", "A\"B", QByteArray("General\0x", 9),
+                     QByteArray("%General\0y", 10), "Sub", "gen%65ral"});
+    }
+
+    QByteArray key()
+    {
+        return pick({"LangNo", "LangNo", "UIScale", "A", "Mode", "Key", "x y", "k%20x", "%-1", "a%U-001", "Lang%4eo",
+                     "%zz", "%", "a%U12", "\\\\server\\share", "Sub\\Key", "\\Lead", "Trail\\", "", "\fLangNo", "\vA",
+                     "\xDC", "\xC3\xBC", "\xFF\xFE", "a\"b\"c", "A\tB", "%U00e9t\xE9", "% 4e", "%0x41",
+                     QByteArray("nul\0key", 7)});
+    }
+
+    QByteArray value()
+    {
+        if (chance(3))
+            return QByteArray(200 + below(3000), 'x');
+        return pick({"1", "de", "DE", "", "  spaced  ", "\"quoted, with comma\"", "a,b,c", "x\\\\y", "\\x41\\n",
+                     "@Invalid()", "@ByteArray(raw)", "@@at", "v ;comment", "\"open", "line\\\ncontinued",
+                     "\xC3\xBC\xFF", "tab\there", "=eq", "\"multi\nline\"", "ends in\\", "\xE6\x97\xA5"});
+    }
+
+    QByteArray pick(std::initializer_list<QByteArray> list) { return *(list.begin() + below(int(list.size()))); }
+
+    std::mt19937 m_random;
+};
+
+QByteArray withoutMark(QByteArray text)
+{
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    return text;
+}
+
+int fromEnvironment(char const* name, int fallback)
+{
+    bool ok = false;
+    int const value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+// The writer's reading of many generated texts against QSettings' own, and
+// its edits as QSettings reads them back. VELMORA_SETTINGS_CASES and
+// VELMORA_SETTINGS_SEED run more cases, or others.
+TEST(SettingsText, GeneratedTextsReadAndEditAsQSettingsReadsThem)
+{
+    int const count = fromEnvironment("VELMORA_SETTINGS_CASES", 3000);
+    int const seed = fromEnvironment("VELMORA_SETTINGS_SEED", 20261213);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SettingsTextMaker maker{std::uint32_t(seed)};
+    int refused = 0;
+    for (int n = 0; n < count && !::testing::Test::HasFatalFailure(); ++n) {
+        QByteArray const before = maker.text();
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(n) + ": " +
+                     shown(before).toStdString());
+
+        // The same keys, spelled alike, and the same verdict on damage.
+        QtReading const qt = qtReading(dir, before);
+        SettingsText::StoredKeys const ours = SettingsText::storedKeys(before);
+        QStringList oursSorted = ours.keys;
+        oursSorted.sort();
+        oursSorted.removeDuplicates();
+        ASSERT_EQ(listed(oursSorted), listed(qt.keys));
+        ASSERT_EQ(ours.wellFormed, qt.status == QSettings::NoError);
+
+        // Edits of different keys (two spellings of one key would contradict
+        // each other).
+        SettingsText::Edits edits;
+        QSet<QString> editedKeys;
+        int const editCount = 1 + maker.below(3);
+        for (int i = 0; i < editCount; ++i) {
+            QString const key = maker.editKey(qt.values.keys());
+            std::optional<QByteArray> const value = maker.editValue();
+            if (!editedKeys.contains(normalized(key)))
+                edits.insert(key, value);
+            editedKeys.insert(normalized(key));
+        }
+        std::string described;
+        for (auto it = edits.constBegin(); it != edits.constEnd(); ++it)
+            described += " " + it.key().toStdString() + "=" + (it.value() ? it.value()->toStdString() : "(removed)");
+        SCOPED_TRACE("edits:" + described);
+
+        std::optional<QByteArray> const after = SettingsText::edited(before, edits);
+        if (!after) {
+            // Only a text whose first key is glued to a byte-order mark has
+            // no room for an edit: when that key is removed (the next line
+            // would be glued instead), or when it runs to the end inside
+            // quotes (nothing can follow it, nor go before it).
+            bool gluedRemoved = false;
+            for (auto it = edits.constBegin(); it != edits.constEnd(); ++it)
+                gluedRemoved = gluedRemoved || (!it.value() && !ours.keys.isEmpty() &&
+                                                ours.keys.first() == normalized(it.key()));
+            bool const gluedOpen = !ours.spans.empty() && ours.spans.front().second == before.size();
+            ASSERT_TRUE(before.startsWith("\xEF\xBB\xBF") && !ours.spans.empty() && ours.spans.front().first == 0 &&
+                        (gluedRemoved || gluedOpen));
+            ++refused;
+            continue;
+        }
+        QtReading const read = qtReading(dir, *after);
+        ASSERT_EQ(read.status, qt.status);
+        QStringList expectedKeys = qt.keys;
+        std::vector<std::pair<int, int>> touched;
+        int added = 0;
+        for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
+            QString const key = normalized(it.key());
+            int lines = 0;
+            for (int i = 0; i < ours.keys.size(); ++i) {
+                if (ours.keys.at(i) == key) {
+                    touched.push_back(ours.spans[size_t(i)]);
+                    ++lines;
+                }
+            }
+            expectedKeys.removeAll(key);
+            // Each line of the key may come back changed (or as the comment
+            // after it); a new key brings its line and maybe two headers.
+            added += lines + (it.value() ? 3 : 0);
+            if (it.value()) {
+                expectedKeys << key;
+                QByteArray encoded;
+                ASSERT_TRUE(SettingsText::encodeValue(read.values.value(key), encoded)) << key.toStdString();
+                EXPECT_EQ(encoded, *it.value()) << key.toStdString();
+            }
+        }
+        expectedKeys.sort();
+        EXPECT_EQ(listed(read.keys), listed(expectedKeys));
+        for (auto it = qt.values.constBegin(); it != qt.values.constEnd(); ++it) {
+            if (!editedKeys.contains(it.key())) {
+                EXPECT_EQ(read.values.value(it.key()), it.value()) << it.key().toStdString();
+            }
+        }
+        // Every other line keeps its bytes; the mark stays first.
+        EXPECT_EQ(after->startsWith("\xEF\xBB\xBF"), before.startsWith("\xEF\xBB\xBF"));
+        int const mark = before.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        for (auto& span : touched)
+            span = {qMax(0, span.first - mark), span.second - mark};
+        EXPECT_TRUE(otherLinesKept(withoutMark(before), withoutMark(*after), touched, added))
+            << shown(*after).toStdString();
+
+        // Now and then the whole save, whose read-back must agree.
+        if (n % 25 == 0) {
+            QString const path = dir.filePath(QStringLiteral("saved.conf"));
+            ASSERT_TRUE(writeBytes(path, before));
+            QString error;
+            EXPECT_TRUE(saveSettingsEdits(path, edits, &error)) << error.toStdString();
+            EXPECT_EQ(readBytes(path), *after);
+        }
+    }
+    EXPECT_LT(refused, count / 50 + 1) << "edits refused";
+    std::printf("%d generated texts, %d with no room for their edits\n", count, refused);
 }
