@@ -943,3 +943,134 @@ TEST(SettingsText, GeneratedTextsReadAndEditAsQSettingsReadsThem)
     EXPECT_LT(refused, count / 50 + 1) << "edits refused";
     std::printf("%d generated texts, %d with no room for their edits\n", count, refused);
 }
+
+// A settings file the user made read-only (to pin a setting), or one in a
+// folder that takes no new files, is left as it is, as QSettings leaves it:
+// the run goes on with the value it set, and says once why it is not
+// saved. Root may write a read-only file, and QSettings does: so do we.
+TEST(SettingsFileAccess, AFileTheUserCannotWriteStaysAsItIs)
+{
+    std::string const unavailable = TestSupport::otherUserUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    struct Case {
+        char const* what;
+        bool asNobody;
+        mode_t fileMode;   // 0: no file
+        mode_t folderMode; // of the SELVO folder
+        bool writable;
+    } const cases[] = {
+        {"a read-only file", true, 0444, 0700, false},
+        {"a missing file in a folder that takes no new files", true, 0, 0500, false},
+        {"a read-only file, as root", false, 0444, 0700, true},
+        {"a writable file", true, 0644, 0700, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        uid_t const owner = c.asNobody ? TestSupport::kNobodyUid : ::geteuid();
+        gid_t const group = c.asNobody ? TestSupport::kNobodyGid : ::getegid();
+        QString const config = dir.filePath(QStringLiteral("config"));
+        QString const folder = config + QStringLiteral("/SELVO");
+        QString const file = folder + QStringLiteral("/Velmora Video.conf");
+        QString const probe = folder + QStringLiteral("/Probe.conf");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QByteArray const text = "; pinned by hand\n[General]\nLangNo=DE\n";
+        for (QString const& path : {file, probe}) {
+            if (c.fileMode != 0) {
+                ASSERT_TRUE(writeBytes(path, text));
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.fileMode), 0);
+            }
+        }
+        for (QString const& path : {dir.path(), config, folder})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        struct stat earlier {};
+        ::stat(QFile::encodeName(file).constData(), &earlier);
+
+        auto part = [&]() -> int {
+            // QSettings' own verdict and save, on a file of the same kind.
+            QSettings qt(probe, QSettings::IniFormat);
+            bool const qtWritable = qt.isWritable();
+            qt.setValue(QStringLiteral("LangNo"), QStringLiteral("de"));
+            qt.sync();
+            EXPECT_EQ(qtWritable, c.writable);
+            EXPECT_EQ(qt.status() == QSettings::NoError, c.writable);
+
+            Locations::setSettingsFolders(config, dir.filePath(QStringLiteral("system")));
+            SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+            Reports reports;
+            settings.setReporter(reports.reporter());
+            EXPECT_EQ(settings.isWritable(), qtWritable);
+            settings.setValue(QStringLiteral("LangNo"), QStringLiteral("de"));
+            settings.setValue(QStringLiteral("UIScale"), 1.5);
+            EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QVariant()).toString(), QStringLiteral("de"));
+            EXPECT_EQ(settings.value(QStringLiteral("UIScale"), QVariant()).toDouble(), 1.5);
+            EXPECT_EQ(settings.status() == QSettings::NoError, c.writable);
+            if (c.writable) {
+                EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join(QLatin1Char('\n')).toStdString();
+            } else {
+                EXPECT_EQ(reports.lines.size(), 1) << reports.lines.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(reports.any(QStringLiteral("Settings not saved to \"") + file))
+                    << reports.lines.join(QLatin1Char('\n')).toStdString();
+            }
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        };
+        int const code = c.asNobody ? TestSupport::runAsNobody(part)
+                                    : TestSupport::runIsolated(part, std::chrono::seconds(30)).code;
+        EXPECT_EQ(code, 0);
+
+        struct stat now {};
+        bool const exists = ::stat(QFile::encodeName(file).constData(), &now) == 0;
+        if (c.fileMode == 0) {
+            EXPECT_FALSE(exists) << "no file is made";
+        } else if (c.writable) {
+            EXPECT_NE(readBytes(file), text);
+            EXPECT_EQ(now.st_mode & 07777, c.fileMode) << "the new file keeps the old one's permissions";
+        } else {
+            EXPECT_EQ(now.st_ino, earlier.st_ino) << "the file is not replaced";
+            EXPECT_EQ(readBytes(file), text);
+            EXPECT_EQ(now.st_mode & 07777, c.fileMode);
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+}
+
+// Two values of the same length saved in quick succession: the file keeps
+// its size, and the clock that dates files moves in steps of milliseconds,
+// so a reader that judges by size and modification time (QSettings, which
+// keeps what it read of each file for its next reader in the process)
+// would read the earlier value unless each save dates its file later than
+// the one it replaces. On a tmpfs (no syncs to wait for) saves come fast
+// enough for many to fall within one step.
+TEST_F(SettingsFileSaves, EverySaveIsSeenByTheNextReader)
+{
+    QString const config = user;
+    QString const target = file();
+    auto const outcome = TestSupport::runOnSmallTmpfs(
+        QFile::encodeName(config).toStdString(), 256,
+        [&]() -> int {
+            if (!writeBytes(target, kUserText))
+                return 10;
+            SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+            Reports reports;
+            settings.setReporter(reports.reporter());
+            int stale = 0;
+            for (int i = 0; i < 200; ++i) {
+                QString const code = i % 2 ? QStringLiteral("fr") : QStringLiteral("it");
+                settings.setValue(QStringLiteral("LangNo"), code);
+                QSettings const reader(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+                if (reader.value(QStringLiteral("LangNo")).toString() != code)
+                    ++stale;
+            }
+            EXPECT_EQ(stale, 0) << "saves of 200 that an immediate reader did not see";
+            EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join(QLatin1Char('\n')).toStdString();
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(60));
+    if (TestSupport::mountRefused(outcome))
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (needs root and mount namespaces)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
