@@ -107,6 +107,104 @@ QByteArray const kUserText = "; chosen by hand, keep this note\n"
                              "# another note\n"
                              "Mode=dark\n";
 
+// What QSettings reads from `text` as a fresh reader: all keys as it keeps
+// them, the values of those a look-up reaches, and its status.
+struct QtReading {
+    QStringList keys;
+    QMap<QString, QVariant> values;
+    QSettings::Status status;
+};
+
+// A key as a look-up finds it.
+QString normalized(QString key)
+{
+    while (key.contains(QStringLiteral("//")))
+        key.replace(QStringLiteral("//"), QStringLiteral("/"));
+    while (key.startsWith(QLatin1Char('/')))
+        key.remove(0, 1);
+    while (key.endsWith(QLatin1Char('/')))
+        key.chop(1);
+    return key;
+}
+
+QtReading qtReading(QTemporaryDir const& dir, QByteArray const& text)
+{
+    std::unique_ptr<QSettings> settings(readBack(dir, text));
+    QtReading out;
+    if (!settings) {
+        ADD_FAILURE() << "cannot write a file to read back";
+        return out;
+    }
+    out.keys = settings->allKeys();
+    for (QString const& key : out.keys)
+        if (!key.isEmpty() && normalized(key) == key)
+            out.values.insert(key, settings->value(key));
+    out.status = settings->status();
+    QFile::remove(settings->fileName());
+    return out;
+}
+
+// A text as a failure shows it: every byte that is not printable as %XX.
+std::string shown(QByteArray const& text)
+{
+    return text.toPercentEncoding(" =[];\"\\").toStdString();
+}
+
+// Keys as a failure shows them.
+std::string listed(QStringList const& keys)
+{
+    std::string out;
+    for (QString const& key : keys)
+        out += "[" + shown(key.toUtf8()) + "] ";
+    return out;
+}
+
+// The lines of `text` as [start, end) without their line ends ("\r\n",
+// "\n" or "\r").
+std::vector<std::pair<int, int>> linesOf(QByteArray const& text)
+{
+    std::vector<std::pair<int, int>> out;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) != '\n' && text.at(i) != '\r')
+            continue;
+        out.emplace_back(start, i);
+        if (text.at(i) == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    out.emplace_back(start, text.size());
+    return out;
+}
+
+// Whether the lines of `before` that hold none of `touched` (byte ranges,
+// the last byte included) are all in `after`, in their order and byte for
+// byte, and `after` has at most `added` lines more than those. Empty lines
+// do not count: a removed line between a "\r" and a "\n" makes the two one
+// line end.
+bool otherLinesKept(QByteArray const& before, QByteArray const& after, std::vector<std::pair<int, int>> const& touched,
+                    int added)
+{
+    QList<QByteArray> kept;
+    for (auto const& line : linesOf(before)) {
+        bool hit = false;
+        for (auto const& range : touched)
+            hit = hit || (range.first <= line.second && range.second >= line.first);
+        if (!hit && line.second > line.first)
+            kept << before.mid(line.first, line.second - line.first);
+    }
+    int next = 0;
+    int lines = 0;
+    for (auto const& line : linesOf(after)) {
+        if (line.second == line.first)
+            continue;
+        ++lines;
+        if (next < kept.size() && after.mid(line.first, line.second - line.first) == kept.at(next))
+            ++next;
+    }
+    return next == kept.size() && lines - kept.size() <= added;
+}
+
 } // namespace
 
 TEST(SettingsText, ValuesAndKeysReadBackThroughQSettings)
@@ -151,8 +249,12 @@ TEST(SettingsText, ValuesAndKeysReadBackThroughQSettings)
     EXPECT_EQ(out, QByteArray("@Invalid()"));
 }
 
+// Edits of texts as QSettings reads them (among them files that a writer
+// reading the text its own way refused to save): each gets its edit, and
+// its other lines stay.
 TEST(SettingsText, AnEditChangesOnlyTheLinesOfItsKeys)
 {
+    QByteArray const bom("\xEF\xBB\xBF", 3);
     struct Case {
         char const* what;
         QByteArray before;
@@ -184,6 +286,40 @@ TEST(SettingsText, AnEditChangesOnlyTheLinesOfItsKeys)
         {"removing a missing key changes nothing", kUserText, "Missing", std::nullopt, kUserText},
         {"a group named General", "[General]\nA=1\n", "General/K", QByteArray("v"),
          "[General]\nA=1\n\n[%General]\nK=v\n"},
+        {"a header without its ']'", "[Recent files\nA=1\n", "LangNo", "de",
+         "[General]\nLangNo=de\n\n[Recent files\nA=1\n"},
+        {"a header whose ']' is on a later line", "[Recent files\nA=1\n[View]\nB=2\n", "LangNo", "de",
+         "[General]\nLangNo=de\n\n[Recent files\nA=1\n[View]\nB=2\n"},
+        {"a byte-order mark before a header", bom + "[View]\nMode=1\n", "LangNo", "de",
+         bom + "[General]\nLangNo=de\n\n[View]\nMode=1\n"},
+        {"a byte-order mark, a key in a group", bom + "[View]\nMode=1\n", "View/Mode", "2", bom + "[View]\nMode=2\n"},
+        {"a byte-order mark and UTF-8 values", bom + "; mine\n[General]\nLangNo=DE\n[View]\nName=\xC3\xBC\n", "LangNo",
+         "de", bom + "; mine\n[General]\nLangNo=de\n[View]\nName=\xC3\xBC\n"},
+        {"a byte-order mark glued to the first key", bom + "LangNo=DE\n[View]\nB=1\n", "LangNo", "de",
+         bom + "LangNo=DE\nLangNo=de\n[View]\nB=1\n"},
+        {"a form feed before a key", "[General]\n\fLangNo=DE\n", "LangNo", "de",
+         "[General]\n\fLangNo=DE\nLangNo=de\n"},
+        {"a vertical tab before a key", "\vLangNo=DE\n[View]\nB=1\n", "LangNo", "de",
+         "\vLangNo=DE\nLangNo=de\n[View]\nB=1\n"},
+        {"an empty key in a group", "[View]\n=x\n", "LangNo", "de", "[General]\nLangNo=de\n\n[View]\n=x\n"},
+        {"an empty key at the top", "=x\n", "LangNo", "de", "=x\nLangNo=de\n"},
+        {"a key no look-up reaches", "\\\\server\\share=1\n", "LangNo", "de", "\\\\server\\share=1\nLangNo=de\n"},
+        {"a group no look-up reaches", "[View\\]\nMode=1\n", "LangNo", "de",
+         "[General]\nLangNo=de\n\n[View\\]\nMode=1\n"},
+        {"a last line ending in a backslash", "[General]\nA=x\\", "LangNo", "de", "[General]\nA=x\\\n\nLangNo=de\n"},
+        {"a last line ending in a backslash and CR", "[General]\r\nA=x\\\r", "LangNo", "de",
+         "[General]\r\nA=x\\\r\r\nLangNo=de\r\n"},
+        {"a last line with an open quote", "[General]\nA=\"x", "LangNo", "de", "[General]\nLangNo=de\nA=\"x"},
+        {"an open quote and a new group", "[General]\nA=\"x\n[Not a header", "View/Mode", "1",
+         "[View]\nMode=1\n\n[General]\nA=\"x\n[Not a header"},
+        {"an open quote and no header", "A=1\nB=\"x", "View/Mode", "1",
+         "A=1\n[View]\nMode=1\n\n[General]\nB=\"x"},
+        {"a %-escape of a negative number", "%-1=1\nLangNo=DE\n", QString(QChar(0xFFFF)), "2", "%-1=2\nLangNo=DE\n"},
+        {"a %U-escape of a negative number", "[General]\na%U-001=1\n", QStringLiteral("a") + QChar(0xFFFF), "2",
+         "[General]\na%U-001=2\n"},
+        {"a %-escape with a blank", "Lang% 4eNo=1\n", QStringLiteral("Lang") + QChar(4) + QStringLiteral("eNo"), "2",
+         "Lang% 4eNo=2\n"},
+        {"a %-escaped letter", "[General]\nLang%4eo=DE\n", "LangNo", "de", "[General]\nLang%4eo=de\n"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -191,15 +327,38 @@ TEST(SettingsText, AnEditChangesOnlyTheLinesOfItsKeys)
         SCOPED_TRACE(c.what);
         SettingsText::Edits edits;
         edits.insert(c.key, c.value);
-        QByteArray const text = SettingsText::edited(c.before, edits).value_or("not edited");
-        EXPECT_EQ(text, c.after);
-        std::unique_ptr<QSettings> settings(readBack(dir, text));
-        ASSERT_TRUE(settings);
-        if (c.value) {
-            EXPECT_EQ(settings->value(c.key).toString(), QString::fromLatin1(*c.value));
-        } else {
-            EXPECT_FALSE(settings->contains(c.key));
+        std::optional<QByteArray> const text = SettingsText::edited(c.before, edits);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(shown(*text), shown(c.after));
+
+        // Saved through the careful writer, whose read-back compares the
+        // old and the new text as fresh readers see them, while a reader of
+        // this process has the old text already.
+        QString const path = dir.filePath(QStringLiteral("case.conf"));
+        ASSERT_TRUE(writeBytes(path, c.before));
+        {
+            QSettings const earlier(path, QSettings::IniFormat);
+            earlier.allKeys();
+            QString error;
+            EXPECT_TRUE(saveSettingsEdits(path, edits, &error)) << error.toStdString();
         }
+        EXPECT_EQ(shown(readBytes(path)), shown(c.after));
+        QtReading const before = qtReading(dir, c.before);
+        QtReading const after = qtReading(dir, readBytes(path));
+        QStringList expectedKeys = before.keys;
+        expectedKeys.removeAll(c.key);
+        if (c.value) {
+            EXPECT_EQ(after.values.value(c.key).toString(), QString::fromLatin1(*c.value));
+            expectedKeys << c.key;
+        }
+        expectedKeys.sort();
+        EXPECT_EQ(listed(after.keys), listed(expectedKeys));
+        for (QString const& key : before.values.keys()) {
+            if (key != c.key) {
+                EXPECT_EQ(after.values.value(key), before.values.value(key)) << key.toStdString();
+            }
+        }
+        QFile::remove(path);
     }
 }
 
@@ -517,194 +676,6 @@ TEST_F(SettingsFileSaves, AFolderAnotherUserCanWriteIsNeitherReadNorWrittenThrou
 
 namespace {
 
-// What QSettings reads from `text` as a fresh reader: all keys as it keeps
-// them, the values of those a look-up reaches, and its status.
-struct QtReading {
-    QStringList keys;
-    QMap<QString, QVariant> values;
-    QSettings::Status status;
-};
-
-// A key as a look-up finds it.
-QString normalized(QString key)
-{
-    while (key.contains(QStringLiteral("//")))
-        key.replace(QStringLiteral("//"), QStringLiteral("/"));
-    while (key.startsWith(QLatin1Char('/')))
-        key.remove(0, 1);
-    while (key.endsWith(QLatin1Char('/')))
-        key.chop(1);
-    return key;
-}
-
-QtReading qtReading(QTemporaryDir const& dir, QByteArray const& text)
-{
-    std::unique_ptr<QSettings> settings(readBack(dir, text));
-    QtReading out;
-    if (!settings) {
-        ADD_FAILURE() << "cannot write a file to read back";
-        return out;
-    }
-    out.keys = settings->allKeys();
-    for (QString const& key : out.keys)
-        if (!key.isEmpty() && normalized(key) == key)
-            out.values.insert(key, settings->value(key));
-    out.status = settings->status();
-    QFile::remove(settings->fileName());
-    return out;
-}
-
-QString shown(QByteArray const& text)
-{
-    return QString::fromLatin1(text.toPercentEncoding(" =[];\"\\"));
-}
-
-// Keys as a failure shows them.
-std::string listed(QStringList const& keys)
-{
-    std::string out;
-    for (QString const& key : keys)
-        out += "[" + shown(key.toUtf8()).toStdString() + "] ";
-    return out;
-}
-
-// The lines of `text` as [start, end) without their line ends ("\r\n",
-// "\n" or "\r").
-std::vector<std::pair<int, int>> linesOf(QByteArray const& text)
-{
-    std::vector<std::pair<int, int>> out;
-    int start = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) != '\n' && text.at(i) != '\r')
-            continue;
-        out.emplace_back(start, i);
-        if (text.at(i) == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    out.emplace_back(start, text.size());
-    return out;
-}
-
-// Whether the lines of `before` that hold none of `touched` (byte ranges,
-// the last byte included) are all in `after`, in their order and byte for
-// byte, and `after` has at most `added` lines more than those. Empty lines
-// do not count: a removed line between a "\r" and a "\n" makes the two one
-// line end.
-bool otherLinesKept(QByteArray const& before, QByteArray const& after, std::vector<std::pair<int, int>> const& touched,
-                    int added)
-{
-    QList<QByteArray> kept;
-    for (auto const& line : linesOf(before)) {
-        bool hit = false;
-        for (auto const& range : touched)
-            hit = hit || (range.first <= line.second && range.second >= line.first);
-        if (!hit && line.second > line.first)
-            kept << before.mid(line.first, line.second - line.first);
-    }
-    int next = 0;
-    int lines = 0;
-    for (auto const& line : linesOf(after)) {
-        if (line.second == line.first)
-            continue;
-        ++lines;
-        if (next < kept.size() && after.mid(line.first, line.second - line.first) == kept.at(next))
-            ++next;
-    }
-    return next == kept.size() && lines - kept.size() <= added;
-}
-
-} // namespace
-
-// Files QSettings reads and saves that a writer reading the text its own
-// way refused to save: each gets the edit, and its other lines stay.
-TEST(SettingsText, TextsAsQSettingsReadsThem)
-{
-    QByteArray const bom("\xEF\xBB\xBF", 3);
-    struct Case {
-        char const* what;
-        QByteArray before;
-        QString key;
-        QByteArray value;
-        QByteArray after;
-    };
-    Case const cases[] = {
-        {"a header without its ']'", "[Recent files\nA=1\n", "LangNo", "de",
-         "[General]\nLangNo=de\n\n[Recent files\nA=1\n"},
-        {"a header whose ']' is on a later line", "[Recent files\nA=1\n[View]\nB=2\n", "LangNo", "de",
-         "[General]\nLangNo=de\n\n[Recent files\nA=1\n[View]\nB=2\n"},
-        {"a byte-order mark before a header", bom + "[View]\nMode=1\n", "LangNo", "de",
-         bom + "[General]\nLangNo=de\n\n[View]\nMode=1\n"},
-        {"a byte-order mark, a key in a group", bom + "[View]\nMode=1\n", "View/Mode", "2", bom + "[View]\nMode=2\n"},
-        {"a byte-order mark and UTF-8 values", bom + "; mine\n[General]\nLangNo=DE\n[View]\nName=\xC3\xBC\n", "LangNo",
-         "de", bom + "; mine\n[General]\nLangNo=de\n[View]\nName=\xC3\xBC\n"},
-        {"a byte-order mark glued to the first key", bom + "LangNo=DE\n[View]\nB=1\n", "LangNo", "de",
-         bom + "LangNo=DE\nLangNo=de\n[View]\nB=1\n"},
-        {"a form feed before a key", "[General]\n\fLangNo=DE\n", "LangNo", "de",
-         "[General]\n\fLangNo=DE\nLangNo=de\n"},
-        {"a vertical tab before a key", "\vLangNo=DE\n[View]\nB=1\n", "LangNo", "de",
-         "\vLangNo=DE\nLangNo=de\n[View]\nB=1\n"},
-        {"an empty key in a group", "[View]\n=x\n", "LangNo", "de", "[General]\nLangNo=de\n\n[View]\n=x\n"},
-        {"an empty key at the top", "=x\n", "LangNo", "de", "=x\nLangNo=de\n"},
-        {"a key no look-up reaches", "\\\\server\\share=1\n", "LangNo", "de", "\\\\server\\share=1\nLangNo=de\n"},
-        {"a group no look-up reaches", "[View\\]\nMode=1\n", "LangNo", "de",
-         "[General]\nLangNo=de\n\n[View\\]\nMode=1\n"},
-        {"a last line ending in a backslash", "[General]\nA=x\\", "LangNo", "de", "[General]\nA=x\\\n\nLangNo=de\n"},
-        {"a last line ending in a backslash and CR", "[General]\r\nA=x\\\r", "LangNo", "de",
-         "[General]\r\nA=x\\\r\r\nLangNo=de\r\n"},
-        {"a last line with an open quote", "[General]\nA=\"x", "LangNo", "de", "[General]\nLangNo=de\nA=\"x"},
-        {"an open quote and a new group", "[General]\nA=\"x\n[Not a header", "View/Mode", "1",
-         "[View]\nMode=1\n\n[General]\nA=\"x\n[Not a header"},
-        {"an open quote and no header", "A=1\nB=\"x", "View/Mode", "1",
-         "A=1\n[View]\nMode=1\n\n[General]\nB=\"x"},
-        {"a %-escape of a negative number", "%-1=1\nLangNo=DE\n", QString(QChar(0xFFFF)), "2", "%-1=2\nLangNo=DE\n"},
-        {"a %U-escape of a negative number", "[General]\na%U-001=1\n", QStringLiteral("a") + QChar(0xFFFF), "2",
-         "[General]\na%U-001=2\n"},
-        {"a %-escape with a blank", "Lang% 4eNo=1\n", QStringLiteral("Lang") + QChar(4) + QStringLiteral("eNo"), "2",
-         "Lang% 4eNo=2\n"},
-        {"a %-escaped letter", "[General]\nLang%4eo=DE\n", "LangNo", "de", "[General]\nLang%4eo=de\n"},
-    };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.what);
-        SettingsText::Edits edits;
-        edits.insert(c.key, c.value);
-        std::optional<QByteArray> const text = SettingsText::edited(c.before, edits);
-        ASSERT_TRUE(text);
-        EXPECT_EQ(shown(*text), shown(c.after));
-
-        // Saved through the careful writer, whose read-back compares the
-        // old and the new text as fresh readers see them.
-        QString const path = dir.filePath(QStringLiteral("case.conf"));
-        ASSERT_TRUE(writeBytes(path, c.before));
-        {
-            // A reader of this process that read the old text already.
-            QSettings const earlier(path, QSettings::IniFormat);
-            earlier.allKeys();
-            QString error;
-            EXPECT_TRUE(saveSettingsEdits(path, edits, &error)) << error.toStdString();
-        }
-        EXPECT_EQ(shown(readBytes(path)), shown(c.after));
-        QtReading const before = qtReading(dir, c.before);
-        QtReading const after = qtReading(dir, readBytes(path));
-        EXPECT_EQ(after.values.value(c.key).toString(), QString::fromLatin1(c.value));
-        QStringList expectedKeys = before.keys;
-        if (!expectedKeys.contains(c.key))
-            expectedKeys << c.key;
-        expectedKeys.sort();
-        EXPECT_EQ(listed(after.keys), listed(expectedKeys));
-        for (QString const& key : before.values.keys()) {
-            if (key != c.key) {
-                EXPECT_EQ(after.values.value(key), before.values.value(key)) << key.toStdString();
-            }
-        }
-        QFile::remove(path);
-    }
-}
-
-namespace {
-
 // Settings texts as people, editors and other programs leave them, from a
 // seed: comments, blank and damaged lines, Windows and old Mac line ends, a
 // byte-order mark, groups and keys with escapes, quotes, continued lines,
@@ -847,7 +818,7 @@ TEST(SettingsText, GeneratedTextsReadAndEditAsQSettingsReadsThem)
     for (int n = 0; n < count && !::testing::Test::HasFatalFailure(); ++n) {
         QByteArray const before = maker.text();
         SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(n) + ": " +
-                     shown(before).toStdString());
+                     shown(before));
 
         // The same keys, spelled alike, and the same verdict on damage.
         QtReading const qt = qtReading(dir, before);
@@ -929,7 +900,7 @@ TEST(SettingsText, GeneratedTextsReadAndEditAsQSettingsReadsThem)
         for (auto& span : touched)
             span = {qMax(0, span.first - mark), span.second - mark};
         EXPECT_TRUE(otherLinesKept(withoutMark(before), withoutMark(*after), touched, added))
-            << shown(*after).toStdString();
+            << shown(*after);
 
         // Now and then the whole save, whose read-back must agree.
         if (n % 25 == 0) {
