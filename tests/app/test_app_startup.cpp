@@ -11,7 +11,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "../support/OtherUser.h"
+
+#include <QDirIterator>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +45,18 @@ public:
     void setUser(QString const& key, QVariant const& value) { write(config, key, value); }
     void setSystem(QString const& key, QVariant const& value) { write(system, key, value); }
 
+    // The probe's output lines as a map.
+    static QMap<QString, QString> parsed(QByteArray const& output)
+    {
+        QMap<QString, QString> out;
+        for (QByteArray const& line : output.split('\n')) {
+            int const eq = line.indexOf('=');
+            if (eq > 0)
+                out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+        }
+        return out;
+    }
+
     QMap<QString, QString> run()
     {
         QProcess probe;
@@ -51,13 +69,42 @@ public:
         probe.start(QStringLiteral(APP_PROBE), QStringList());
         EXPECT_TRUE(probe.waitForFinished(30000));
         EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-        QMap<QString, QString> out;
-        for (QByteArray const& line : probe.readAllStandardOutput().split('\n')) {
-            int const eq = line.indexOf('=');
-            if (eq > 0)
-                out.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-        }
-        return out;
+        return parsed(probe.readAllStandardOutput());
+    }
+
+    // run() as the user nobody, to whom every folder of the run is given
+    // first (this process must be root: see OtherUser.h).
+    QMap<QString, QString> runAsNobody()
+    {
+        QStringList paths{dir.path()};
+        QDirIterator all(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+        while (all.hasNext())
+            paths << all.next();
+        for (QString const& path : paths)
+            EXPECT_EQ(::lchown(QFile::encodeName(path).constData(), TestSupport::kNobodyUid, TestSupport::kNobodyGid),
+                      0);
+        QByteArray const output = QFile::encodeName(dir.path() + QStringLiteral("/probe.out"));
+        QByteArray const home = QFile::encodeName(dir.path());
+        QByteArray const dataFolder = QFile::encodeName(data);
+        QByteArray const configFolder = QFile::encodeName(config);
+        QByteArray const systemFolder = QFile::encodeName(system);
+        int const code = TestSupport::runAsNobody([&]() -> int {
+            ::setenv("HOME", home.constData(), 1);
+            ::setenv("XDG_DATA_HOME", dataFolder.constData(), 1);
+            ::setenv("XDG_CONFIG_HOME", configFolder.constData(), 1);
+            ::setenv("XDG_CONFIG_DIRS", systemFolder.constData(), 1);
+            ::setenv("XDG_RUNTIME_DIR", home.constData(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            int const fd = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+                return 97;
+            ::execl(APP_PROBE, APP_PROBE, static_cast<char*>(nullptr));
+            return 97;
+        });
+        EXPECT_EQ(code, 0);
+        QFile file(QFile::decodeName(output));
+        return parsed(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
     }
 
     QTemporaryDir dir;
@@ -161,4 +208,44 @@ TEST(StartupFolders, MissingDataFolderIsMade)
     probe.run();
     EXPECT_TRUE(QFileInfo(probe.data + QStringLiteral("/SELVO")).isDir());
     EXPECT_EQ(modeOf(probe.data + QStringLiteral("/SELVO")), mode_t(0700));
+}
+
+// A settings file its user made read-only to pin a setting stays as it is
+// (same file, same bytes); the run takes the setting and goes on with the
+// language it chose in memory, and the log says once why nothing is saved.
+TEST(StartupSettings, AReadOnlySettingsFileStaysAsItIs)
+{
+    std::string const unavailable = TestSupport::otherUserUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    ProbeRun probe;
+    QString const file = probe.config + QStringLiteral("/SELVO/Velmora Video.conf");
+    QByteArray const text = "; pinned by hand\n[General]\nLangNo=DE\n";
+    ASSERT_TRUE(QDir().mkpath(probe.config + QStringLiteral("/SELVO")));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(text) == text.size());
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    QMap<QString, QString> const out = probe.runAsNobody();
+    EXPECT_EQ(out.value(QStringLiteral("language")), QStringLiteral("de"));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file is not replaced";
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll().toStdString(), text.toStdString());
+
+    int said = 0;
+    QDirIterator logs(probe.dir.path(), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            said += log.readAll().count("Settings not saved to \"" + QFile::encodeName(file) + "\": it is read-only");
+    }
+    EXPECT_EQ(said, 1) << "the log says once why the settings are not saved";
 }
