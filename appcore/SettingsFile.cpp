@@ -910,7 +910,12 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
         Snapshot before;
         if (existed && !freshSnapshot(native, old, before, &refused))
             return refused;
-        if (readsBackRight(before, snapshotOf(QFile::decodeName(temp)), edits))
+        // The edit was made on the writer's own reading of the old text,
+        // which must find the keys QSettings finds.
+        QStringList ownKeys = SettingsText::storedKeys(old).keys;
+        ownKeys.sort();
+        ownKeys.removeDuplicates();
+        if (ownKeys == before.keys && readsBackRight(before, snapshotOf(QFile::decodeName(temp)), edits))
             return QString();
         return refused = readsWrong;
     };

@@ -79,10 +79,12 @@ constexpr int kSettingsLockWaitMs = 1000;
 // Writes `edits` into the settings file `path`: under QSettings' own lock
 // file (path + ".lock", waited for at most lockWaitMs), into a new file in
 // the same folder whose every write, flush and close is checked and which
-// must read back with the new values and every other value unchanged; only
-// then is it put in place. On failure the file is left as it was and
-// *error says why (with the system's reason). The folder must be the
-// user's own (see VRPC::privateFolderProblem). Edits that change nothing
+// must read back with the new values and every other value unchanged (the
+// old and the new text both read by QSettings afresh); only then is it put
+// in place. On failure the file is left as it was and *error says why (with
+// the system's reason). The folder must be the user's own (see
+// VRPC::privateFolderProblem); a file this user may not write (read-only to
+// them) is left alone, as QSettings leaves it. Edits that change nothing
 // write nothing.
 bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QString* error,
                        int lockWaitMs = kSettingsLockWaitMs);
