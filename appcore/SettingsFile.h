@@ -54,8 +54,10 @@ bool encodeValue(QVariant const& value, QByteArray& out);
 // of those keys change: every other line, comments and lines the reader
 // does not understand included, stays byte for byte. A key that is not
 // there yet goes after the last key of its group, or to a new group.
-// Nothing when the text has no such place (a text whose byte-order mark
-// is followed by a single line that opens quotes it never closes, say).
+// Nothing when the text has no room for an edit: QSettings reads the first
+// line after a byte-order mark with the mark glued to its key, so that key
+// cannot go (the next line's key would take the mark), nor can a line be
+// put before it, or after it when it opens quotes it never closes.
 using Edits = QMap<QString, std::optional<QByteArray>>;
 std::optional<QByteArray> edited(QByteArray const& text, Edits const& edits);
 
