@@ -496,24 +496,24 @@ bool BrokerBase::take_slot(std::int32_t type, std::chrono::milliseconds bound, b
     }
 }
 
-bool BrokerBase::write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
-                            const Chunk* chunks, std::size_t count, std::uint64_t len)
+int BrokerBase::write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
+                           const Chunk* chunks, std::size_t count)
 {
-    const std::int32_t n = static_cast<std::int32_t>(len);
-    char* dst = writer_.reservePayload(n);
-    if (!dst) {
+    const int err = writer_.writeMessageParts(type, waiter, reply_slot, chunks, count);
+    if (err != 0) {
         writer_.postEmpty();
-        return false;
+        return err;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (chunks[i].len == 0)
-            continue;
-        std::memcpy(dst, chunks[i].data, chunks[i].len);
-        dst += chunks[i].len;
-    }
-    writer_.commitMessage(type, waiter, reply_slot, n);
     writer_.postFull();
-    return true;
+    return 0;
+}
+
+void BrokerBase::unwritten(const char* fn, int err) const
+{
+    if (err == ENOSPC || err == EDQUOT)
+        throw std::runtime_error(std::string(fn) + "() - the message cannot be written: no room in the mailbox folder " +
+                                 mailbox_folder() + " (" + std::strerror(err) + ")");
+    throw std::runtime_error(std::string(fn) + "() - the message cannot be written (" + std::strerror(err) + ")");
 }
 
 void BrokerBase::send_async(const char* fn, std::int32_t type, std::int64_t waiter,
@@ -532,13 +532,13 @@ bool BrokerBase::send_async_within(const char* fn, std::int32_t type, std::int64
         total += chunks[i].len;
     writeDebugLog("BrokerBase::send_message_async() : type = %d (%llu bytes), %s\n", type,
                   static_cast<unsigned long long>(total), waiter_tag(waiter));
-    const std::uint64_t len = checked_length(fn, type, chunks, count);
+    checked_length(fn, type, chunks, count);
     if (!take_slot(type, bound, alert)) {
         writeDebugLog("BrokerBase::send_message_async() : shutdown\n");
         return false;
     }
-    if (!write_slot(type, waiter, 0, chunks, count, len))
-        throw std::runtime_error(std::string(fn) + "() - the message cannot be written");
+    if (const int err = write_slot(type, waiter, 0, chunks, count))
+        unwritten(fn, err);
     return true;
 }
 
@@ -557,7 +557,7 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
         total += chunks[i].len;
     writeDebugLog("BrokerBase::send_message_sync() : type = %d (%llu bytes), %s\n", type,
                   static_cast<unsigned long long>(total), waiter_tag(waiter));
-    const std::uint64_t len = checked_length(fn, type, chunks, count);
+    checked_length(fn, type, chunks, count);
 
     // The token is a number from the table of pending requests; the peer
     // only echoes it.
@@ -576,9 +576,9 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
         reply = Message();
         return;
     }
-    if (!write_slot(type, waiter, token, chunks, count, len)) {
+    if (const int err = write_slot(type, waiter, token, chunks, count)) {
         abandon_token(token);
-        throw std::runtime_error(std::string(fn) + "() - the message cannot be written");
+        unwritten(fn, err);
     }
 
     // A reply that arrives before we wait has set `arrived` under the
@@ -714,10 +714,19 @@ bool BrokerBase::reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, 
         Pump& mailbox;
         std::uint64_t len;
     } const needs[] = {{"request", writer_, requestLen}, {"reply", reader_, replyLen}};
-    for (const Need& n : needs) {
+    // One reservation at a time: one that fails gives back what it took,
+    // and must not take back what another has just got.
+    std::lock_guard<std::mutex> lk(room_mtx_);
+    const std::int64_t before[2] = {writer_.held(), reader_.held()};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Need& n = needs[i];
         const int err = n.len > kLargestPayload ? EFBIG : n.mailbox.reserveStorage(static_cast<std::int32_t>(n.len));
         if (err == 0)
             continue;
+        // No room for the reply: the request's room, taken for nothing,
+        // goes back too.
+        for (std::size_t j = 0; j < i; ++j)
+            needs[j].mailbox.giveBack(before[j], std::max<std::int64_t>(before[j], sizeof(MailboxHeader) + needs[j].len));
         const std::string folder = mailbox_folder();
         // Both mailboxes keep room for a message of this size.
         const std::uint64_t total = 2 * sizeof(MailboxHeader) + requestLen + replyLen;

@@ -70,10 +70,7 @@ private:
 // One part of a payload that is written into the mailbox in pieces, so that
 // a caller need not assemble a frame-sized block first (the *_parts sends:
 // the parts are written one after the other as one message).
-struct Chunk {
-    const void* data;
-    std::size_t len;
-};
+using Chunk = MessagePart;
 
 using MessageHandler = boost::function<void(Message&)>;
 
@@ -112,7 +109,8 @@ public:
     // fails for want of it halfway (a reply the peer cannot write would
     // leave the request waiting). The room stays reserved for later
     // messages. False, with a reason for the user in `why`, when it cannot
-    // be had.
+    // be had; the folder then has all the room back that this call took
+    // (the request's too when the reply's is missing).
     bool reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, std::string* why);
 
     // The shutdown steps: flag, both mailboxes signalled, waiting senders
@@ -153,8 +151,12 @@ private:
     // Takes the outgoing slot within `bound`; false (link shut down) when it
     // is not freed in time. `alert`: the failure is shown to the user.
     bool take_slot(std::int32_t type, std::chrono::milliseconds bound, bool alert);
-    bool write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
-                    const Chunk* chunks, std::size_t count, std::uint64_t len);
+    // Writes the message into the slot this sender holds and posts it: 0,
+    // or the errno value of the failure (the slot is handed back empty).
+    int write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
+                   const Chunk* chunks, std::size_t count);
+    // The exception of a send whose message could not be written.
+    [[noreturn]] void unwritten(const char* fn, int err) const;
     // Whether the peer has ended; `pid` receives its number and
     // `stopped` whether it was asked to end (by SIGINT, SIGTERM or SIGHUP:
     // a stop, as when the user stops the whole job, is no failure).
@@ -194,6 +196,8 @@ private:
     std::mutex pending_mtx_;
     std::unordered_map<std::int64_t, std::shared_ptr<ReplyRecord>> pending_;
     std::int64_t next_token_ = 0;
+
+    std::mutex room_mtx_; // one reservation of room at a time
 
     std::mutex watchdog_mtx_;
     std::condition_variable watchdog_cv_;

@@ -12,8 +12,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include <algorithm>
+
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/futex.h>
+#include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,13 +45,76 @@ int realReserve(int fd, std::int64_t offset, std::int64_t length)
     while (::fallocate(fd, 0, off_t(offset), off_t(length)) != 0) {
         if (errno == EINTR)
             continue;
-        // A file system that cannot reserve space gives no guarantee either
-        // way; go on as without the reservation.
-        if (errno == EOPNOTSUPP || errno == ENOSYS)
-            return 0;
         return errno;
     }
     return 0;
+}
+
+// A file system that cannot reserve room (ext2, NFSv3, many FUSE file
+// systems) says so; room is then had by writing.
+bool cannotReserve(int err)
+{
+    return err == EOPNOTSUPP || err == ENOSYS;
+}
+
+// Writes `count` parts, one after the other, at `offset` of the file:
+// 0, or the errno value of the first failure.
+int writeParts(int fd, const MessagePart* parts, std::size_t count, std::int64_t offset)
+{
+    std::vector<iovec> left;
+    left.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (parts[i].len > 0)
+            left.push_back(iovec{const_cast<void*>(parts[i].data), parts[i].len});
+    std::size_t first = 0;
+    while (first < left.size()) {
+        const int n = int(std::min<std::size_t>(left.size() - first, IOV_MAX));
+        const ssize_t done = ::pwritev(fd, left.data() + first, n, off_t(offset));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (done == 0)
+            return ENOSPC;
+        offset += done;
+        // Skip what went; a part written in half goes on from its middle.
+        std::size_t rest = std::size_t(done);
+        while (first < left.size() && rest >= left[first].iov_len)
+            rest -= left[first++].iov_len;
+        if (rest > 0) {
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + rest;
+            left[first].iov_len -= rest;
+        }
+    }
+    return 0;
+}
+
+// Writes zeros over [from, to) of the file: the room is then had for
+// certain where it could not be reserved.
+int writeZeros(int fd, std::int64_t from, std::int64_t to)
+{
+    static const std::vector<char> zeros(std::size_t(1) << 20, 0);
+    while (from < to) {
+        const MessagePart part{zeros.data(), std::size_t(std::min<std::int64_t>(to - from, std::int64_t(zeros.size())))};
+        if (const int err = writeParts(fd, &part, 1, from))
+            return err;
+        from += std::int64_t(part.len);
+    }
+    return 0;
+}
+
+// Asks a copy-on-write file system (btrfs) to write this file in place:
+// its blocks, once had, are then stored into again without new ones. Must
+// come while the file is empty; a file system without the attribute (all
+// others) is left as it is.
+void preferInPlace(int fd)
+{
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL))
+        return;
+    flags |= FS_NOCOW_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
 }
 
 std::atomic<Detail::RemoveFileFn> removeFn{&realRemove};
@@ -459,11 +527,31 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
                     throwSystemError(EWOULDBLOCK);
             }
             ::fchmod(fd_, 0600);
+            preferInPlace(fd_);
             if (::ftruncate(fd_, off_t(fileSize)) != 0)
                 throwSystemError(errno);
-            if (const int err = reserveFn.load()(fd_, 0, std::int64_t(sizeof(MailboxHeader))))
+            // The head gets its blocks now, written, with the header's
+            // first values: every later store into it through the mapping
+            // goes into a block the file already has.
+            const std::int64_t head = mailboxHead(capacity);
+            const int reserved = reserveFn.load()(fd_, 0, head);
+            if (reserved != 0 && !cannotReserve(reserved))
+                throwSystemError(reserved);
+            std::vector<char> first(static_cast<std::size_t>(head), 0);
+            MailboxHeader fresh;
+            std::memset(static_cast<void*>(&fresh), 0, sizeof fresh);
+            fresh.s_empty.init(1);
+            fresh.s_full.init(0);
+            fresh.capacity = std::uint32_t(capacity);
+            std::memcpy(first.data(), static_cast<const void*>(&fresh), sizeof fresh);
+            const MessagePart whole{first.data(), first.size()};
+            if (const int err = writeParts(fd_, &whole, 1, 0))
                 throwSystemError(err);
-            reserved_ = sizeof(MailboxHeader);
+            // Written back now, so that the blocks are the file's own (not
+            // only promised) before anything is stored through a mapping.
+            if (::fdatasync(fd_) != 0)
+                throwSystemError(errno);
+            held_ = head;
         } else {
             if (::lstat(path.c_str(), &st) != 0)
                 throwSystemError(errno);
@@ -483,6 +571,7 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
             // clean-up can hold it exclusively, and only for a moment.
             if (!holdShared(fd_, std::chrono::milliseconds(1000)))
                 writeError("Pump: %s stays locked by another process\n", path.c_str());
+            held_ = mailboxHead(capacity); // the creator wrote it
         }
 
         mapping_.reset(new bip::file_mapping(path.c_str(), bip::read_write));
@@ -501,13 +590,7 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
         fileInode_ = std::uint64_t(mine.st_ino);
 
         header_ = static_cast<MailboxHeader*>(region_->get_address());
-        if (create) {
-            header_->s_empty.init(1);
-            header_->s_full.init(0);
-            header_->capacity = std::uint32_t(capacity);
-            header_->shutdown_flag.store(0);
-            header_->writer_pid.store(0);
-        } else if (__atomic_load_n(&header_->capacity, __ATOMIC_ACQUIRE) != std::uint32_t(capacity)) {
+        if (!create && __atomic_load_n(&header_->capacity, __ATOMIC_ACQUIRE) != std::uint32_t(capacity)) {
             throw std::runtime_error("Pump: size mismatch");
         }
     } catch (...) {
@@ -579,53 +662,123 @@ int Pump::reserveStorage(std::int32_t len)
     if (len < 0 || len > maxPayload())
         return EFBIG;
     const std::int64_t needed = std::int64_t(sizeof(MailboxHeader)) + len;
-    if (needed > reserved_.load()) {
-        if (const int err = reserveFn.load()(fd_, 0, needed))
-            return err;
-        std::int64_t seen = reserved_.load();
-        while (seen < needed && !reserved_.compare_exchange_weak(seen, needed)) {
-        }
+    std::lock_guard<std::mutex> lock(roomMtx_);
+    if (needed <= held_)
+        return 0;
+    const std::int64_t from = held_;
+    int err = reserveFn.load()(fd_, from, needed - from);
+    if (cannotReserve(err))
+        err = writeZeros(fd_, from, needed);
+    if (err != 0) {
+        // A reservation that fails halfway keeps what it got (ext4): give
+        // it back, the folder is left as it was found.
+        giveBackLocked(from);
+        return err;
     }
+    held_ = needed;
     return 0;
 }
 
-char* Pump::reservePayload(std::int32_t len)
+std::int64_t Pump::held() const
 {
-    if (len < 0 || len > maxPayload()) {
-        writeError("Pump: payload of %d bytes does not fit %s\n", len, path_.c_str());
-        return nullptr;
-    }
-    if (const int err = reserveStorage(len)) {
-        writeError("Pump: can't reserve %lld bytes in %s: %s\n",
-                   static_cast<long long>(std::int64_t(sizeof(MailboxHeader)) + len), path_.c_str(),
-                   std::strerror(err));
-        return nullptr;
-    }
-    return payload();
+    std::lock_guard<std::mutex> lock(roomMtx_);
+    return held_;
 }
 
-void Pump::commitMessage(std::int32_t type, std::int64_t waiter, std::int64_t replySlot, std::int32_t len)
+void Pump::giveBack(std::int64_t mark, std::int64_t expected)
 {
-    header_->type = type;
-    header_->waiter = waiter;
-    header_->size = len;
-    header_->reply_slot = replySlot;
+    std::lock_guard<std::mutex> lock(roomMtx_);
+    if (held_ != expected || mark >= held_)
+        return;
+    held_ = std::max(mark, mailboxHead(capacity_));
+    giveBackLocked(held_);
+}
+
+void Pump::giveBackLocked(std::int64_t from)
+{
+    // Up to the end of the file: the block that holds the last byte asked
+    // for goes too, and nothing beyond held_ is anybody's.
+    from = std::max(from, mailboxHead(capacity_));
+    const std::int64_t end = std::int64_t(mailboxFileSize(capacity_));
+    if (end <= from)
+        return;
+    int err = 0;
+    while (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(from), off_t(end - from)) != 0) {
+        err = errno;
+        if (err != EINTR)
+            break;
+        err = 0;
+    }
+    if (cannotReserve(err)) {
+        // The file may lose all of it and be made as long again, with a
+        // hole.
+        err = ::ftruncate(fd_, off_t(from)) == 0 && ::ftruncate(fd_, off_t(end)) == 0 ? 0 : errno;
+    }
+    if (err != 0)
+        writeError("Pump: can't give back the room beyond %lld bytes of %s: %s\n", static_cast<long long>(from),
+                   path_.c_str(), std::strerror(err));
+}
+
+int Pump::writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t replySlot,
+                            const MessagePart* parts, std::size_t count)
+{
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (parts[i].len > 0 && !parts[i].data) {
+            writeError("Pump: message %d of %llu bytes without data\n", type,
+                       static_cast<unsigned long long>(parts[i].len));
+            return EINVAL;
+        }
+        total += parts[i].len;
+        if (parts[i].len > std::uint64_t(maxPayload()) || total > std::uint64_t(maxPayload())) {
+            writeError("Pump: payload of %llu bytes does not fit %s\n", static_cast<unsigned long long>(total),
+                       path_.c_str());
+            return EFBIG;
+        }
+    }
+    const std::int32_t len = std::int32_t(total);
+    const std::int64_t end = std::int64_t(sizeof(MailboxHeader)) + len;
+    std::lock_guard<std::mutex> lock(roomMtx_);
+    // Into the file, never through the mapping: a folder without room for
+    // it answers with an error here instead of a fault in the middle of the
+    // copy.
+    int err = writeParts(fd_, parts, count, std::int64_t(sizeof(MailboxHeader)));
+    if (err == 0) {
+        held_ = std::max(held_, end);
+        // The header fields, in the head.
+        const std::int32_t fields[] = {type};
+        const std::int64_t ids[] = {waiter, replySlot};
+        const MessagePart tokens[] = {{ids, sizeof ids}, {&len, sizeof len}};
+        const MessagePart code{fields, sizeof fields};
+        static_assert(offsetof(MailboxHeader, reply_slot) == offsetof(MailboxHeader, waiter) + 8 &&
+                          offsetof(MailboxHeader, size) == offsetof(MailboxHeader, reply_slot) + 8,
+                      "waiter, reply_slot and size follow each other");
+        err = writeParts(fd_, tokens, 2, std::int64_t(offsetof(MailboxHeader, waiter)));
+        if (err == 0)
+            err = writeParts(fd_, &code, 1, std::int64_t(offsetof(MailboxHeader, type)));
+        if (err != 0) {
+            writeError("Pump: can't write the header of message %d into %s: %s\n", type, path_.c_str(),
+                       std::strerror(err));
+            return err;
+        }
+        return 0;
+    }
+    if (end > held_)
+        giveBackLocked(held_);
+    writeError("Pump: can't write %lld bytes into %s: %s\n", static_cast<long long>(end), path_.c_str(),
+               std::strerror(err));
+    return err;
 }
 
 bool Pump::writeMessage(std::int32_t type, std::int64_t waiter, std::int64_t replySlot, const void* data,
                         std::int32_t len)
 {
-    if (len > 0 && !data) {
-        writeError("Pump: message %d of %d bytes without data\n", type, len);
+    if (len < 0) {
+        writeError("Pump: payload of %d bytes does not fit %s\n", len, path_.c_str());
         return false;
     }
-    char* target = reservePayload(len);
-    if (!target)
-        return false;
-    if (len > 0)
-        std::memcpy(target, data, std::size_t(len));
-    commitMessage(type, waiter, replySlot, len);
-    return true;
+    const MessagePart part{data, std::size_t(len)};
+    return writeMessageParts(type, waiter, replySlot, &part, 1) == 0;
 }
 
 bool Pump::readMessage(std::int64_t& waiter, std::int64_t& replySlot, std::int32_t& size, std::int32_t& type,

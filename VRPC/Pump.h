@@ -3,8 +3,7 @@
 // one message slot guarded by two counters.
 //
 // Slot protocol (one message in flight per direction):
-//   writer: waitEmpty() -> writeMessage() (or reservePayload() + fill +
-//           commitMessage()) -> postFull()
+//   writer: waitEmpty() -> writeMessage() -> postFull()
 //   reader: waitFull() -> readMessage() -> handle the message -> postEmpty()
 // The slot stays busy while the reader's handler runs. Shutting down sets the
 // shutdown flag and posts both counters, which wakes every waiter of either
@@ -15,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -104,6 +104,28 @@ static_assert(kMaxPayload == 122008576, "largest payload is capacity - 32");
 static_assert(sizeof(MailboxHeader) + std::uint64_t(kMaxPayload) <= mailboxFileSize(kMailboxCapacity),
               "the largest payload fits the file");
 
+// The first bytes of every mailbox file: the header and the room of every
+// small message (anything but a frame). The creator writes them, so that
+// they hold blocks of their own before either end maps the file: a store
+// into the header through the mapping then never needs a new block, and a
+// small message never needs more room than the link was made with. Room
+// beyond them is taken per frame and may be given back; this never is.
+constexpr std::int64_t kMailboxHead = 64 * 1024;
+// The head of a mailbox of capacity `capacity` (a small test mailbox is
+// all head).
+constexpr std::int64_t mailboxHead(std::int32_t capacity)
+{
+    return std::int64_t(mailboxFileSize(capacity)) < kMailboxHead ? std::int64_t(mailboxFileSize(capacity))
+                                                                    : kMailboxHead;
+}
+
+// One part of a message's payload; a message may be written in several.
+struct MessagePart
+{
+    const void* data;
+    std::size_t len;
+};
+
 // Removes a file when it is destroyed (an empty path does nothing). When the
 // removal fails, an eraser thread keeps trying for linkTimes().eraser,
 // pausing linkTimes().eraserRetry after each attempt. Eraser threads never
@@ -186,24 +208,40 @@ public:
     void postFull();
     void postEmpty();
 
-    // Makes sure the file's storage for the header and `len` payload bytes
-    // exists, without writing anything: 0, or the errno value of the
-    // failure (EFBIG for a length the mailbox cannot hold). Any side may
-    // call it at any time; a master reserves the room for a reply it is
-    // about to ask for, so that the peer's reply cannot fail for want of it.
+    // Room in the folder. Nothing is ever stored through the mapping where
+    // the file may still need a block for it (a full disk would then end
+    // the process with SIGBUS): messages are written into the file with
+    // write calls, which answer a full disk with an error, and the mapping
+    // is only stored into within the head (kMailboxHead), which holds its
+    // blocks from the creation on.
+
+    // Makes sure the folder holds the blocks for the header and `len`
+    // payload bytes of this file, before a message of that size is asked
+    // for: reserved (fallocate), or, where the file system cannot reserve,
+    // written with zeros. 0, or the errno value of the failure (EFBIG for a
+    // length the mailbox cannot hold); a failure gives back whatever it
+    // took. Room once had is kept for later messages (held()). A master
+    // reserves the room of a reply before it asks for it, so that the
+    // peer's reply does not fail for want of it.
     int reserveStorage(std::int32_t len);
-    // Writer, owning the slot: makes sure the file's storage for the header
-    // and `len` payload bytes exists (so a full disk fails here, cleanly,
-    // instead of faulting on the mapping) and returns where the payload goes;
-    // null (with an error line) when `len` is negative or above maxPayload(),
-    // or the storage cannot be reserved.
-    char* reservePayload(std::int32_t len);
-    // Writer, owning the slot, after reservePayload(len) and filling it:
-    // writes the header fields of the message.
-    void commitMessage(std::int32_t type, std::int64_t waiter, std::int64_t replySlot, std::int32_t len);
-    // Writer, owning the slot: reservePayload + copy + commitMessage; false
-    // (nothing written) when the payload cannot be placed or `len` > 0 with no
-    // data.
+    // Bytes from the start of the file whose room this end has made sure
+    // of or written into.
+    std::int64_t held() const;
+    // Gives back the room beyond `mark` that reserveStorage() took, as long
+    // as held() is still `expected` (nothing was written beyond `mark`
+    // since): for a reservation of a frame that cannot go after all.
+    void giveBack(std::int64_t mark, std::int64_t expected);
+
+    // Writer, owning the slot: writes the payload (the parts one after the
+    // other, `len` bytes in all) and then the header fields of the message
+    // into the file. 0, or the errno value of the failure, with an error
+    // line: EINVAL when a part of nonzero length has no data, EFBIG when
+    // `len` is negative or above maxPayload(), ENOSPC (or another write
+    // error) when the folder has no room; then the header is left as it
+    // was (no message) and the room the write took is given back.
+    int writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t replySlot,
+                          const MessagePart* parts, std::size_t count);
+    // The same for one part; true when written.
     bool writeMessage(std::int32_t type, std::int64_t waiter, std::int64_t replySlot,
                       const void* data, std::int32_t len);
 
@@ -237,9 +275,18 @@ private:
     std::int32_t capacity_ = 0;
     bool creator_ = false;
     std::string path_;
-    int fd_ = -1; // holds the shared lock; reserves storage; close-on-exec
-    // Bytes from the start of the file whose storage this Pump has reserved.
-    std::atomic<std::int64_t> reserved_{0};
+    // Gives back the room of the file beyond `from` (and beyond the head);
+    // roomMtx_ held.
+    void giveBackLocked(std::int64_t from);
+
+    int fd_ = -1; // holds the shared lock; reserves and writes; close-on-exec
+    // Guards held_, and keeps a reservation or its giving back from
+    // meeting a message being written.
+    mutable std::mutex roomMtx_;
+    // Bytes from the start of the file whose room this end has reserved or
+    // written into (at least the head): nothing beyond it holds a message,
+    // so giving back room beyond it loses nothing.
+    std::int64_t held_ = 0;
     // Which file was mapped: its device and inode.
     std::uint64_t fileDevice_ = 0;
     std::uint64_t fileInode_ = 0;
@@ -250,8 +297,9 @@ private:
 
 namespace Detail {
 // Test seams: how a file is removed and how a range of a file's storage is
-// reserved. Each returns 0 on success or an errno value. Passing null
-// restores the real operation.
+// reserved (fallocate; EOPNOTSUPP where the file system cannot). Each
+// returns 0 on success or an errno value. Passing null restores the real
+// operation.
 using RemoveFileFn = int (*)(const char* path);
 using ReserveFn = int (*)(int fd, std::int64_t offset, std::int64_t length);
 void setRemoveFileFunction(RemoveFileFn fn);

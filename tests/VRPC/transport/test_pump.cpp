@@ -385,36 +385,38 @@ TEST(MailboxFile, BadLengthFromThePeerShutsTheMailboxDown)
     EXPECT_EQ(payload.size(), std::size_t(kSmall - 32));
 }
 
-TEST(MailboxFile, StorageIsReservedForHeaderAndPayloadBeforeWriting)
+TEST(MailboxFile, RoomIsReservedOnceBeyondTheHeadAndKeptForLaterMessages)
 {
     TempDir dir;
-    Pump p(dir.file("box"), kSmall, true);
+    constexpr std::int32_t kRoomy = 1 << 20;
+    Pump p(dir.file("box"), kRoomy, true);
+    EXPECT_EQ(p.held(), kMailboxHead); // written when the file was made
     Detail::setReserveFunction(&recordingReserve);
     reserveCalls = 0;
-    std::vector<char> data(1000, 'r');
-    EXPECT_TRUE(p.writeMessage(1, 0, 0, data.data(), 1000));
+    EXPECT_EQ(p.reserveStorage(1000), 0);
+    EXPECT_EQ(reserveCalls.load(), 0); // within the head
+    EXPECT_EQ(p.reserveStorage(300000), 0);
     EXPECT_EQ(reserveCalls.load(), 1);
-    EXPECT_EQ(lastReserveLength.load(), 56 + 1000); // this message, not the whole capacity
-    EXPECT_TRUE(p.writeMessage(1, 0, 0, data.data(), 500));
+    EXPECT_EQ(lastReserveLength.load(), 56 + 300000); // this message, not the whole capacity
+    EXPECT_EQ(p.reserveStorage(200000), 0);
     EXPECT_EQ(reserveCalls.load(), 1); // already reserved
+    EXPECT_EQ(p.held(), 56 + 300000);
+    EXPECT_EQ(p.reserveStorage(kRoomy - 31), EFBIG);
     Detail::setReserveFunction(nullptr);
 }
 
-TEST(MailboxFile, FullDiskGivesACleanSendFailure)
+TEST(MailboxFile, FullDiskGivesACleanReservationFailure)
 {
     TempDir dir;
-    Pump p(dir.file("box"), kSmall, true);
+    constexpr std::int32_t kRoomy = 1 << 20;
+    Pump p(dir.file("box"), kRoomy, true);
     LinkLogCapture log;
     Detail::setReserveFunction(&fullDisk);
-    std::vector<char> data(2000, 'd');
-    EXPECT_EQ(p.reservePayload(2000), nullptr);
-    EXPECT_FALSE(p.writeMessage(9, 1, 2, data.data(), 2000));
-    EXPECT_EQ(p.header()->type, 0); // nothing written
-    EXPECT_EQ(p.header()->size, 0);
+    EXPECT_EQ(p.reserveStorage(200000), ENOSPC);
+    EXPECT_EQ(p.held(), kMailboxHead);
     EXPECT_THROW(Pump(dir.file("other"), kSmall, true), boost::interprocess::interprocess_exception);
     EXPECT_FALSE(fileExists(dir.file("other"))); // a failed creation leaves no file
     Detail::setReserveFunction(nullptr);
-    EXPECT_NE(log.text().find("can't reserve 2056 bytes"), std::string::npos);
 }
 
 TEST(MailboxCounters, SlotProtocolAndTimeouts)

@@ -113,7 +113,9 @@ TEST_F(MailboxPair, TheLargestPayloadFitsTheRealMailbox)
     EXPECT_TRUE(r.payload == data);
     // One byte more does not fit.
     ASSERT_EQ(m2s->waitEmptyFor(seconds(20)), SlotWait::Taken);
-    EXPECT_EQ(m2s->reservePayload(kMaxPayload + 1), nullptr);
+    const std::vector<char> more(std::size_t(kMaxPayload) + 1, 'm');
+    const MessagePart tooBig{more.data(), more.size()};
+    EXPECT_EQ(m2s->writeMessageParts(5, 0, 1, &tooBig, 1), EFBIG);
     m2s->postEmpty();
     m2s->signalShutdown();
     EXPECT_EQ(waitPeer(peer), 0);
