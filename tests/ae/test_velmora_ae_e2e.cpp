@@ -5,6 +5,7 @@
 // without room for a frame's reply.
 
 #include "AeEffectSupport.h"
+#include "../support/SmallLoopDisk.h"
 #include "ElfSymbols.h"
 
 #include "Filter.h"
@@ -419,12 +420,13 @@ TEST_F(RealEffect, AFullSessionInAHostsOrder)
     EXPECT_EQ(quits, 1u) << "two set-downs send one M2S_Quit";
 }
 
-// A mailbox folder on a tmpfs of `megabytes` MB that only this thread (and
-// the processes it starts) sees: the thread gets a private mount namespace
-// of its own for the guard's life, and returns to the one it had.
+// A mailbox folder on a small file system (a tmpfs, or a loop-mounted
+// image) that only this thread (and the processes it starts) sees: the
+// thread gets a private mount namespace of its own for the guard's life,
+// and returns to the one it had.
 class SmallMailboxFolder {
 public:
-    explicit SmallMailboxFolder(int megabytes)
+    explicit SmallMailboxFolder(const TestSupport::SmallFileSystem &fs)
     {
         char tmpl[] = "/tmp/velmora_ae_small_XXXXXX";
         if (!mkdtemp(tmpl)) {
@@ -433,18 +435,13 @@ public:
         }
         folder_ = tmpl;
         home_ = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (home_ < 0 || unshare(CLONE_NEWNS) != 0) {
-            why_ = std::string("no mount namespace of its own (") + std::strerror(errno) + ")";
+        if (home_ < 0) {
+            why_ = std::string("no mount namespace to return to (") + std::strerror(errno) + ")";
             return;
         }
         inside_ = true;
-        const std::string options = "size=" + std::to_string(megabytes) + "m,mode=0700";
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("velmora", folder_.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            why_ = std::string("no tmpfs (") + std::strerror(errno) + ")";
-            return;
-        }
-        mounted_ = true;
+        why_ = TestSupport::mountSmallFileSystem(folder_, fs, folder_ + ".image");
+        mounted_ = why_.empty();
     }
     ~SmallMailboxFolder()
     {
@@ -468,6 +465,27 @@ private:
     std::string folder_, why_;
     int home_ = -1;
     bool inside_ = false, mounted_ = false;
+};
+
+// A mailbox folder too small for a frame: which file system, the frame,
+// and for what it finds no room.
+struct SmallFolderCase {
+    const char *name;
+    TestSupport::SmallFileSystem fs;
+    int width, height;
+    const char *missing; // "request" or "reply"
+    int nextWidth, nextHeight; // a frame that fits once the first's room is back
+};
+
+const SmallFolderCase kSmallFolders[] = {
+    // A 4K frame's request fits 40 MB, its painted reply does not.
+    // Its request's room back, a 2560x1440 frame fits.
+    {"tmpfs_40mb", {"tmpfs", 40960, 0}, 3840, 2160, "reply", 2560, 1440},
+    // ext2 cannot reserve room: it is written instead.
+    {"ext2_8mb", {"ext2", 8192, 0}, 1920, 1080, "request", 64, 64},
+    {"ext2_14mb", {"ext2", 14336, 0}, 1920, 1080, "reply", 64, 64},
+    // A failed reservation on ext4 keeps what it got unless given back.
+    {"ext4_8mb", {"ext4", 8192, 0}, 1920, 1080, "request", 64, 64},
 };
 
 } // namespace
@@ -499,14 +517,21 @@ TEST_F(RealEffect, AFileSizeLimitBelowAMailboxFailsSetUpWithItsReason)
     EXPECT_TRUE(childProcesses().empty());
 }
 
-// A 40 MB mailbox folder holds a 4K frame's request but not its painted
-// reply: the frame fails at once with a reason naming the folder, a frame
-// that fits is still painted, and the folder is left empty.
-TEST_F(RealEffect, AMailboxFolderWithoutRoomForTheReplyFailsTheFrameWithItsReason)
+// A mailbox folder too small for a frame: the frame fails at once with a
+// reason naming the folder and what found no room (neither the host nor
+// the filter application faults), the room it took is given back so that
+// a frame that fits is still painted, and the folder is left empty.
+class SmallFolderEffect : public RealEffect, public ::testing::WithParamInterface<SmallFolderCase> {
+};
+
+TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
 {
-    SmallMailboxFolder small(40);
+    const SmallFolderCase &c = GetParam();
+    if (!TestSupport::canMake(c.fs))
+        GTEST_SKIP() << "mkfs." << c.fs.type << " is not installed (scripts/install-deps.sh installs it)";
+    SmallMailboxFolder small(c.fs);
     if (!small.ready())
-        GTEST_SKIP() << "a small tmpfs cannot be mounted here (needs CAP_SYS_ADMIN): " << small.why();
+        GTEST_SKIP() << c.fs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << small.why();
     const std::string before = getenv("SELVO_RPC_DIR");
     const char *times = getenv("SELVO_RPC_TIMES");
     const std::string timesBefore = times ? times : "";
@@ -516,16 +541,17 @@ TEST_F(RealEffect, AMailboxFolderWithoutRoomForTheReplyFailsTheFrameWithItsReaso
     setenv("SELVO_RPC_TIMES", (timesBefore + (timesBefore.empty() ? "" : ",") + "reply=20000").c_str(), 1);
     setUpEffect();
     {
-        World in(3840, 2160), out(3840, 2160);
+        World in(c.width, c.height), out(c.width, c.height);
         fillFrame(in, 3);
         EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
-        EXPECT_EQ(host->lastMessage().rfind("Exception caught: CmdRender(): no room for the reply in the mailbox "
-                                            "folder " + small.folder() + " (No space left on device)",
+        EXPECT_EQ(host->lastMessage().rfind("Exception caught: CmdRender(): no room for the " + std::string(c.missing) +
+                                                " in the mailbox folder " + small.folder() +
+                                                " (No space left on device)",
                                             0),
                   0u)
             << host->lastMessage();
     }
-    World in(40, 30), out(40, 30);
+    World in(c.nextWidth, c.nextHeight), out(c.nextWidth, c.nextHeight);
     fillFrame(in, 4);
     EXPECT_EQ(host->render(in, out), PF_Err_NONE) << host->lastMessage();
     EXPECT_EQ(differingPixels(out, enginePaint(in, hostSettings())), 0);
@@ -534,7 +560,8 @@ TEST_F(RealEffect, AMailboxFolderWithoutRoomForTheReplyFailsTheFrameWithItsReaso
     EXPECT_TRUE(eventually([&] { return Sandbox::instance().mailboxFiles().empty() && childProcesses().empty(); }));
     std::vector<std::string> left;
     for (const auto &e : std::filesystem::directory_iterator(small.folder()))
-        left.push_back(e.path().filename().string());
+        if (e.path().filename() != "lost+found") // ext2 and ext4 make it
+            left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.size() << " files left, " << (left.empty() ? "" : left[0]);
     setenv("SELVO_RPC_DIR", before.c_str(), 1);
     if (times)
@@ -542,3 +569,6 @@ TEST_F(RealEffect, AMailboxFolderWithoutRoomForTheReplyFailsTheFrameWithItsReaso
     else
         unsetenv("SELVO_RPC_TIMES");
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallFolders, SmallFolderEffect, ::testing::ValuesIn(kSmallFolders),
+                         [](const ::testing::TestParamInfo<SmallFolderCase> &info) { return std::string(info.param.name); });

@@ -17,12 +17,12 @@ namespace TestSupport {
 
 // A file system to mount.
 struct SmallFileSystem {
-    std::string type;   // "tmpfs", "ext4", "ext2", "btrfs" or "xfs"
+    const char* type;   // "tmpfs", "ext4", "ext2", "btrfs" or "xfs"
     long kib = 0;       // its size
     int blockSize = 0;  // bytes per block (ext4, ext2), 0 for mkfs's choice
     std::string describe() const
     {
-        return type + " of " + std::to_string(kib) + " KiB" +
+        return std::string(type) + " of " + std::to_string(kib) + " KiB" +
                (blockSize ? " with " + std::to_string(blockSize) + "-byte blocks" : std::string());
     }
 };
@@ -30,9 +30,10 @@ struct SmallFileSystem {
 // Whether the tools to make `fs` are here (a tmpfs needs none).
 inline bool canMake(const SmallFileSystem& fs)
 {
-    if (fs.type == "tmpfs")
+    const std::string type = fs.type;
+    if (type == "tmpfs")
         return true;
-    const std::string tool = "mkfs." + fs.type;
+    const std::string tool = "mkfs." + type;
     for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"}) {
         struct stat st;
         if (::stat((dir + tool).c_str(), &st) == 0)
@@ -49,33 +50,34 @@ inline std::string mountSmallFileSystem(const std::string& folder, const SmallFi
     const std::string privateMounts = enterPrivateMountNamespace();
     if (!privateMounts.empty())
         return privateMounts;
-    if (fs.type == "tmpfs") {
+    const std::string type = fs.type;
+    if (type == "tmpfs") {
         const std::string options = "size=" + std::to_string(fs.kib) + "k,mode=0755";
         if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
             return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
         return std::string();
     }
     if (!canMake(fs))
-        return "mkfs." + fs.type + " is not installed";
+        return "mkfs." + type + " is not installed";
     const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const bool sized = fd >= 0 && ::ftruncate(fd, off_t(fs.kib) * 1024) == 0;
     if (fd >= 0)
         ::close(fd);
     if (!sized)
         return "cannot make the image " + image;
-    std::string mkfs = "mkfs." + fs.type + " -q";
-    if (fs.type == "ext4" || fs.type == "ext2")
+    std::string mkfs = "mkfs." + type + " -q";
+    if (type == "ext4" || type == "ext2")
         mkfs += " -F -m 0" + (fs.blockSize ? " -b " + std::to_string(fs.blockSize) : std::string());
-    else if (fs.type == "btrfs")
+    else if (type == "btrfs")
         mkfs += " -f -M"; // data and metadata mixed: the only kind this small
     else
         mkfs += " -f";
     const std::string quiet = " >/dev/null 2>&1";
     if (std::system((mkfs + " '" + image + "'" + quiet).c_str()) != 0) {
         ::unlink(image.c_str());
-        return "mkfs." + fs.type + " failed on a " + std::to_string(fs.kib) + " KiB image";
+        return "mkfs." + type + " failed on a " + std::to_string(fs.kib) + " KiB image";
     }
-    const int mounted = std::system(("mount -t " + fs.type + " -o loop '" + image + "' '" + folder + "'" + quiet).c_str());
+    const int mounted = std::system(("mount -t " + type + " -o loop '" + image + "' '" + folder + "'" + quiet).c_str());
     ::unlink(image.c_str()); // the loop device holds it while it is mounted
     if (mounted != 0)
         return "cannot loop-mount " + fs.describe() + " (needs root and loop devices)";

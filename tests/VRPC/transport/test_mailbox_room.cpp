@@ -39,7 +39,7 @@ const SmallFileSystem kDisks[] = {
 
 std::string nameOf(const SmallFileSystem& fs)
 {
-    return fs.type + (fs.blockSize ? std::to_string(fs.blockSize) : std::string());
+    return std::string(fs.type) + (fs.blockSize ? std::to_string(fs.blockSize) : std::string());
 }
 
 // A reservation that says yes and keeps nothing, as a file system without
@@ -97,7 +97,7 @@ protected:
                 before(folder);
                 const long blocks = leftKiB * 1024 / TestSupport::blockSize(folder);
                 const std::string filler = folder + "/filler";
-                if (fs.type == "btrfs") {
+                if (std::string(fs.type) == "btrfs") {
                     // btrfs counts room of its own as free and settles its
                     // count later: it is filled to about the room asked for.
                     ::sync();
@@ -128,7 +128,7 @@ protected:
 
     // Whether the disk counts its free room to the block at once (btrfs
     // settles its count later, and keeps room of its own).
-    static bool exactCount() { return GetParam().type != "btrfs"; }
+    static bool exactCount() { return std::string(GetParam().type) != "btrfs"; }
 
     TempDir dir;
 };
@@ -204,7 +204,7 @@ TEST_P(MailboxRoom, AFailedReservationGivesBackWhatItTook)
 // messages go: the head has its own blocks from the start.
 TEST_P(MailboxRoom, TheHeaderStaysWritableOnAFullDisk)
 {
-    if (GetParam().type == "btrfs")
+    if (std::string(GetParam().type) == "btrfs")
         GTEST_SKIP() << "btrfs writes every block anew, also one the file has: on a full btrfs the first store into "
                         "the header after it was written back finds no room and faults";
     std::unique_ptr<Pump> box;

@@ -1,0 +1,169 @@
+// The render program and the real filter application with the mailbox
+// folder on a small real file system of each kind, nearly full: ext4 with
+// 4 KiB and with 1 KiB blocks around the room a 1920x1080 frame needs, ext2
+// (which cannot reserve room), an empty ext4 and a tmpfs too small for a
+// large frame but not for the next. Neither process ever dies of a fault
+// (SIGBUS) in the mailbox mapping: every frame paints or fails with its
+// reason, a frame that fits after one that found no room paints (its room
+// was given back, also the request's when only the reply found none), and
+// the folder is as free at the end as before the run.
+#include "VelmoraOfxSupport.h"
+
+#include "../support/RunIsolated.h"
+#include "../support/SmallLoopDisk.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <sys/stat.h>
+
+using namespace VelmoraOfxTest;
+using TestSupport::SmallFileSystem;
+
+namespace {
+
+// What becomes of one frame of a run.
+enum class Fate { Painted, NoRoom, Either };
+
+struct Frame {
+    int width, height;
+    Fate fate;
+};
+
+struct FolderCase {
+    const char *name;
+    SmallFileSystem fs;
+    long freeBlocks; // left free before the run; -1: the file system as made
+    std::vector<Frame> frames;
+};
+
+constexpr Frame hd(Fate f) { return {1920, 1080, f}; }
+constexpr Frame tiny = {64, 64, Fate::Painted};
+
+// ext4 images of 24 MB around the room of a 1920x1080 frame's request and
+// reply (about 4,050 blocks of 4 KiB, 16,200 of 1 KiB): below it the frame
+// finds no room, in a narrow band above it a store into the mapping once
+// faulted, well above it the frame paints. A frame of 64x64 follows in the
+// same run and always paints.
+const FolderCase kCases[] = {
+    {"ext4_4k_below", {"ext4", 24576, 4096}, 3990, {hd(Fate::NoRoom), tiny}},
+    {"ext4_4k_edge", {"ext4", 24576, 4096}, 4082, {hd(Fate::Either), tiny}},
+    {"ext4_4k_band", {"ext4", 24576, 4096}, 4090, {hd(Fate::Either), tiny}},
+    {"ext4_4k_band_top", {"ext4", 24576, 4096}, 4100, {hd(Fate::Either), tiny}},
+    {"ext4_4k_room", {"ext4", 24576, 4096}, 4400, {hd(Fate::Painted), tiny}},
+    {"ext4_1k_below", {"ext4", 24576, 1024}, 16000, {hd(Fate::NoRoom), tiny}},
+    {"ext4_1k_band", {"ext4", 24576, 1024}, 16330, {hd(Fate::Either), tiny}},
+    {"ext4_1k_band_top", {"ext4", 24576, 1024}, 16400, {hd(Fate::Either), tiny}},
+    {"ext4_1k_room", {"ext4", 24576, 1024}, 17400, {hd(Fate::Painted), tiny}},
+    // ext2 cannot reserve: room is had by writing. 8 MB holds neither the
+    // request nor the reply, 14 MB the request but not the reply.
+    {"ext2_8mb", {"ext2", 8192, 0}, -1, {hd(Fate::NoRoom), tiny}},
+    {"ext2_14mb", {"ext2", 14336, 0}, -1, {hd(Fate::NoRoom), tiny}},
+    // An empty ext4 of 8 MB: the failed reservation keeps nothing.
+    {"ext4_8mb", {"ext4", 8192, 0}, -1, {hd(Fate::NoRoom), tiny}},
+    // A 40 MB tmpfs: a 3840x2160 request fits, its reply does not; the
+    // request's room goes back, and a 2560x1440 frame that fits paints.
+    {"tmpfs_40mb", {"tmpfs", 40960, 0}, -1, {{3840, 2160, Fate::NoRoom}, {2560, 1440, Fate::Painted}}},
+    // btrfs writes every block anew and xfs reserves as ext4 does: frames
+    // that find no room fail with their reason, the next that fits paints.
+    {"btrfs_24mb", {"btrfs", 24576, 0}, -1, {hd(Fate::Either), tiny}},
+    {"xfs", {"xfs", 307200, 0}, 4150, {hd(Fate::Either), tiny}},
+};
+
+class MailboxFolders : public ::testing::TestWithParam<FolderCase> {
+protected:
+    std::string frameFile(int w, int h)
+    {
+        const std::string path = box.dir + "/f" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+        if (access(path.c_str(), F_OK) != 0) {
+            QImage img(w, h, QImage::Format_RGB888);
+            img.fill(QColor(90, 120, 200));
+            EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG"));
+        }
+        return path;
+    }
+
+    Sandbox box;
+};
+
+long freeKiB(const std::string &folder)
+{
+    ::sync();
+    return TestSupport::freeBlocks(folder) * TestSupport::blockSize(folder) / 1024;
+}
+
+TEST_P(MailboxFolders, EveryFramePaintsOrFailsWithItsReasonAndNothingFaults)
+{
+    const FolderCase &c = GetParam();
+    if (!TestSupport::canMake(c.fs))
+        GTEST_SKIP() << "mkfs." << c.fs.type << " is not installed (scripts/install-deps.sh installs it)";
+    std::vector<std::string> args = {"--bundle", VELMORA_OFX_BUNDLE, "--out", box.dir + "/painted"};
+    for (const Frame &f : c.frames)
+        args.push_back(frameFile(f.width, f.height));
+    const std::string folder = box.dir + "/folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string report = box.dir + "/report";
+    const auto outcome = TestSupport::runIsolated(
+        [&]() -> int {
+            FILE *out = std::fopen(report.c_str(), "w");
+            if (!out)
+                return 98;
+            const std::string why = TestSupport::mountSmallFileSystem(folder, c.fs, box.dir + "/image");
+            if (!why.empty()) {
+                std::fprintf(out, "%s\n", why.c_str());
+                std::fclose(out);
+                return TestSupport::kNoPrivateMount;
+            }
+            if (c.freeBlocks >= 0 && !TestSupport::leaveFreeBlocks(folder + "/filler", folder, c.freeBlocks)) {
+                std::fprintf(out, "cannot leave %ld blocks free\n", c.freeBlocks);
+                std::fclose(out);
+                return 97;
+            }
+            const long before = freeKiB(folder);
+            setenv("SELVO_RPC_DIR", folder.c_str(), 1);
+            const RunResult run = runProgram(VELMORA_OFX_RENDER, args, box.dir + "/stdout", box.dir + "/stderr");
+            std::fprintf(out, "%d %ld %ld\n", run.exit, before, freeKiB(folder));
+            std::fclose(out);
+            return 0;
+        },
+        std::chrono::milliseconds(120000));
+    const std::string said = readFile(report);
+    if (TestSupport::mountRefused(outcome))
+        GTEST_SKIP() << c.fs.describe() << " cannot be mounted here: " << said;
+    ASSERT_TRUE(outcome.ok()) << outcome.describe() << ": " << said;
+    int exit = -2;
+    long before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(said.c_str(), "%d %ld %ld", &exit, &before, &after), 3) << said;
+    const std::string out = readFile(box.dir + "/stdout");
+    const std::string err = readFile(box.dir + "/stderr");
+    const std::string context = c.fs.describe() + "\nstdout:\n" + out + "stderr:\n" + err;
+    ASSERT_NE(exit, -1) << "the render program died of a signal: " << context;
+    EXPECT_EQ((out + err).find("has ended"), std::string::npos) << "the filter application was lost: " << context;
+    EXPECT_EQ(err.find("is not running"), std::string::npos) << context;
+    bool anyFailed = false;
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+        const Frame &f = c.frames[i];
+        const std::string name = "f" + std::to_string(f.width) + "x" + std::to_string(f.height) + ".png";
+        const bool painted =
+            out.find("frame " + std::to_string(i + 1) + " of " + std::to_string(c.frames.size()) + ": " + frameFile(f.width, f.height) + " -> ") !=
+            std::string::npos;
+        const bool noRoom = err.find(name + ": the plug-in failed the frame (status 1): Velmora Video did not paint "
+                                            "this frame: no room for the ") != std::string::npos &&
+                            err.find(" in the mailbox folder " + folder + " (No space left on device)") != std::string::npos;
+        anyFailed = anyFailed || !painted;
+        if (f.fate == Fate::Painted)
+            EXPECT_TRUE(painted) << "frame " << i + 1 << " was not painted: " << context;
+        else if (f.fate == Fate::NoRoom)
+            EXPECT_TRUE(!painted && noRoom) << "frame " << i + 1 << " did not fail for want of room: " << context;
+        else
+            EXPECT_TRUE(painted || noRoom) << "frame " << i + 1 << " neither painted nor failed for want of room: "
+                                           << context;
+    }
+    EXPECT_EQ(exit, anyFailed ? 1 : 0) << context;
+    EXPECT_EQ(after, before) << "KiB free before and after the run: " << context;
+}
+
+INSTANTIATE_TEST_SUITE_P(NearlyFull, MailboxFolders, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+
+} // namespace
