@@ -143,6 +143,24 @@ void futexWakeAll(std::atomic<std::uint32_t>& a)
     ::syscall(SYS_futex, word(a), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
+// Applies `op` with `arg` (FUTEX_OP_ADD, FUTEX_OP_OR) to the 32-bit word at
+// `at` atomically in the kernel, and wakes up to `wake` waiters on it of
+// either process. The kernel makes the page writable itself: where the
+// file system finds no block for it (a full copy-on-write one), that fails
+// here with EFAULT instead of ending the process with SIGBUS at a store.
+// 0, or the errno value.
+int kernelOp(std::uint32_t* at, int op, int arg, int wake)
+{
+    for (;;) {
+        const long done = ::syscall(SYS_futex, at, FUTEX_WAKE_OP, wake, nullptr, at,
+                                    FUTEX_OP(op, arg, FUTEX_OP_CMP_EQ, 0));
+        if (done >= 0)
+            return 0;
+        if (errno != EINTR && errno != EAGAIN)
+            return errno;
+    }
+}
+
 // Whether `st` is of a regular file that only this user may read or write:
 // the only file this user's mailbox may be.
 bool isPrivateFile(const struct stat& st)
@@ -437,14 +455,27 @@ std::uint32_t MailboxCounter::value() const
     return count_.load();
 }
 
-void MailboxCounter::post()
+bool MailboxCounter::post()
 {
-    count_.fetch_add(1);
-    futexWakeAll(count_);
+    // Increment and wake-up in one call, with the page made writable by the
+    // kernel (see kernelOp()).
+    const int err = kernelOp(word(count_), FUTEX_OP_ADD, 1, INT_MAX);
+    if (err == ENOSYS) {
+        count_.fetch_add(1);
+        futexWakeAll(count_);
+        return true;
+    }
+    return err == 0;
 }
 
 bool MailboxCounter::tryWait()
 {
+    // The decrement is a store through the mapping: the kernel makes the
+    // page writable first (adding 0, waking nobody), so that a page that
+    // cannot be had fails here instead of faulting below.
+    const int err = kernelOp(word(count_), FUTEX_OP_ADD, 0, 0);
+    if (err != 0 && err != ENOSYS)
+        return false;
     std::uint32_t c = count_.load();
     while (c > 0) {
         if (count_.compare_exchange_weak(c, c - 1))
@@ -649,12 +680,21 @@ SlotWait Pump::waitFull(Clock::time_point deadline)
 
 void Pump::postFull()
 {
-    header_->s_full.post();
+    if (!header_->s_full.post())
+        headerUnwritable("s_full");
 }
 
 void Pump::postEmpty()
 {
-    header_->s_empty.post();
+    if (!header_->s_empty.post())
+        headerUnwritable("s_empty");
+}
+
+void Pump::headerUnwritable(const char* what)
+{
+    if (!unwritable_.exchange(true))
+        writeError("Pump: no room in the folder to store %s in the header of %s, the link is shut down\n", what,
+                   path_.c_str());
 }
 
 int Pump::reserveStorage(std::int32_t len)
@@ -803,14 +843,25 @@ bool Pump::readMessage(std::int64_t& waiter, std::int64_t& replySlot, std::int32
 
 void Pump::signalShutdown()
 {
-    header_->shutdown_flag.store(1);
-    header_->s_full.post();
-    header_->s_empty.post();
+    // The flag is the low byte of its aligned word; the three bytes beside
+    // it stay as they are.
+    static_assert(offsetof(MailboxHeader, shutdown_flag) % 4 == 0, "the shutdown flag starts a word");
+    auto* flagWord = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(header_) +
+                                                      offsetof(MailboxHeader, shutdown_flag));
+    const int err = kernelOp(flagWord, FUTEX_OP_OR, 1, 0);
+    if (err == ENOSYS)
+        header_->shutdown_flag.store(1);
+    else if (err != 0)
+        headerUnwritable("the shutdown flag");
+    if (!header_->s_full.post())
+        headerUnwritable("s_full");
+    if (!header_->s_empty.post())
+        headerUnwritable("s_empty");
 }
 
 bool Pump::shutdownRequested() const
 {
-    return header_->shutdown_flag.load() != 0;
+    return unwritable_.load() || header_->shutdown_flag.load() != 0;
 }
 
 std::uint64_t Pump::writerPid() const
@@ -820,7 +871,10 @@ std::uint64_t Pump::writerPid() const
 
 void Pump::setWriterPid(std::uint64_t pid)
 {
-    header_->writer_pid.store(pid);
+    // Into the file, as a message's header fields are.
+    const MessagePart part{&pid, sizeof pid};
+    if (writeParts(fd_, &part, 1, std::int64_t(offsetof(MailboxHeader, writer_pid))) != 0)
+        headerUnwritable("writer_pid");
 }
 
 bool Pump::removeMappedFile()

@@ -48,9 +48,12 @@ public:
 
     void init(std::uint32_t value);
     std::uint32_t value() const;
-    // Increments the count and wakes the waiters of either process.
-    void post();
-    // Decrements a positive count; false when it was 0.
+    // Increments the count and wakes the waiters of either process; false
+    // when the page of the counter cannot be stored into (no room for it in
+    // the folder of a copy-on-write file system), then nothing changed.
+    bool post();
+    // Decrements a positive count; false when it was 0 (or the page cannot
+    // be stored into).
     bool tryWait();
     // Waits until the count can be decremented (true) or `deadline` passes
     // (false). `abortFlag`, when given, ends the wait (false) once nonzero;
@@ -257,6 +260,8 @@ public:
     // Sets the shutdown flag, then posts s_full and s_empty so that every
     // waiter of either process wakes and sees it.
     void signalShutdown();
+    // The flag is set, or this end could not store into the header (then
+    // the link cannot go on, and this end counts as shut down).
     bool shutdownRequested() const;
 
     std::uint64_t writerPid() const;
@@ -271,6 +276,9 @@ public:
 
 private:
     SlotWait waitOn(MailboxCounter& counter, const char* name, Clock::time_point deadline);
+    // A store into the header found no room: error line (once), and this
+    // end counts as shut down.
+    void headerUnwritable(const char* what);
 
     std::int32_t capacity_ = 0;
     bool creator_ = false;
@@ -287,6 +295,7 @@ private:
     // written into (at least the head): nothing beyond it holds a message,
     // so giving back room beyond it loses nothing.
     std::int64_t held_ = 0;
+    std::atomic<bool> unwritable_{false};
     // Which file was mapped: its device and inode.
     std::uint64_t fileDevice_ = 0;
     std::uint64_t fileInode_ = 0;

@@ -97,7 +97,7 @@ protected:
                 before(folder);
                 const long blocks = leftKiB * 1024 / TestSupport::blockSize(folder);
                 const std::string filler = folder + "/filler";
-                if (std::string(fs.type) == "btrfs") {
+                if (std::string(fs.type) == "btrfs" && leftKiB > 0) {
                     // btrfs counts room of its own as free and settles its
                     // count later: it is filled to about the room asked for.
                     ::sync();
@@ -200,13 +200,11 @@ TEST_P(MailboxRoom, AFailedReservationGivesBackWhatItTook)
 }
 
 // With the disk full to the last block, the header is still stored into
-// through the mapping (counters, shutdown flag, writer's number) and small
-// messages go: the head has its own blocks from the start.
+// (counters, shutdown flag, writer's number) and small messages go: the
+// head has its own blocks from the start, and btrfs writes this file in
+// place.
 TEST_P(MailboxRoom, TheHeaderStaysWritableOnAFullDisk)
 {
-    if (std::string(GetParam().type) == "btrfs")
-        GTEST_SKIP() << "btrfs writes every block anew, also one the file has: on a full btrfs the first store into "
-                        "the header after it was written back finds no room and faults";
     std::unique_ptr<Pump> box;
     onNearlyFullDisk([&](const std::string& folder) { box.reset(new Pump(folder + "/box_m2s", kMailboxCapacity, true)); },
                      [&](const std::string&) {
