@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-microhei
   xvfb xauth
   dosfstools fusefat
+  e2fsprogs btrfs-progs xfsprogs mount
 )
 
 missing=()

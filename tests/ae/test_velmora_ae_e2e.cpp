@@ -477,6 +477,11 @@ struct SmallFolderCase {
     int nextWidth, nextHeight; // a frame that fits once the first's room is back
 };
 
+void PrintTo(const SmallFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const SmallFolderCase kSmallFolders[] = {
     // A 4K frame's request fits 40 MB, its painted reply does not.
     // Its request's room back, a 2560x1440 frame fits.

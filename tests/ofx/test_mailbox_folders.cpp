@@ -37,6 +37,11 @@ struct FolderCase {
     std::vector<Frame> frames;
 };
 
+void PrintTo(const FolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 constexpr Frame hd(Fate f) { return {1920, 1080, f}; }
 constexpr Frame tiny = {64, 64, Fate::Painted};
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace TestSupport {
@@ -26,6 +27,12 @@ struct SmallFileSystem {
                (blockSize ? " with " + std::to_string(blockSize) + "-byte blocks" : std::string());
     }
 };
+
+// Test names and failure texts show the file system, not its bytes.
+inline void PrintTo(const SmallFileSystem& fs, std::ostream* os)
+{
+    *os << fs.describe();
+}
 
 // Whether the tools to make `fs` are here (a tmpfs needs none).
 inline bool canMake(const SmallFileSystem& fs)

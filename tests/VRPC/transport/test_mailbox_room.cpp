@@ -39,7 +39,7 @@ const SmallFileSystem kDisks[] = {
 
 std::string nameOf(const SmallFileSystem& fs)
 {
-    return std::string(fs.type) + (fs.blockSize ? std::to_string(fs.blockSize) : std::string());
+    return std::string(fs.type) + (fs.blockSize ? "_" + std::to_string(fs.blockSize / 1024) + "k" : std::string());
 }
 
 // A reservation that says yes and keeps nothing, as a file system without
