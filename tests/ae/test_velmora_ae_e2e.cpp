@@ -542,8 +542,9 @@ TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
     const std::string timesBefore = times ? times : "";
     setenv("SELVO_RPC_DIR", small.folder().c_str(), 1);
     // A frame left waiting for a reply that never comes fails within a
-    // test's patience, not the product's ten minutes.
-    setenv("SELVO_RPC_TIMES", (timesBefore + (timesBefore.empty() ? "" : ",") + "reply=20000").c_str(), 1);
+    // test's patience, not the product's ten minutes; one that is painted
+    // (a 2560x1440 frame, slow in a sanitizer build) is waited for.
+    setenv("SELVO_RPC_TIMES", (timesBefore + (timesBefore.empty() ? "" : ",") + "reply=120000").c_str(), 1);
     setUpEffect();
     {
         World in(c.width, c.height), out(c.width, c.height);
