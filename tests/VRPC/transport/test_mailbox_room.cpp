@@ -126,6 +126,14 @@ protected:
         EXPECT_TRUE(outcome.ok()) << fs.describe() << ": " << outcome.describe() << "\n" << said;
     }
 
+    // onNearlyFullDisk() with a mailbox made on the disk before it is filled.
+    void withMailboxOnNearlyFullDisk(const std::function<int(Pump&, const std::string&)>& part, long leftKiB = kLeftKiB)
+    {
+        std::unique_ptr<Pump> box;
+        onNearlyFullDisk([&](const std::string& folder) { box.reset(new Pump(folder + "/box", kMailboxCapacity, true)); },
+                         [&](const std::string& folder) { return part(*box, folder); }, leftKiB);
+    }
+
     // Whether the disk counts its free room to the block at once (btrfs
     // settles its count later, and keeps room of its own).
     static bool exactCount() { return std::string(GetParam().type) != "btrfs"; }
@@ -139,34 +147,32 @@ protected:
 // goes, and the mapping reads what was written.
 TEST_P(MailboxRoom, AMessageWithoutRoomFailsItsWriteAndNeverFaults)
 {
-    std::unique_ptr<Pump> box;
-    onNearlyFullDisk([&](const std::string& folder) { box.reset(new Pump(folder + "/box_m2s", kMailboxCapacity, true)); },
-                     [&](const std::string& folder) {
-                         Checks c;
-                         const long free = freeKiB(folder);
-                         const std::vector<char> big(kMessage, 'b');
-                         const MessagePart part{big.data(), big.size()};
-                         Detail::setReserveFunction(&emptyPromise);
-                         const int err = box->writeMessageParts(5, 0, 7, &part, 1);
-                         Detail::setReserveFunction(nullptr);
-                         c.expect(err == ENOSPC, "the write of a message without room answered " + std::to_string(err));
-                         c.expect(box->header()->size == 0 && box->header()->type == 0, "a message was left in the header");
-                         c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
-                                  "the failed write kept " + std::to_string(free - freeKiB(folder)) + " KiB");
-                         if (!exactCount())
-                             return c.failed; // what is left on btrfs is not known to the block
-                         std::vector<char> fits(kFitting);
-                         for (std::size_t i = 0; i < fits.size(); ++i)
-                             fits[i] = char(i * 7 + 3);
-                         c.expect(box->writeMessage(6, 1, 2, fits.data(), kFitting), "a message that fits was not written");
-                         std::int64_t waiter = 0, slot = 0;
-                         std::int32_t size = 0, type = 0;
-                         std::vector<char> read;
-                         c.expect(box->readMessage(waiter, slot, size, type, read) && type == 6 && waiter == 1 &&
-                                      slot == 2 && read == fits,
-                                  "the mapping does not read the message written");
-                         return c.failed;
-                     });
+    withMailboxOnNearlyFullDisk([&](Pump& box, const std::string& folder) {
+        Checks c;
+        const long free = freeKiB(folder);
+        const std::vector<char> big(kMessage, 'b');
+        const MessagePart part{big.data(), big.size()};
+        Detail::setReserveFunction(&emptyPromise);
+        const int err = box.writeMessageParts(5, 0, 7, &part, 1);
+        Detail::setReserveFunction(nullptr);
+        c.expect(err == ENOSPC, "the write of a message without room answered " + std::to_string(err));
+        c.expect(box.header()->size == 0 && box.header()->type == 0, "a message was left in the header");
+        c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
+                 "the failed write kept " + std::to_string(free - freeKiB(folder)) + " KiB");
+        if (!exactCount())
+            return c.failed; // what is left on btrfs is not known to the block
+        std::vector<char> fits(kFitting);
+        for (std::size_t i = 0; i < fits.size(); ++i)
+            fits[i] = char(i * 7 + 3);
+        c.expect(box.writeMessage(6, 1, 2, fits.data(), kFitting), "a message that fits was not written");
+        std::int64_t waiter = 0, slot = 0;
+        std::int32_t size = 0, type = 0;
+        std::vector<char> read;
+        c.expect(box.readMessage(waiter, slot, size, type, read) && type == 6 && waiter == 1 &&
+                     slot == 2 && read == fits,
+                 "the mapping does not read the message written");
+        return c.failed;
+    });
 }
 
 // A reservation larger than the room left fails and gives back what it got
@@ -175,28 +181,26 @@ TEST_P(MailboxRoom, AMessageWithoutRoomFailsItsWriteAndNeverFaults)
 // fits then succeeds, and its room is real.
 TEST_P(MailboxRoom, AFailedReservationGivesBackWhatItTook)
 {
-    std::unique_ptr<Pump> box;
-    onNearlyFullDisk([&](const std::string& folder) { box.reset(new Pump(folder + "/box_s2m", kMailboxCapacity, true)); },
-                     [&](const std::string& folder) {
-                         Checks c;
-                         const long free = freeKiB(folder);
-                         const std::int64_t held = box->held();
-                         const int err = box->reserveStorage(kMessage);
-                         c.expect(err == ENOSPC, "a reservation without room answered " + std::to_string(err));
-                         c.expect(box->held() == held, "the failed reservation counts as held");
-                         c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
-                                  "the failed reservation kept " + std::to_string(free - freeKiB(folder)) + " KiB");
-                         if (!exactCount())
-                             return c.failed;
-                         c.expect(box->reserveStorage(kFitting) == 0, "a reservation that fits failed");
-                         const long taken = (56 + kFitting - kMailboxHead) / 1024;
-                         c.expect(!exactCount() || freeKiB(folder) <= free - taken,
-                                  "the reservation took " + std::to_string(free - freeKiB(folder)) + " KiB, not " +
-                                      std::to_string(taken));
-                         const std::vector<char> fits(kFitting, 'f');
-                         c.expect(box->writeMessage(6, 1, 2, fits.data(), kFitting), "the reserved message was not written");
-                         return c.failed;
-                     });
+    withMailboxOnNearlyFullDisk([&](Pump& box, const std::string& folder) {
+        Checks c;
+        const long free = freeKiB(folder);
+        const std::int64_t held = box.held();
+        const int err = box.reserveStorage(kMessage);
+        c.expect(err == ENOSPC, "a reservation without room answered " + std::to_string(err));
+        c.expect(box.held() == held, "the failed reservation counts as held");
+        c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
+                 "the failed reservation kept " + std::to_string(free - freeKiB(folder)) + " KiB");
+        if (!exactCount())
+            return c.failed;
+        c.expect(box.reserveStorage(kFitting) == 0, "a reservation that fits failed");
+        const long taken = (56 + kFitting - kMailboxHead) / 1024;
+        c.expect(!exactCount() || freeKiB(folder) <= free - taken,
+                 "the reservation took " + std::to_string(free - freeKiB(folder)) + " KiB, not " +
+                     std::to_string(taken));
+        const std::vector<char> fits(kFitting, 'f');
+        c.expect(box.writeMessage(6, 1, 2, fits.data(), kFitting), "the reserved message was not written");
+        return c.failed;
+    });
 }
 
 // With the disk full to the last block, the header is still stored into
@@ -205,25 +209,23 @@ TEST_P(MailboxRoom, AFailedReservationGivesBackWhatItTook)
 // place.
 TEST_P(MailboxRoom, TheHeaderStaysWritableOnAFullDisk)
 {
-    std::unique_ptr<Pump> box;
-    onNearlyFullDisk([&](const std::string& folder) { box.reset(new Pump(folder + "/box_m2s", kMailboxCapacity, true)); },
-                     [&](const std::string&) {
-                         Checks c;
-                         for (int round = 0; round < 3; ++round) {
-                             ::sync(); // written back: the next store is a first one again
-                             c.expect(box->waitEmptyFor(std::chrono::milliseconds(100)) == SlotWait::Taken, "no slot");
-                             const char text[] = "a small message";
-                             c.expect(box->writeMessage(3, 0, 9, text, sizeof text), "a small message was not written");
-                             box->postFull();
-                             box->setWriterPid(4242 + round);
-                             c.expect(box->waitFullFor(std::chrono::milliseconds(100)) == SlotWait::Taken, "no message");
-                             box->postEmpty();
-                         }
-                         box->signalShutdown();
-                         c.expect(box->shutdownRequested(), "the shutdown flag was not stored");
-                         return c.failed;
-                     },
-                     0);
+    withMailboxOnNearlyFullDisk([&](Pump& box, const std::string&) {
+        Checks c;
+        for (int round = 0; round < 3; ++round) {
+            ::sync(); // written back: the next store is a first one again
+            c.expect(box.waitEmptyFor(std::chrono::milliseconds(100)) == SlotWait::Taken, "no slot");
+            const char text[] = "a small message";
+            c.expect(box.writeMessage(3, 0, 9, text, sizeof text), "a small message was not written");
+            box.postFull();
+            box.setWriterPid(4242 + round);
+            c.expect(box.waitFullFor(std::chrono::milliseconds(100)) == SlotWait::Taken, "no message");
+            box.postEmpty();
+        }
+        c.expect(box.writerPid() == 4244, "the writer's number was not stored");
+        box.signalShutdown();
+        c.expect(box.header()->shutdown_flag.load() != 0, "the shutdown flag was not stored");
+        return c.failed;
+    }, 0);
 }
 
 // A broker asked for a frame whose request fits the folder and whose
