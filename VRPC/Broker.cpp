@@ -511,8 +511,8 @@ int BrokerBase::write_slot(std::int32_t type, std::int64_t waiter, std::int64_t 
 void BrokerBase::unwritten(const char* fn, int err) const
 {
     if (err == ENOSPC || err == EDQUOT)
-        throw std::runtime_error(std::string(fn) + "() - the message cannot be written: no room in the mailbox folder " +
-                                 mailbox_folder() + " (" + std::strerror(err) + ")");
+        throw NoRoomError("no room for the message in the mailbox folder " + mailbox_folder() + " (" +
+                          std::strerror(err) + "); SELVO_RPC_DIR chooses another folder");
     throw std::runtime_error(std::string(fn) + "() - the message cannot be written (" + std::strerror(err) + ")");
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -73,6 +74,14 @@ private:
 using Chunk = MessagePart;
 
 using MessageHandler = boost::function<void(Message&)>;
+
+// A send whose message found no room in the mailbox folder (a file system
+// that promised room it did not keep): what() says so, naming the folder,
+// in the words of reserve_room().
+class NoRoomError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class BrokerBase {
 public:
@@ -155,7 +164,8 @@ private:
     // or the errno value of the failure (the slot is handed back empty).
     int write_slot(std::int32_t type, std::int64_t waiter, std::int64_t reply_slot,
                    const Chunk* chunks, std::size_t count);
-    // The exception of a send whose message could not be written.
+    // The exception of a send whose message could not be written:
+    // NoRoomError when the folder had no room for it.
     [[noreturn]] void unwritten(const char* fn, int err) const;
     // Whether the peer has ended; `pid` receives its number and
     // `stopped` whether it was asked to end (by SIGINT, SIGTERM or SIGHUP:

@@ -144,16 +144,22 @@ void futexWakeAll(std::atomic<std::uint32_t>& a)
 }
 
 // Applies `op` with `arg` (FUTEX_OP_ADD, FUTEX_OP_OR) to the 32-bit word at
-// `at` atomically in the kernel, and wakes up to `wake` waiters on it of
-// either process. The kernel makes the page writable itself: where the
-// file system finds no block for it (a full copy-on-write one), that fails
-// here with EFAULT instead of ending the process with SIGBUS at a store.
-// 0, or the errno value.
-int kernelOp(std::uint32_t* at, int op, int arg, int wake)
+// `at` atomically in the kernel, and wakes the waiters of either process
+// on it when `wakeAll`. The kernel makes the page writable itself: where
+// the file system finds no block for it (a full copy-on-write one), that
+// fails here with EFAULT instead of ending the process with SIGBUS at a
+// store. 0, or the errno value.
+int kernelOp(std::uint32_t* at, int op, int arg, bool wakeAll)
 {
+    // The call wakes at least one waiter on its first word whatever count
+    // it is given: without wake-ups it names a word of this process that
+    // nobody waits on. Its second wake-up is never wanted (no count is
+    // below 0).
+    static std::uint32_t nobody = 0;
+    std::uint32_t* const woken = wakeAll ? at : &nobody;
     for (;;) {
-        const long done = ::syscall(SYS_futex, at, FUTEX_WAKE_OP, wake, nullptr, at,
-                                    FUTEX_OP(op, arg, FUTEX_OP_CMP_EQ, 0));
+        const long done = ::syscall(SYS_futex, woken, FUTEX_WAKE_OP, wakeAll ? INT_MAX : 1, nullptr, at,
+                                    FUTEX_OP(op, arg, FUTEX_OP_CMP_LT, 0));
         if (done >= 0)
             return 0;
         if (errno != EINTR && errno != EAGAIN)
@@ -459,7 +465,7 @@ bool MailboxCounter::post()
 {
     // Increment and wake-up in one call, with the page made writable by the
     // kernel (see kernelOp()).
-    const int err = kernelOp(word(count_), FUTEX_OP_ADD, 1, INT_MAX);
+    const int err = kernelOp(word(count_), FUTEX_OP_ADD, 1, true);
     if (err == ENOSYS) {
         count_.fetch_add(1);
         futexWakeAll(count_);
@@ -473,7 +479,7 @@ bool MailboxCounter::tryWait()
     // The decrement is a store through the mapping: the kernel makes the
     // page writable first (adding 0, waking nobody), so that a page that
     // cannot be had fails here instead of faulting below.
-    const int err = kernelOp(word(count_), FUTEX_OP_ADD, 0, 0);
+    const int err = kernelOp(word(count_), FUTEX_OP_ADD, 0, false);
     if (err != 0 && err != ENOSYS)
         return false;
     std::uint32_t c = count_.load();
@@ -484,13 +490,19 @@ bool MailboxCounter::tryWait()
     return false;
 }
 
-bool MailboxCounter::timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag)
+void MailboxCounter::wakeAll()
+{
+    futexWakeAll(count_);
+}
+
+bool MailboxCounter::timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag,
+                               const std::atomic<std::uint8_t>* localAbort)
 {
     // The wait sleeps in slices of at most a second, so a count raised
     // without a wake-up (by a peer that only increments) is still seen.
     constexpr auto kSlice = std::chrono::seconds(1);
     for (;;) {
-        if (abortFlag && abortFlag->load() != 0)
+        if ((abortFlag && abortFlag->load() != 0) || (localAbort && localAbort->load() != 0))
             return false;
         if (tryWait())
             return true;
@@ -649,7 +661,7 @@ SlotWait Pump::waitOn(MailboxCounter& counter, const char* name, Clock::time_poi
 {
     if (shutdownRequested())
         return SlotWait::Shutdown;
-    if (counter.timedWait(deadline, &header_->shutdown_flag)) {
+    if (counter.timedWait(deadline, &header_->shutdown_flag, &unwritable_)) {
         // One message is in flight per direction at most: once taken, a
         // counter is 0 until the taker posts the other one, and only a
         // shutdown (flag first, then posts) raises it meanwhile. Anything
@@ -692,9 +704,13 @@ void Pump::postEmpty()
 
 void Pump::headerUnwritable(const char* what)
 {
-    if (!unwritable_.exchange(true))
+    if (unwritable_.exchange(1) == 0)
         writeError("Pump: no room in the folder to store %s in the header of %s, the link is shut down\n", what,
                    path_.c_str());
+    // The waiters of this process end their waits (a wake-up needs no
+    // store); the peer's end when it sees this one gone.
+    header_->s_full.wakeAll();
+    header_->s_empty.wakeAll();
 }
 
 int Pump::reserveStorage(std::int32_t len)
@@ -803,8 +819,12 @@ int Pump::writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t
         }
         return 0;
     }
-    if (end > held_)
-        giveBackLocked(held_);
+    // The room the write took goes back, and so does the room held for
+    // later messages: it was promised and proved not there (a file system
+    // that writes every block anew), and no message is in this file while
+    // its writer holds the slot.
+    held_ = mailboxHead(capacity_);
+    giveBackLocked(held_);
     writeError("Pump: can't write %lld bytes into %s: %s\n", static_cast<long long>(end), path_.c_str(),
                std::strerror(err));
     return err;
@@ -848,7 +868,7 @@ void Pump::signalShutdown()
     static_assert(offsetof(MailboxHeader, shutdown_flag) % 4 == 0, "the shutdown flag starts a word");
     auto* flagWord = reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(header_) +
                                                       offsetof(MailboxHeader, shutdown_flag));
-    const int err = kernelOp(flagWord, FUTEX_OP_OR, 1, 0);
+    const int err = kernelOp(flagWord, FUTEX_OP_OR, 1, false);
     if (err == ENOSYS)
         header_->shutdown_flag.store(1);
     else if (err != 0)
@@ -861,7 +881,7 @@ void Pump::signalShutdown()
 
 bool Pump::shutdownRequested() const
 {
-    return unwritable_.load() || header_->shutdown_flag.load() != 0;
+    return unwritable_.load() != 0 || header_->shutdown_flag.load() != 0;
 }
 
 std::uint64_t Pump::writerPid() const

@@ -56,9 +56,13 @@ public:
     // be stored into).
     bool tryWait();
     // Waits until the count can be decremented (true) or `deadline` passes
-    // (false). `abortFlag`, when given, ends the wait (false) once nonzero;
-    // post() of this counter wakes the waiter to look at it.
-    bool timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag = nullptr);
+    // (false). `abortFlag` and `localAbort`, when given, end the wait
+    // (false) once nonzero; post() of this counter wakes the waiter to look
+    // at them (a waiter also looks every second).
+    bool timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag = nullptr,
+                   const std::atomic<std::uint8_t>* localAbort = nullptr);
+    // Wakes the waiters of either process without changing the count.
+    void wakeAll();
 
 private:
     std::atomic<std::uint32_t> count_;
@@ -240,8 +244,9 @@ public:
     // into the file. 0, or the errno value of the failure, with an error
     // line: EINVAL when a part of nonzero length has no data, EFBIG when
     // `len` is negative or above maxPayload(), ENOSPC (or another write
-    // error) when the folder has no room; then the header is left as it
-    // was (no message) and the room the write took is given back.
+    // error) when the folder has no room; then no message is in the header
+    // and the file gives back all its room beyond the head (what the write
+    // took, and what was held for later messages but proved not there).
     int writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t replySlot,
                           const MessagePart* parts, std::size_t count);
     // The same for one part; true when written.
@@ -295,7 +300,8 @@ private:
     // written into (at least the head): nothing beyond it holds a message,
     // so giving back room beyond it loses nothing.
     std::int64_t held_ = 0;
-    std::atomic<bool> unwritable_{false};
+    // This end could not store into the header (see shutdownRequested()).
+    std::atomic<std::uint8_t> unwritable_{0};
     // Which file was mapped: its device and inode.
     std::uint64_t fileDevice_ = 0;
     std::uint64_t fileInode_ = 0;

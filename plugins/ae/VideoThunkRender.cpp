@@ -108,7 +108,11 @@ PF_Err AEPlugin::CmdRender()
     if (b && !b->reserve_room(VRPC::render_request_size(header), sizeof(VRPC::RenderReplyHeader) + pixelBytes,
                               &noRoom))
         throw renderError(noRoom);
-    VRPC::send_message_sync_parts(b.get(), VRPC::M2S_Render, 0, parts.data(), parts.size(), reply, 0);
+    try {
+        VRPC::send_message_sync_parts(b.get(), VRPC::M2S_Render, 0, parts.data(), parts.size(), reply, 0);
+    } catch (const VRPC::NoRoomError &e) {
+        throw renderError(e.what()); // the room was promised, and then not there
+    }
 
     if (reply.type != VRPC::S2M_Image || reply.length() < sizeof(VRPC::RenderReplyHeader))
         throw renderError("no image from the filter application");

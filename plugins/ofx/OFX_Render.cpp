@@ -229,8 +229,12 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
             return failForUser(effect, noRoom);
 
     VRPC::Message reply;
-    VRPC::send_message_sync(broker.get(), VRPC::M2S_Render, 0, request.data(), static_cast<std::int64_t>(total),
-                            reply, 0);
+    try {
+        VRPC::send_message_sync(broker.get(), VRPC::M2S_Render, 0, request.data(), static_cast<std::int64_t>(total),
+                                reply, 0);
+    } catch (const VRPC::NoRoomError& e) {
+        return failForUser(effect, e.what()); // the room was promised, and then not there
+    }
     std::vector<char>().swap(request);
     std::string().swap(params);
 

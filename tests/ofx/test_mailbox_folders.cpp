@@ -35,6 +35,10 @@ struct FolderCase {
     SmallFileSystem fs;
     long freeBlocks; // left free before the run; -1: the file system as made
     std::vector<Frame> frames;
+    // Both programs run with a reservation that says yes and keeps nothing
+    // (as on a file system that writes every block anew): room is found
+    // missing only when the message is written.
+    bool emptyPromise = false;
 };
 
 void PrintTo(const FolderCase &c, std::ostream *os)
@@ -73,6 +77,11 @@ const FolderCase kCases[] = {
     // that find no room fail with their reason, the next that fits paints.
     {"btrfs_24mb", {"btrfs", 24576, 0}, -1, {hd(Fate::Either), tiny}},
     {"xfs", {"xfs", 307200, 0}, 4150, {hd(Fate::Either), tiny}},
+    // Room promised and not kept: the request does not fit 6 MB, and
+    // fails with its reason; in 40 MB the request fits and the painted
+    // reply does not, which the filter application says.
+    {"tmpfs_6mb_empty_promise", {"tmpfs", 6144, 0}, -1, {hd(Fate::NoRoom), tiny}, true},
+    {"tmpfs_40mb_empty_promise", {"tmpfs", 40960, 0}, -1, {{3840, 2160, Fate::NoRoom}, tiny}, true},
 };
 
 class MailboxFolders : public ::testing::TestWithParam<FolderCase> {
@@ -126,6 +135,11 @@ TEST_P(MailboxFolders, EveryFramePaintsOrFailsWithItsReasonAndNothingFaults)
             }
             const long before = freeKiB(folder);
             setenv("SELVO_RPC_DIR", folder.c_str(), 1);
+            if (c.emptyPromise) {
+                setenv("LD_PRELOAD", EMPTY_RESERVATION_SHIM, 1);
+                const char *asan = getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+            }
             const RunResult run = runProgram(VELMORA_OFX_RENDER, args, box.dir + "/stdout", box.dir + "/stderr");
             std::fprintf(out, "%d %ld %ld\n", run.exit, before, freeKiB(folder));
             std::fclose(out);
@@ -152,9 +166,12 @@ TEST_P(MailboxFolders, EveryFramePaintsOrFailsWithItsReasonAndNothingFaults)
         const bool painted =
             out.find("frame " + std::to_string(i + 1) + " of " + std::to_string(c.frames.size()) + ": " + frameFile(f.width, f.height) + " -> ") !=
             std::string::npos;
-        const bool noRoom = err.find(name + ": the plug-in failed the frame (status 1): Velmora Video did not paint "
-                                            "this frame: no room for the ") != std::string::npos &&
-                            err.find(" in the mailbox folder " + folder + " (No space left on device)") != std::string::npos;
+        const std::string failed = name + ": the plug-in failed the frame (status 1): Velmora Video did not paint this frame: ";
+        const bool noRoom =
+            (err.find(failed + "no room for the ") != std::string::npos &&
+             err.find(" in the mailbox folder " + folder + " (No space left on device)") != std::string::npos) ||
+            err.find(failed + "the filter application found no room for the painted frame in the mailbox folder " +
+                     folder + ";") != std::string::npos;
         anyFailed = anyFailed || !painted;
         if (f.fate == Fate::Painted)
             EXPECT_TRUE(painted) << "frame " << i + 1 << " was not painted: " << context;

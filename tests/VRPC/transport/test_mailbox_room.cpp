@@ -253,6 +253,45 @@ TEST_P(MailboxRoom, ABrokerWhoseReplyFindsNoRoomGivesBackTheRequestsRoom)
         leftKiB);
 }
 
+// Room promised and not kept (a reservation that keeps nothing, as a
+// copy-on-write file system's is): the send of a message without room
+// throws NoRoomError naming the folder, the folder has its room back, and
+// the slot is free for the next message.
+TEST_P(MailboxRoom, ASendWhoseRoomWasNotKeptFailsWithItsReason)
+{
+    std::unique_ptr<Broker> link;
+    onNearlyFullDisk(
+        [&](const std::string& folder) { link.reset(new Broker(folder + "/link", true, MessageHandler())); },
+        [&](const std::string& folder) {
+            Checks c;
+            const long free = freeKiB(folder);
+            const std::vector<char> big(kMessage, 'b');
+            Detail::setReserveFunction(&emptyPromise);
+            std::string why;
+            c.expect(link->reserve_room(big.size(), big.size(), &why), "the empty promise was not taken: " + why);
+            Message reply;
+            try {
+                link->send_message_sync(7, 0, big.data(), std::int64_t(big.size()), reply, 5);
+                c.expect(false, "a message without room was sent");
+            } catch (const NoRoomError& e) {
+                const std::string said = e.what();
+                c.expect(said.find("no room for the message in the mailbox folder " + folder +
+                                   " (No space left on device)") == 0,
+                         "said: " + said);
+            }
+            Detail::setReserveFunction(nullptr);
+            c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
+                     "the message that found no room kept " + std::to_string(free - freeKiB(folder)) + " KiB");
+            // A btrfs full to its last block may have no block left for the
+            // header's next store either: the link then ends, cleanly.
+            const char small[] = "next";
+            link->send_message_async(8, 0, small, sizeof small);
+            c.expect(link->running() || !exactCount(), "the link went down");
+            link.reset();
+            return c.failed;
+        });
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, MailboxRoom, ::testing::ValuesIn(kDisks),
                          [](const ::testing::TestParamInfo<SmallFileSystem>& info) { return nameOf(info.param); });
 
