@@ -18,6 +18,7 @@
 #include <linux/fs.h>
 #include <linux/futex.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -102,6 +103,19 @@ int writeZeros(int fd, std::int64_t from, std::int64_t to)
         from += std::int64_t(part.len);
     }
     return 0;
+}
+
+// The file-size limit (RLIMIT_FSIZE) of this process when a write ending
+// at `end` would reach past it; 0 when it would not. A write call past it
+// fails (and raises SIGXFSZ) even inside the file, a store through the
+// mapping does not: a filter application whose logs have reached such a
+// limit still answers.
+std::uint64_t sizeLimitBelow(std::uint64_t end)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || end <= limit.rlim_cur)
+        return 0;
+    return std::uint64_t(limit.rlim_cur);
 }
 
 // Asks a copy-on-write file system (btrfs) to write this file in place:
@@ -765,14 +779,45 @@ void Pump::giveBackLocked(std::int64_t from)
             break;
         err = 0;
     }
-    if (cannotReserve(err)) {
+    if (cannotReserve(err) && sizeLimitBelow(std::uint64_t(end)) == 0) {
         // The file may lose all of it and be made as long again, with a
-        // hole.
+        // hole (not past a file-size limit: the file could not grow back).
         err = ::ftruncate(fd_, off_t(from)) == 0 && ::ftruncate(fd_, off_t(end)) == 0 ? 0 : errno;
     }
     if (err != 0)
         writeError("Pump: can't give back the room beyond %lld bytes of %s: %s\n", static_cast<long long>(from),
                    path_.c_str(), std::strerror(err));
+}
+
+int Pump::putParts(const MessagePart* parts, std::size_t count, std::int64_t offset)
+{
+    std::uint64_t len = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        len += parts[i].len;
+    if (len == 0)
+        return 0;
+    if (sizeLimitBelow(std::uint64_t(offset) + len) == 0)
+        return writeParts(fd_, parts, count, offset);
+    // Past a file-size limit: through the mapping, after the kernel has
+    // made every page of the range writable, with its block, or said why
+    // not (EFAULT where a store would fault for want of room).
+    char* const base = static_cast<char*>(region_->get_address());
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (std::uintptr_t(base) + std::uintptr_t(offset)) & ~(page - 1);
+    const std::uintptr_t to = std::uintptr_t(base) + std::uintptr_t(offset) + len;
+    while (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EFAULT ? ENOSPC : errno;
+    }
+    char* at = base + offset;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (parts[i].len == 0)
+            continue;
+        std::memcpy(at, parts[i].data, parts[i].len);
+        at += parts[i].len;
+    }
+    return 0;
 }
 
 int Pump::writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t replySlot,
@@ -798,7 +843,7 @@ int Pump::writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t
     // Into the file, never through the mapping: a folder without room for
     // it answers with an error here instead of a fault in the middle of the
     // copy.
-    int err = writeParts(fd_, parts, count, std::int64_t(sizeof(MailboxHeader)));
+    int err = putParts(parts, count, std::int64_t(sizeof(MailboxHeader)));
     if (err == 0) {
         held_ = std::max(held_, end);
         // The header fields, in the head.
@@ -809,9 +854,9 @@ int Pump::writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t
         static_assert(offsetof(MailboxHeader, reply_slot) == offsetof(MailboxHeader, waiter) + 8 &&
                           offsetof(MailboxHeader, size) == offsetof(MailboxHeader, reply_slot) + 8,
                       "waiter, reply_slot and size follow each other");
-        err = writeParts(fd_, tokens, 2, std::int64_t(offsetof(MailboxHeader, waiter)));
+        err = putParts(tokens, 2, std::int64_t(offsetof(MailboxHeader, waiter)));
         if (err == 0)
-            err = writeParts(fd_, &code, 1, std::int64_t(offsetof(MailboxHeader, type)));
+            err = putParts(&code, 1, std::int64_t(offsetof(MailboxHeader, type)));
         if (err != 0) {
             writeError("Pump: can't write the header of message %d into %s: %s\n", type, path_.c_str(),
                        std::strerror(err));
@@ -893,7 +938,7 @@ void Pump::setWriterPid(std::uint64_t pid)
 {
     // Into the file, as a message's header fields are.
     const MessagePart part{&pid, sizeof pid};
-    if (writeParts(fd_, &part, 1, std::int64_t(offsetof(MailboxHeader, writer_pid))) != 0)
+    if (putParts(&part, 1, std::int64_t(offsetof(MailboxHeader, writer_pid))) != 0)
         headerUnwritable("writer_pid");
 }
 

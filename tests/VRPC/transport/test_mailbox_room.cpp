@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace Selvo::VRPC;
@@ -134,6 +136,8 @@ protected:
                          [&](const std::string& folder) { return part(*box, folder); }, leftKiB);
     }
 
+    void expectNoFaultForAMessageWithoutRoom(bool pastSizeLimit);
+
     // Whether the disk counts its free room to the block at once (btrfs
     // settles its count later, and keeps room of its own).
     static bool exactCount() { return std::string(GetParam().type) != "btrfs"; }
@@ -145,10 +149,19 @@ protected:
 // nothing: the write fails with ENOSPC instead of faulting, no message is
 // left in the header, and the disk has its room back. A message that fits
 // goes, and the mapping reads what was written.
-TEST_P(MailboxRoom, AMessageWithoutRoomFailsItsWriteAndNeverFaults)
+// Under a file-size limit that the file is past (a filter application
+// whose logs have reached theirs), the message goes through the mapping:
+// the same holds there.
+void MailboxRoom::expectNoFaultForAMessageWithoutRoom(bool pastSizeLimit)
 {
     withMailboxOnNearlyFullDisk([&](Pump& box, const std::string& folder) {
         Checks c;
+        if (pastSizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit tiny{1, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &tiny) != 0)
+                return 96;
+        }
         const long free = freeKiB(folder);
         const std::vector<char> big(kMessage, 'b');
         const MessagePart part{big.data(), big.size()};
@@ -173,6 +186,16 @@ TEST_P(MailboxRoom, AMessageWithoutRoomFailsItsWriteAndNeverFaults)
                  "the mapping does not read the message written");
         return c.failed;
     });
+}
+
+TEST_P(MailboxRoom, AMessageWithoutRoomFailsItsWriteAndNeverFaults)
+{
+    expectNoFaultForAMessageWithoutRoom(false);
+}
+
+TEST_P(MailboxRoom, AMessagePastAFileSizeLimitWithoutRoomFailsAndNeverFaults)
+{
+    expectNoFaultForAMessageWithoutRoom(true);
 }
 
 // A reservation larger than the room left fails and gives back what it got
