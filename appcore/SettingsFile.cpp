@@ -187,8 +187,7 @@ struct Reading {
     std::vector<KeyLine> keys;
     std::vector<Stretch> stretches;
     bool wellFormed = true;
-    bool anyEntry = false;
-    Entry last; // the text's last entry
+    Entry last; // the text's last entry (none: not open)
 };
 
 Reading read(QByteArray const& data)
@@ -203,7 +202,6 @@ Reading read(QByteArray const& data)
     Entry e;
     while (readEntry(data, size, pos, e)) {
         out.last = e;
-        out.anyEntry = true;
         if (data.at(e.start) != '[')
             continue;
         current.end = e.start;
@@ -283,7 +281,7 @@ std::optional<QByteArray> closingOf(QByteArray const& text, Reading const& r, QB
 {
     if (text.size() <= r.mark)
         return QByteArray();
-    if (!r.anyEntry || !r.last.open)
+    if (!r.last.open)
         return isLineEnd(text.back()) ? QByteArray() : newline;
     if (r.last.inQuotes)
         return std::nullopt;
