@@ -174,10 +174,9 @@ struct KeyLine {
 // The entries between two headers (or before the first): QSettings reads
 // the keys of each stretch apart from the rest of the text.
 struct Stretch {
-    QString prefix;     // "" for the top level, else the group and '/'
-    int header = -1;    // start of its header entry; -1 before the first header
-    int headerEnd = -1; // end of that entry
-    int begin = 0;
+    QString prefix;  // "" for the top level, else the group and '/'
+    int header = -1; // start of its header entry; -1 before the first header
+    int begin = 0;   // where its keys begin: the end of its header, else the text's start
     int end = 0;
     int lastKey = -1; // its last key line, an index into Reading::keys
 };
@@ -213,7 +212,6 @@ Reading read(QByteArray const& data)
         current = Stretch{};
         current.prefix = groupPrefix(data.mid(e.start + 1, (closed ? close : e.end) - e.start - 1));
         current.header = e.start;
-        current.headerEnd = e.end;
         current.begin = e.end;
     }
     current.end = size;
@@ -306,7 +304,7 @@ std::optional<QByteArray> withLineIn(QByteArray text, Reading const& r, Stretch 
         anchor = r.keys[size_t(s.lastKey)].end;
         anchorStart = r.keys[size_t(s.lastKey)].start;
     } else if (s.header >= 0) {
-        anchor = s.headerEnd;
+        anchor = s.begin;
     } else {
         return std::nullopt;
     }
