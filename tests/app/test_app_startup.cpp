@@ -73,7 +73,8 @@ public:
     }
 
     // run() as the user nobody, to whom every folder of the run is given
-    // first (this process must be root: see OtherUser.h).
+    // first (this process must be root: see OtherUser.h), writable by them
+    // alone whatever the umask: nobody's group is other users' too.
     QMap<QString, QString> runAsNobody()
     {
         QStringList paths{dir.path()};
@@ -81,9 +82,14 @@ public:
                          QDirIterator::Subdirectories);
         while (all.hasNext())
             paths << all.next();
-        for (QString const& path : paths)
-            EXPECT_EQ(::lchown(QFile::encodeName(path).constData(), TestSupport::kNobodyUid, TestSupport::kNobodyGid),
-                      0);
+        for (QString const& path : paths) {
+            QByteArray const native = QFile::encodeName(path);
+            EXPECT_EQ(::lchown(native.constData(), TestSupport::kNobodyUid, TestSupport::kNobodyGid), 0);
+            struct stat st {};
+            if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                EXPECT_EQ(::chmod(native.constData(), st.st_mode & 07755), 0);
+            }
+        }
         QByteArray const output = QFile::encodeName(dir.path() + QStringLiteral("/probe.out"));
         QByteArray const home = QFile::encodeName(dir.path());
         QByteArray const dataFolder = QFile::encodeName(data);

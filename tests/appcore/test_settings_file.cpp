@@ -957,6 +957,10 @@ TEST(SettingsFileAccess, AFileTheUserCannotWriteStaysAsItIs)
         }
         for (QString const& path : {dir.path(), config, folder})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
+        // Modes of their own whatever the umask: under umask 002 the folder
+        // above would be open to the owner's group, which nobody's group
+        // shares with other users, and so not the owner's own.
+        ASSERT_EQ(::chmod(QFile::encodeName(config).constData(), 0700), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
         struct stat earlier {};
         ::stat(QFile::encodeName(file).constData(), &earlier);
