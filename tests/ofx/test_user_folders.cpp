@@ -296,7 +296,9 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
     ASSERT_TRUE(makeFolder(mine, geteuid(), getegid(), 0700));
     ASSERT_TRUE(makeFolder(home, geteuid(), getegid(), 0700));
     const std::string victim = mine + "/kept.conf";
-    const std::string words = "; the user's own file\n[General]\nLangNo=de\n";
+    // "LangNo" in capitals: a start that read this file would have a value
+    // to save, and so write through the link.
+    const std::string words = "; the user's own file\n[General]\nLangNo=DE\n";
     writeFile(victim, words);
 
     struct Row {
