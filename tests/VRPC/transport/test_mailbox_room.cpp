@@ -64,8 +64,13 @@ struct Checks {
 };
 
 // A file system may keep a block or two of its own bookkeeping for a file
-// whose room came and went (an extent tree that grew a level).
-constexpr long kBookkeepingKiB = 2;
+// whose room came and went (an extent tree that grew a level while the
+// room was had, and stays with the file): with 4 KiB blocks that is one
+// block as often as not, depending on how scattered the room was found.
+long bookkeepingKiB(const std::string& folder)
+{
+    return 2 * long(TestSupport::blockSize(folder)) / 1024;
+}
 
 long freeKiB(const std::string& folder)
 {
@@ -170,7 +175,7 @@ void MailboxRoom::expectNoFaultForAMessageWithoutRoom(bool pastSizeLimit)
         Detail::setReserveFunction(nullptr);
         c.expect(err == ENOSPC, "the write of a message without room answered " + std::to_string(err));
         c.expect(box.header()->size == 0 && box.header()->type == 0, "a message was left in the header");
-        c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
+        c.expect(exactCount() ? freeKiB(folder) >= free - bookkeepingKiB(folder) : freeKiB(folder) > free - 1024,
                  "the failed write kept " + std::to_string(free - freeKiB(folder)) + " KiB");
         if (!exactCount())
             return c.failed; // what is left on btrfs is not known to the block
@@ -211,7 +216,7 @@ TEST_P(MailboxRoom, AFailedReservationGivesBackWhatItTook)
         const int err = box.reserveStorage(kMessage);
         c.expect(err == ENOSPC, "a reservation without room answered " + std::to_string(err));
         c.expect(box.held() == held, "the failed reservation counts as held");
-        c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
+        c.expect(exactCount() ? freeKiB(folder) >= free - bookkeepingKiB(folder) : freeKiB(folder) > free - 1024,
                  "the failed reservation kept " + std::to_string(free - freeKiB(folder)) + " KiB");
         if (!exactCount())
             return c.failed;
@@ -267,7 +272,7 @@ TEST_P(MailboxRoom, ABrokerWhoseReplyFindsNoRoomGivesBackTheRequestsRoom)
             c.expect(!link->reserve_room(4u << 20, 4u << 20, &why), "8 MiB found room in 6 MiB");
             c.expect(why.find("no room for the reply in the mailbox folder " + folder + " (") == 0, "said: " + why);
             c.expect(why.find("a frame of this size needs 9 MB there") != std::string::npos, "said: " + why);
-            c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
+            c.expect(exactCount() ? freeKiB(folder) >= free - bookkeepingKiB(folder) : freeKiB(folder) > free - 1024,
                      "the frame that found no room kept " + std::to_string(free - freeKiB(folder)) + " KiB");
             c.expect(link->reserve_room(2u << 20, 2u << 20, &why), "4 MiB found no room in 6 MiB: " + why);
             link.reset();
@@ -303,7 +308,7 @@ TEST_P(MailboxRoom, ASendWhoseRoomWasNotKeptFailsWithItsReason)
                          "said: " + said);
             }
             Detail::setReserveFunction(nullptr);
-            c.expect(exactCount() ? freeKiB(folder) >= free - kBookkeepingKiB : freeKiB(folder) > free - 1024,
+            c.expect(exactCount() ? freeKiB(folder) >= free - bookkeepingKiB(folder) : freeKiB(folder) > free - 1024,
                      "the message that found no room kept " + std::to_string(free - freeKiB(folder)) + " KiB");
             // A btrfs full to its last block may have no block left for the
             // header's next store either: the link then ends, cleanly.
