@@ -92,15 +92,20 @@ int writeParts(int fd, const MessagePart* parts, std::size_t count, std::int64_t
 }
 
 // Writes zeros over [from, to) of the file: the room is then had for
-// certain where it could not be reserved.
+// certain where it could not be reserved. One page of zeros, named once
+// per page of the range in each write call.
 int writeZeros(int fd, std::int64_t from, std::int64_t to)
 {
-    static const std::vector<char> zeros(std::size_t(1) << 20, 0);
+    static const char zeros[4096] = {};
+    std::vector<MessagePart> pages;
     while (from < to) {
-        const MessagePart part{zeros.data(), std::size_t(std::min<std::int64_t>(to - from, std::int64_t(zeros.size())))};
-        if (const int err = writeParts(fd, &part, 1, from))
+        const std::int64_t span = std::min<std::int64_t>(to - from, std::int64_t(sizeof zeros) * IOV_MAX);
+        pages.assign(std::size_t((span + std::int64_t(sizeof zeros) - 1) / std::int64_t(sizeof zeros)),
+                     MessagePart{zeros, sizeof zeros});
+        pages.back().len = std::size_t(span - std::int64_t(sizeof zeros) * std::int64_t(pages.size() - 1));
+        if (const int err = writeParts(fd, pages.data(), pages.size(), from))
             return err;
-        from += std::int64_t(part.len);
+        from += span;
     }
     return 0;
 }
@@ -594,15 +599,15 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
             const int reserved = reserveFn.load()(fd_, 0, head);
             if (reserved != 0 && !cannotReserve(reserved))
                 throwSystemError(reserved);
-            std::vector<char> first(static_cast<std::size_t>(head), 0);
             MailboxHeader fresh;
             std::memset(static_cast<void*>(&fresh), 0, sizeof fresh);
             fresh.s_empty.init(1);
             fresh.s_full.init(0);
             fresh.capacity = std::uint32_t(capacity);
-            std::memcpy(first.data(), static_cast<const void*>(&fresh), sizeof fresh);
-            const MessagePart whole{first.data(), first.size()};
-            if (const int err = writeParts(fd_, &whole, 1, 0))
+            const MessagePart first{&fresh, sizeof fresh};
+            if (const int err = writeParts(fd_, &first, 1, 0))
+                throwSystemError(err);
+            if (const int err = writeZeros(fd_, std::int64_t(sizeof fresh), head))
                 throwSystemError(err);
             // Written back now, so that the blocks are the file's own (not
             // only promised) before anything is stored through a mapping.
