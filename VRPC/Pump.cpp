@@ -290,19 +290,6 @@ private:
     bool held_ = false;
 };
 
-// A file-size limit below the mailbox's size: growing the file would raise
-// SIGXFSZ, which ends a process that has not chosen to ignore it, and a
-// plug-in must not change its host's signal handling. The limit is asked
-// for first, and the link fails as a write past it does (EFBIG).
-int sizeLimitError(std::uint64_t fileSize)
-{
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        fileSize > std::uint64_t(limit.rlim_cur))
-        return EFBIG;
-    return 0;
-}
-
 // The eraser threads of this process. They are joinable, never detached:
 // a thread left running when a plug-in library is unloaded would go on in
 // code that is no longer there. Destroying the set (at unload or exit) ends
@@ -567,8 +554,13 @@ Pump::Pump(const std::string& path, std::int32_t capacity, bool create)
             // A fresh file: whatever is at the path goes (a planted symlink is
             // removed, not followed), and the new file is made exclusively,
             // readable and writable by this user only.
-            if (const int err = sizeLimitError(fileSize))
-                throwSystemError(err);
+            // A file-size limit below the mailbox's size: growing the file
+            // would raise SIGXFSZ, which ends a process that has not chosen
+            // to ignore it, and a plug-in must not change its host's signal
+            // handling. The limit is asked for first, and the link fails as
+            // a write past it does.
+            if (sizeLimitBelow(fileSize) != 0)
+                throwSystemError(EFBIG);
             // The file is locked before it is sized. A clean-up that came
             // between its creation and the lock may have removed it as an
             // abandoned empty one: then the name no longer leads to it, and
@@ -794,20 +786,20 @@ void Pump::giveBackLocked(std::int64_t from)
                    path_.c_str(), std::strerror(err));
 }
 
-int Pump::putParts(const MessagePart* parts, std::size_t count, std::int64_t offset)
+int Pump::putParts(const MessagePart* parts, std::size_t count, std::int64_t offset, bool throughMapping)
 {
     std::uint64_t len = 0;
     for (std::size_t i = 0; i < count; ++i)
         len += parts[i].len;
     if (len == 0)
         return 0;
-    if (sizeLimitBelow(std::uint64_t(offset) + len) == 0)
+    if (!throughMapping)
         return writeParts(fd_, parts, count, offset);
     // Past a file-size limit: through the mapping, after the kernel has
     // made every page of the range writable, with its block, or said why
     // not (EFAULT where a store would fault for want of room).
+    static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     char* const base = static_cast<char*>(region_->get_address());
-    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t from = (std::uintptr_t(base) + std::uintptr_t(offset)) & ~(page - 1);
     const std::uintptr_t to = std::uintptr_t(base) + std::uintptr_t(offset) + len;
     while (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) {
@@ -847,8 +839,10 @@ int Pump::writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t
     std::lock_guard<std::mutex> lock(roomMtx_);
     // Into the file, never through the mapping: a folder without room for
     // it answers with an error here instead of a fault in the middle of the
-    // copy.
-    int err = putParts(parts, count, std::int64_t(sizeof(MailboxHeader)));
+    // copy. The file-size limit is asked once per message: the header
+    // fields come before the payload's end.
+    const bool throughMapping = sizeLimitBelow(std::uint64_t(end)) != 0;
+    int err = putParts(parts, count, std::int64_t(sizeof(MailboxHeader)), throughMapping);
     if (err == 0) {
         held_ = std::max(held_, end);
         // The header fields, in the head.
@@ -859,9 +853,9 @@ int Pump::writeMessageParts(std::int32_t type, std::int64_t waiter, std::int64_t
         static_assert(offsetof(MailboxHeader, reply_slot) == offsetof(MailboxHeader, waiter) + 8 &&
                           offsetof(MailboxHeader, size) == offsetof(MailboxHeader, reply_slot) + 8,
                       "waiter, reply_slot and size follow each other");
-        err = putParts(tokens, 2, std::int64_t(offsetof(MailboxHeader, waiter)));
+        err = putParts(tokens, 2, std::int64_t(offsetof(MailboxHeader, waiter)), throughMapping);
         if (err == 0)
-            err = putParts(&code, 1, std::int64_t(offsetof(MailboxHeader, type)));
+            err = putParts(&code, 1, std::int64_t(offsetof(MailboxHeader, type)), throughMapping);
         if (err != 0) {
             writeError("Pump: can't write the header of message %d into %s: %s\n", type, path_.c_str(),
                        std::strerror(err));
@@ -943,7 +937,8 @@ void Pump::setWriterPid(std::uint64_t pid)
 {
     // Into the file, as a message's header fields are.
     const MessagePart part{&pid, sizeof pid};
-    if (putParts(&part, 1, std::int64_t(offsetof(MailboxHeader, writer_pid))) != 0)
+    const std::int64_t at = std::int64_t(offsetof(MailboxHeader, writer_pid));
+    if (putParts(&part, 1, at, sizeLimitBelow(std::uint64_t(at) + sizeof pid) != 0) != 0)
         headerUnwritable("writer_pid");
 }
 

@@ -289,10 +289,11 @@ private:
     bool creator_ = false;
     std::string path_;
     // Puts `count` parts, one after the other, at `offset` of the file with
-    // write calls, or, past this process's file-size limit, through the
-    // mapping once the kernel has made the pages writable: 0, or the errno
-    // value (ENOSPC when there is no room).
-    int putParts(const MessagePart* parts, std::size_t count, std::int64_t offset);
+    // write calls, or, `throughMapping` (past this process's file-size
+    // limit, where a write call fails), through the mapping once the kernel
+    // has made the pages writable: 0, or the errno value (ENOSPC when there
+    // is no room).
+    int putParts(const MessagePart* parts, std::size_t count, std::int64_t offset, bool throughMapping);
     // Gives back the room of the file beyond `from` (and beyond the head);
     // roomMtx_ held.
     void giveBackLocked(std::int64_t from);
