@@ -41,14 +41,20 @@ int realRemove(const char* path)
     return ::unlink(path) == 0 ? 0 : errno;
 }
 
-int realReserve(int fd, std::int64_t offset, std::int64_t length)
+// fallocate() with `mode`, again after a signal: 0, or the errno value.
+int allocateRange(int fd, int mode, std::int64_t offset, std::int64_t length)
 {
-    while (::fallocate(fd, 0, off_t(offset), off_t(length)) != 0) {
+    while (::fallocate(fd, mode, off_t(offset), off_t(length)) != 0) {
         if (errno == EINTR)
             continue;
         return errno;
     }
     return 0;
+}
+
+int realReserve(int fd, std::int64_t offset, std::int64_t length)
+{
+    return allocateRange(fd, 0, offset, length);
 }
 
 // A file system that cannot reserve room (ext2, NFSv3, many FUSE file
@@ -769,13 +775,7 @@ void Pump::giveBackLocked(std::int64_t from)
     const std::int64_t end = std::int64_t(mailboxFileSize(capacity_));
     if (end <= from)
         return;
-    int err = 0;
-    while (::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(from), off_t(end - from)) != 0) {
-        err = errno;
-        if (err != EINTR)
-            break;
-        err = 0;
-    }
+    int err = allocateRange(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, end - from);
     if (cannotReserve(err) && sizeLimitBelow(std::uint64_t(end)) == 0) {
         // The file may lose all of it and be made as long again, with a
         // hole (not past a file-size limit: the file could not grow back).
