@@ -158,9 +158,9 @@ std::string writableByOthers(const std::string& what, const std::string& writers
 // root, and every folder that holds one must be writable by nobody else
 // (sticky ones aside), or another user could put a link or folder of their
 // own in its place. Without links on it, this is the way privateFolder()
-// checks after resolving; with them, it is the way to the links, which
-// that check does not see.
-std::string wayAsSpelledProblem(const std::string& folder, uid_t me, GroupVerdicts& groups)
+// checks after resolving (`real`), and is not walked again; with them, it
+// is the way to the links, which that check does not see.
+std::string wayAsSpelledProblem(const std::string& folder, const std::string& real, uid_t me, GroupVerdicts& groups)
 {
     std::string at;
     if (folder[0] != '/') {
@@ -170,6 +170,9 @@ std::string wayAsSpelledProblem(const std::string& folder, uid_t me, GroupVerdic
         at = current;
         std::free(current);
     }
+    // The entries on the way, as spelled ("." and empty parts dropped, ".."
+    // kept as it is written).
+    std::vector<std::string> way;
     std::size_t pos = 0;
     while (pos < folder.size()) {
         std::size_t end = folder.find('/', pos);
@@ -180,7 +183,14 @@ std::string wayAsSpelledProblem(const std::string& folder, uid_t me, GroupVerdic
         if (part.empty() || part == ".")
             continue;
         at = (at == "/" ? at : at + "/") + part;
-        const bool last = folder.find_first_not_of("/", pos) == std::string::npos;
+        way.push_back(at);
+    }
+    // Spelled as it resolves: no link on it.
+    if (way.empty() || way.back() == real)
+        return std::string();
+    for (std::size_t i = 0; i < way.size(); ++i) {
+        at = way[i];
+        const bool last = i + 1 == way.size();
         struct stat st;
         if (::lstat(at.c_str(), &st) != 0)
             return std::string(); // nothing there: the resolved check says so
@@ -257,7 +267,7 @@ std::string privateFolder(const std::string& folder, std::string* why)
     }
     // And the way as it is spelled, where it differs from the resolved one
     // (links on it).
-    const std::string way = wayAsSpelledProblem(folder, me, groups);
+    const std::string way = wayAsSpelledProblem(folder, real, me, groups);
     if (!way.empty())
         return refuse(way);
     if (why)
