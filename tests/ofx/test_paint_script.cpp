@@ -537,6 +537,36 @@ TEST_F(PaintScript, ItsOwnLinesNeverStopTheJob)
     }
 }
 
+// A run that finds the build folder taken by another run says that it
+// waits; when that line cannot be shown (standard error on a full device)
+// it still waits, then builds and paints.
+TEST_F(PaintScript, ARunWaitingForAnothersBuildGoesOnWhenItsLineCannotBeShown)
+{
+    writeCmake();
+    writeFrame("f.png");
+    const pid_t holder = start("holder", {"-o", "painted-holder", "f.png"});
+    ASSERT_TRUE(eventually([&] { return !readFile(box.dir + "/cmake-pids").empty(); },
+                           std::chrono::milliseconds(60000)));
+    const pid_t waiter = startWithOutputIn(command({"-o", "painted", "f.png"}), box.dir + "/waiter.out", "/dev/full");
+    // Waiting is looking again every moment (sleep); a run that stopped at
+    // its line has ended instead.
+    auto sleeps = [&] {
+        for (pid_t kid : childProcesses(waiter))
+            if (readFile("/proc/" + std::to_string(kid) + "/comm") == "sleep\n")
+                return true;
+        return false;
+    };
+    auto ended = [&] {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(waiter), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == waiter;
+    };
+    EXPECT_TRUE(eventually([&] { return sleeps() || ended(); }, std::chrono::milliseconds(60000)));
+    openGate();
+    EXPECT_EQ(finish(holder, "holder").exit, 0);
+    EXPECT_EQ(exitWithin(waiter, std::chrono::milliseconds(60000)), 0);
+    EXPECT_EQ(QImage(QString::fromStdString(box.dir + "/painted/f.png")).size(), QSize(12, 9));
+}
+
 // A run refused before it paints (a preset that does not exist) leaves no
 // folder or file that it made, on both roads; an output folder that was
 // there stays as it was, with everything in it, an earlier render.log too.
