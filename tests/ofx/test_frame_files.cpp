@@ -327,6 +327,23 @@ TEST(StandardStreams, AMissingStreamGetsTheNullDevice)
     }
 }
 
+// Both painting programs, the render program with the real plug-in and its
+// filter application, started with no standard stream at all (`<&- >&-
+// 2>&-`): the frame is painted and the run ends, as with the streams open.
+TEST_F(FrameFiles, ARunWithoutStandardStreamsPaintsAndEnds)
+{
+    const std::string frame = save(noise(16, 12, 16), "f.png");
+    const std::string out = box.dir + "/out";
+    for (const Road &road : roads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        const RunResult r = paint(road, out, {frame}, {"/bin/sh", "-c", "exec \"$@\" <&- >&- 2>&-", "sh"},
+                                  std::chrono::milliseconds(30000));
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_EQ(QImage(QString::fromStdString(out + "/f" + road.suffix + ".png")).size(), QSize(16, 12));
+    }
+}
+
 TEST(ShownNames, ControlCharactersAndStrayBytesAreEscapedAsTheShellReadsThemBack)
 {
     struct Case {
