@@ -69,8 +69,6 @@ void waitWhileEqual(const std::atomic<int>& value, int expected);
 void waitWhileEqualFor(const std::atomic<int>& value, int expected, std::chrono::microseconds limit);
 void wakeAll(const std::atomic<int>& value);
 
-// A counter that threads wait on until it reaches a given level. Raising it
-// wakes sleepers only when some are counted.
 // The first failure of tasks that run at once. Later failures are dropped;
 // failed() lets tasks not yet begun skip their work, since their results
 // will not be used.
@@ -116,6 +114,8 @@ private:
     std::atomic<bool> m_failed{false};
 };
 
+// A counter that threads wait on until it reaches a given level. Raising it
+// wakes sleepers only when some are counted.
 class WaitableCounter {
 public:
     void store(int v)
