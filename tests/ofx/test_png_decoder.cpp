@@ -5,6 +5,7 @@
 // samples the picture was written from, and no byte of a decoded image left
 // as it was before the decode.
 #include "FrameFiles.h"
+#include "FrameImages.h"
 #include "PngDecoder.h"
 #include "../support/PngKinds.h"
 
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <random>
@@ -32,6 +32,8 @@ extern "C" const char *__asan_default_options()
 using Selvo::Tools::PngDecoder;
 using TestSupport::PngPicture;
 using TestSupport::PngPixel;
+using VelmoraOfxTest::bigEndian;
+using VelmoraOfxTest::pngChunk;
 
 namespace {
 
@@ -289,17 +291,12 @@ TEST(PngDecoder, PixelsThatFindNoMemoryAreToldApartFromADamagedFile)
     p.colour = PNG_COLOR_TYPE_RGB;
     p.depth = 16;
     p.samples = {1, 2, 3};
-    QByteArray file = bytesOf(TestSupport::encodedPng(p));
-    // 1,000,000 x 1,000,000 pixels (the largest size libpng takes), with
-    // the header's CRC made right again.
-    const QByteArray big("\x00\x0f\x42\x40\x00\x0f\x42\x40", 8);
-    file.replace(16, 8, big);
-    const QByteArray ihdr = file.mid(12, 17);
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef *>(ihdr.constData()), static_cast<uInt>(ihdr.size())));
-    for (int i = 0; i < 4; ++i)
-        file[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
-    QByteArray data = file;
+    std::string file = TestSupport::encodedPng(p);
+    // 1,000,000 x 1,000,000 pixels (the largest size libpng takes): the
+    // header chunk after the signature made anew, the rest of its fields
+    // kept.
+    file.replace(8, 25, pngChunk("IHDR", bigEndian(1000000) + bigEndian(1000000) + file.substr(24, 5)));
+    QByteArray data = bytesOf(file);
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     PngDecoder decoder(buffer);
