@@ -5,6 +5,7 @@
 // hangs or aborts, and no mailbox file or filter application is left.
 #include "VelmoraOfxSupport.h"
 #include "RenderRoads.h"
+#include "../support/FailingFile.h"
 
 #include <QImage>
 
@@ -27,9 +28,6 @@ protected:
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
         EXPECT_TRUE(eventually([&] { return processesNaming(box.rpcDir).empty(); }, std::chrono::seconds(5)))
             << "a filter application remains";
-        unsetenv("LD_PRELOAD");
-        unsetenv("VELMORA_THREADS_LEFT");
-        unsetenv("VELMORA_DUP_FAILS");
     }
 
     // Processes anywhere whose command line names `text` (the link's shared
@@ -187,27 +185,18 @@ TEST_F(MemoryLimit, ALogThatCannotTakeStandardErrorIsNamedWithTheReason)
         {"the output folder's log", {"--out", out, a}, out + "/render.log"},
         {"a listing's log", {"--list"}, tmp + "/velmora_ofx_render-"},
     };
-    setenv("LD_PRELOAD", DUP_FAILS_SHIM, 1);
+    // A sanitizer's runtime wants to be the first library; the shim only
+    // passes calls on, so it may come first.
     const char *asan = getenv("ASAN_OPTIONS");
-    const std::string savedAsan = asan ? asan : "";
-    setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
-    const char *tmpdir = getenv("TMPDIR");
-    const std::string savedTmp = tmpdir ? tmpdir : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
-    setenv("VELMORA_DUP_FAILS", "1", 1);
     std::vector<RunResult> results;
-    for (const auto &c : cases)
-        results.push_back(runLimited(VELMORA_OFX_RENDER, c.args, 0, std::chrono::seconds(60)));
-    unsetenv("VELMORA_DUP_FAILS");
-    unsetenv("LD_PRELOAD");
-    if (asan)
-        setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
-    if (tmpdir)
-        setenv("TMPDIR", savedTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    {
+        const TestSupport::ScopedEnvironment preloaded(
+            {std::string("LD_PRELOAD=") + DUP_FAILS_SHIM,
+             "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0", "TMPDIR=" + tmp,
+             "VELMORA_DUP_FAILS=1"});
+        for (const auto &c : cases)
+            results.push_back(runLimited(VELMORA_OFX_RENDER, c.args, 0, std::chrono::seconds(60)));
+    }
 
     for (size_t i = 0; i < results.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -237,21 +226,18 @@ TEST_F(MemoryLimit, WithoutThreadsEveryFrameFailsWithItsReason)
     // A sanitizer's runtime wants to be the first library; the shim only
     // passes calls on, so it may come first.
     const char *asan = getenv("ASAN_OPTIONS");
-    const std::string savedAsan = asan ? asan : "";
+    const std::string preloadAsan = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0";
     for (const Road &road : roads({"--bundle", TEST_OFX_BUNDLE})) {
         SCOPED_TRACE(road.name);
         removeTree(out);
         std::vector<std::string> args = road.options;
         args.insert(args.end(), {"--out", out, big, a});
-        setenv("LD_PRELOAD", THREAD_LIMIT_SHIM, 1);
-        setenv("ASAN_OPTIONS", (savedAsan + ":verify_asan_link_order=0").c_str(), 1);
-        setenv("VELMORA_THREADS_LEFT", "0", 1);
-        const RunResult r = runLimited(road.program, args, 0, std::chrono::seconds(60));
-        unsetenv("LD_PRELOAD");
-        if (asan)
-            setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-        else
-            unsetenv("ASAN_OPTIONS");
+        RunResult r;
+        {
+            const TestSupport::ScopedEnvironment preloaded(
+                {std::string("LD_PRELOAD=") + THREAD_LIMIT_SHIM, preloadAsan, "VELMORA_THREADS_LEFT=0"});
+            r = runLimited(road.program, args, 0, std::chrono::seconds(60));
+        }
 
         EXPECT_EQ(r.exit, 1) << r.out << r.err;
         const std::vector<std::string> err = linesOf(r.err);
