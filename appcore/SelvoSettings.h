@@ -19,6 +19,7 @@ public:
     ISettings& operator=(ISettings const&) = delete;
     virtual ~ISettings();
 
+    // Removes every key.
     virtual void clear() = 0;
     virtual void sync() = 0;
     virtual QSettings::Status status() const = 0;
@@ -29,6 +30,7 @@ public:
     virtual void setValue(QString const& key, QVariant const& value) = 0;
     // The second argument is the default returned for a missing key.
     virtual QVariant value(QString const& key, QVariant const& value) const = 0;
+    // Removes the key and every key of its group, as QSettings does.
     virtual void remove(QString const& key) = 0;
     virtual bool contains(QString const& key) const = 0;
 };

@@ -332,7 +332,65 @@ QByteArray sectionHeader(QString const& section)
     return "[" + escapedKey(section) + "]";
 }
 
-std::optional<QByteArray> applyOne(QByteArray text, QString const& key, std::optional<QByteArray> const& value)
+// Whether removing `removed` (a key as a look-up spells it) takes the key
+// QSettings keeps as `stored`: QSettings removes the key and every key of
+// its group, comparing them as it keeps them, letter case included (so
+// "View//Mode" belongs to the group "View" but not to "View/Mode", and
+// "Viewer/Keep" to neither); removing "" removes every key.
+bool removes(QString const& removed, QString const& stored)
+{
+    if (removed.isEmpty() || stored == removed)
+        return true;
+    return stored.size() > removed.size() && stored.at(removed.size()) == QLatin1Char('/') &&
+           stored.startsWith(removed);
+}
+
+bool removesAny(QStringList const& removed, QString const& stored)
+{
+    for (QString const& key : removed)
+        if (removes(key, stored))
+            return true;
+    return false;
+}
+
+// `text` without the lines of the keys that `removed` takes (see removes),
+// from the last backwards so that the earlier positions still hold. The
+// line glued to a byte-order mark cannot go while another key stays (the
+// next line would be glued to it instead); when no key is left and none is
+// set after (`mayEmpty`), it goes with the mark, which only says how
+// values are read.
+std::optional<QByteArray> withoutKeys(QByteArray text, QStringList const& removed, bool mayEmpty)
+{
+    Reading const r = read(text);
+    bool everyKey = mayEmpty;
+    for (KeyLine const& line : r.keys)
+        everyKey = everyKey && removesAny(removed, line.key);
+    for (auto it = r.keys.rbegin(); it != r.keys.rend(); ++it) {
+        if (!removesAny(removed, it->key))
+            continue;
+        if (it->start < r.mark) {
+            if (!everyKey)
+                return std::nullopt;
+            text.remove(0, pastLineEnd(text, it->end));
+            continue;
+        }
+        // The whole line when nothing else is on it, else only the entry
+        // (a comment after it stays).
+        int const begin = lineStartOf(text, it->start);
+        bool const lineStart = begin == 0 || isLineEnd(text.at(begin - 1));
+        int end = it->end;
+        while (end < text.size() && (text.at(end) == ' ' || text.at(end) == '\t'))
+            ++end;
+        bool const lineEnd = end == text.size() || isLineEnd(text.at(end));
+        if (lineStart && lineEnd)
+            text.remove(begin, pastLineEnd(text, end) - begin);
+        else
+            text.remove(it->start, it->end - it->start);
+    }
+    return text;
+}
+
+std::optional<QByteArray> withValue(QByteArray text, QString const& key, QByteArray const& value)
 {
     QByteArray const newline = text.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
     Reading const r = read(text);
@@ -345,28 +403,9 @@ std::optional<QByteArray> applyOne(QByteArray text, QString const& key, std::opt
         if (it->key != key)
             continue;
         found = true;
-        if (value) {
-            text.replace(it->valueStart, it->end - it->valueStart, *value);
-            continue;
-        }
-        // The line glued to a byte-order mark cannot go: the next line
-        // would be glued to it instead.
-        if (it->start < r.mark)
-            return std::nullopt;
-        // Removed: the whole line when nothing else is on it, else only
-        // the entry (a comment after it stays).
-        int const begin = lineStartOf(text, it->start);
-        bool const lineStart = begin == 0 || isLineEnd(text.at(begin - 1));
-        int end = it->end;
-        while (end < text.size() && (text.at(end) == ' ' || text.at(end) == '\t'))
-            ++end;
-        bool const lineEnd = end == text.size() || isLineEnd(text.at(end));
-        if (lineStart && lineEnd)
-            text.remove(begin, pastLineEnd(text, end) - begin);
-        else
-            text.remove(it->start, it->end - it->start);
+        text.replace(it->valueStart, it->end - it->valueStart, value);
     }
-    if (found || !value)
+    if (found)
         return text;
 
     // A new key: after the last key of its group's last stretch that has
@@ -375,7 +414,7 @@ std::optional<QByteArray> applyOne(QByteArray text, QString const& key, std::opt
     int const slash = key.indexOf(QLatin1Char('/'));
     QString const section = slash < 0 ? QString() : key.left(slash);
     QString const prefix = slash < 0 ? QString() : key.left(slash + 1);
-    QByteArray const line = escapedKey(slash < 0 ? key : key.mid(slash + 1)) + '=' + *value;
+    QByteArray const line = escapedKey(slash < 0 ? key : key.mid(slash + 1)) + '=' + value;
     for (auto s = r.stretches.rbegin(); s != r.stretches.rend(); ++s)
         if (s->prefix == prefix && s->header >= 0)
             if (std::optional<QByteArray> done = withLineIn(text, r, *s, line, newline))
@@ -552,15 +591,21 @@ bool encodeValue(QVariant const& value, QByteArray& out)
 
 std::optional<QByteArray> edited(QByteArray const& text, Edits const& edits)
 {
-    QByteArray out = text;
+    QStringList removed;
+    bool setsAny = false;
     for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
+        if (!it.value())
+            removed << normalizedKey(it.key());
+        else
+            setsAny = setsAny || !normalizedKey(it.key()).isEmpty();
+    }
+    std::optional<QByteArray> out = text;
+    if (!removed.isEmpty())
+        out = withoutKeys(text, removed, !setsAny);
+    for (auto it = edits.constBegin(); it != edits.constEnd() && out; ++it) {
         QString const key = normalizedKey(it.key());
-        if (key.isEmpty())
-            continue;
-        std::optional<QByteArray> next = applyOne(out, key, it.value());
-        if (!next)
-            return std::nullopt;
-        out = std::move(*next);
+        if (it.value() && !key.isEmpty())
+            out = withValue(*out, key, *it.value());
     }
     return out;
 }
@@ -717,34 +762,39 @@ bool readsBackRight(Snapshot const& before, Snapshot const& after, SettingsText:
 {
     if (after.status != QSettings::NoError && before.status == QSettings::NoError)
         return false;
-    QSet<QString> edited;
+    QStringList removed;
+    QSet<QString> set;
     for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
         QString const key = SettingsText::normalizedKey(it.key());
-        if (key.isEmpty())
-            continue;
-        edited.insert(key);
         if (!it.value()) {
-            if (after.keys.contains(key))
-                return false;
+            removed << key;
             continue;
         }
+        if (key.isEmpty())
+            continue;
+        set.insert(key);
         QByteArray encoded;
         auto const value = after.values.constFind(key);
         if (value == after.values.constEnd() || !SettingsText::encodeValue(*value, encoded) ||
             encoded != *it.value())
             return false;
     }
+    // Removals come first: a key they take is back only when it is set.
+    for (QString const& key : after.keys)
+        if (!set.contains(key) && SettingsText::removesAny(removed, key))
+            return false;
+    auto edited = [&](QString const& key) { return set.contains(key) || SettingsText::removesAny(removed, key); };
     auto unedited = [&edited](QStringList const& keys) {
         QSet<QString> out;
         for (QString const& key : keys)
-            if (!edited.contains(key))
+            if (!edited(key))
                 out.insert(key);
         return out;
     };
     if (unedited(before.keys) != unedited(after.keys))
         return false;
     for (auto it = before.values.constBegin(); it != before.values.constEnd(); ++it)
-        if (!edited.contains(it.key()) && !sameValue(it.value(), after.values.value(it.key())))
+        if (!edited(it.key()) && !sameValue(it.value(), after.values.value(it.key())))
             return false;
     return true;
 }
@@ -1050,26 +1100,21 @@ void SettingsFile::setValue(QString const& key, QVariant const& value)
 
 void SettingsFile::remove(QString const& key)
 {
-    if (!contains(key))
+    // As QSettings removes: the key and every key of its group, and every
+    // key when it is empty.
+    QString const removed = SettingsText::normalizedKey(key);
+    QMap<QString, Change> changes;
+    for (QString const& stored : allKeys())
+        if (SettingsText::removes(removed, stored))
+            changes.insert(stored, std::nullopt);
+    if (changes.isEmpty())
         return;
     SettingsText::Edits edits;
-    edits.insert(key, std::nullopt);
-    QMap<QString, Change> changes;
-    changes.insert(key, std::nullopt);
+    edits.insert(removed, std::nullopt);
     save(edits, changes);
 }
 
-void SettingsFile::clear()
-{
-    SettingsText::Edits edits;
-    QMap<QString, Change> changes;
-    for (QString const& key : allKeys()) {
-        edits.insert(key, std::nullopt);
-        changes.insert(key, std::nullopt);
-    }
-    if (!edits.isEmpty())
-        save(edits, changes);
-}
+void SettingsFile::clear() { remove(QString()); }
 
 void SettingsFile::save(SettingsText::Edits const& edits, QMap<QString, Change> const& changes)
 {

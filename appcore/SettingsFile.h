@@ -49,15 +49,20 @@ QString unescapedKey(QByteArray const& text);
 // strings, numbers, booleans and the invalid value are stored.
 bool encodeValue(QVariant const& value, QByteArray& out);
 
-// `text` with the given keys set to their encoded values (a value of
-// std::nullopt removes the key), read as QSettings reads it. Only the lines
-// of those keys change: every other line, comments and lines the reader
-// does not understand included, stays byte for byte. A key that is not
-// there yet goes after the last key of its group, or to a new group.
+// `text` with the given keys set to their encoded values, read as QSettings
+// reads it. A value of std::nullopt removes as QSettings' remove does: the
+// key and every key of its group ("View" takes "View/Mode" and
+// "View/Sub/Deep", not "Viewer/Keep"), and every key for an empty key;
+// removals come before the values set. Only the lines of those keys
+// change: every other line, comments, headers and lines the reader does
+// not understand included, stays byte for byte. A key that is not there
+// yet goes after the last key of its group, or to a new group.
 // Nothing when the text has no room for an edit: QSettings reads the first
 // line after a byte-order mark with the mark glued to its key, so that key
-// cannot go (the next line's key would take the mark), nor can a line be
-// put before it, or after it when it opens quotes it never closes.
+// cannot go while other keys stay (the next line's key would take the
+// mark; when no key stays and nothing is set, the mark goes with it), nor
+// can a line be put before it, or after it when it opens quotes it never
+// closes.
 using Edits = QMap<QString, std::optional<QByteArray>>;
 std::optional<QByteArray> edited(QByteArray const& text, Edits const& edits);
 
@@ -129,7 +134,12 @@ public:
     // Saves at once, and only when the stored text of the value changes.
     void setValue(QString const& key, QVariant const& value) override;
     QVariant value(QString const& key, QVariant const& defaultValue) const override;
+    // As QSettings does: the key and every key of its group (an empty key:
+    // every key). Keys the system's files give stay, as QSettings leaves
+    // them. A save that fails or is refused is reported, and the keys are
+    // gone for this run only.
     void remove(QString const& key) override;
+    // remove(""): every key of the user's file.
     void clear() override;
     bool contains(QString const& key) const override;
 

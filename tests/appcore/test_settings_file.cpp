@@ -98,6 +98,9 @@ struct Reports {
     bool any(QString const& text) const { return !lines.filter(text).isEmpty(); }
 };
 
+// Groups, a sub-group and a group whose name starts like another's.
+QByteArray const kGroupsText = "[General]\nLangNo=de\n[View]\nMode=1\nSub\\Deep=2\n[Viewer]\nKeep=1\n";
+
 QByteArray const kUserText = "; chosen by hand, keep this note\n"
                              "[General]\n"
                              "LangNo=de\n"
@@ -142,6 +145,33 @@ QtReading qtReading(QTemporaryDir const& dir, QByteArray const& text)
     out.status = settings->status();
     QFile::remove(settings->fileName());
     return out;
+}
+
+// The keys QSettings keeps for `text` after its remove of each of
+// `removed` (sorted). It reads every group first: a QSettings that has not
+// yet read the group a key lies in leaves that key in a remove of its group
+// (so "[A\\]\nx=4\n" keeps "A///x" through remove("A"), and a "[View\]"
+// group hides the keys of "[View]" from remove("View/Mode")).
+QStringList qtKeysAfterRemoving(QTemporaryDir const& dir, QByteArray const& text, QStringList const& removed)
+{
+    std::unique_ptr<QSettings> settings(readBack(dir, text));
+    if (!settings) {
+        ADD_FAILURE() << "cannot write a file to read back";
+        return {};
+    }
+    settings->allKeys();
+    for (QString const& key : removed)
+        settings->remove(key);
+    QStringList keys = settings->allKeys();
+    keys.sort();
+    // Nothing is written back: with a folder in the file's place its save
+    // fails at once, where a real one would wait for the disk.
+    QString const file = settings->fileName();
+    QFile::remove(file);
+    QDir().mkdir(file);
+    settings.reset();
+    QDir().rmdir(file);
+    return keys;
 }
 
 // A text as a failure shows it: every byte that is not printable as %XX.
@@ -320,6 +350,40 @@ TEST(SettingsText, AnEditChangesOnlyTheLinesOfItsKeys)
         {"a %-escape with a blank", "Lang% 4eNo=1\n", QStringLiteral("Lang") + QChar(4) + QStringLiteral("eNo"), "2",
          "Lang% 4eNo=2\n"},
         {"a %-escaped letter", "[General]\nLang%4eo=DE\n", "LangNo", "de", "[General]\nLang%4eo=de\n"},
+        // Removals take a key's whole group, as QSettings' remove does.
+        {"a group goes with its sub-groups, not a look-alike", kGroupsText, "View", std::nullopt,
+         "[General]\nLangNo=de\n[View]\n[Viewer]\nKeep=1\n"},
+        {"a group spelled with extra slashes", kGroupsText, "/View//", std::nullopt,
+         "[General]\nLangNo=de\n[View]\n[Viewer]\nKeep=1\n"},
+        {"a sub-group", kGroupsText, "View/Sub", std::nullopt,
+         "[General]\nLangNo=de\n[View]\nMode=1\n[Viewer]\nKeep=1\n"},
+        {"a group in another letter case stays", kGroupsText, "view", std::nullopt, kGroupsText},
+        {"an empty key removes every key", kGroupsText + "[A\\\\]\nx=4\n", "", std::nullopt,
+         "[General]\n[View]\n[Viewer]\n[A\\\\]\n"},
+        {"a key of slashes only removes every key", "=x\n\\\\server\\share=1\n[View\\]\nMode=1\n", "/",
+         std::nullopt, "[View\\]\n"},
+        {"a group whose name ends in an escaped slash", kGroupsText + "[A\\\\]\nx=4\n", "A", std::nullopt,
+         kGroupsText + "[A\\\\]\n"},
+        {"a key that is a group too", "[General]\nView=0\nLangNo=de\n[View]\nMode=1\n", "View", std::nullopt,
+         "[General]\nLangNo=de\n[View]\n"},
+        {"a key's sub-keys, not a doubled slash", "[View]\nMode=1\nMode\\x=2\n[View\\]\nMode=3\n", "View/Mode",
+         std::nullopt, "[View]\n[View\\]\nMode=3\n"},
+        {"%-escaped group and key names", "[General]\nk%20x=1\nkx=5\n[k%20x]\ny=2\n[k x]\nz=3\n", "k x",
+         std::nullopt, "[General]\nkx=5\n[k%20x]\n[k x]\n"},
+        {"a group named General", "[General]\nA=1\n[%General]\nB=2\n", "General", std::nullopt,
+         "[General]\nA=1\n[%General]\n"},
+        {"top-level keys with slashes, not another group's", "View\\Mode=1\nLangNo=de\n[Other]\nView\\x=1\n", "View",
+         std::nullopt, "LangNo=de\n[Other]\nView\\x=1\n"},
+        {"a group's comments stay", "[View]\n; mine\nMode=1 ; why\nSub\\Deep=\"two\nlines\"\n[Viewer]\nKeep=1\n",
+         "View", std::nullopt, "[View]\n; mine\n; why\n[Viewer]\nKeep=1\n"},
+        {"a group with Windows line ends", "[View]\r\nMode=1\r\nSub\\Deep=2\r\n[Viewer]\r\nKeep=1\r\n", "View",
+         std::nullopt, "[View]\r\n[Viewer]\r\nKeep=1\r\n"},
+        {"a group in two stretches", "[View]\nMode=1\n[Other]\nK=1\n[View]\nSize=2\n", "View", std::nullopt,
+         "[View]\n[Other]\nK=1\n[View]\n"},
+        {"a byte-order mark and a group", bom + "LangNo=DE\n[View]\nB=1\n", "View", std::nullopt,
+         bom + "LangNo=DE\n[View]\n"},
+        {"a byte-order mark glued to a key, every key removed", bom + "LangNo=DE\n[View]\nB=1\n", "", std::nullopt,
+         "[View]\n"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -345,16 +409,19 @@ TEST(SettingsText, AnEditChangesOnlyTheLinesOfItsKeys)
         EXPECT_EQ(shown(readBytes(path)), shown(c.after));
         QtReading const before = qtReading(dir, c.before);
         QtReading const after = qtReading(dir, readBytes(path));
-        QStringList expectedKeys = before.keys;
-        expectedKeys.removeAll(c.key);
+        QStringList expectedKeys;
         if (c.value) {
+            expectedKeys = before.keys;
+            expectedKeys.removeAll(c.key);
             EXPECT_EQ(after.values.value(c.key).toString(), QString::fromLatin1(*c.value));
             expectedKeys << c.key;
+            expectedKeys.sort();
+        } else {
+            expectedKeys = qtKeysAfterRemoving(dir, c.before, {c.key});
         }
-        expectedKeys.sort();
         EXPECT_EQ(listed(after.keys), listed(expectedKeys));
         for (QString const& key : before.values.keys()) {
-            if (key != c.key) {
+            if (key != c.key && expectedKeys.contains(key)) {
                 EXPECT_EQ(after.values.value(key), before.values.value(key)) << key.toStdString();
             }
         }
@@ -396,6 +463,120 @@ TEST_F(SettingsFileSaves, AValueThatDidNotChangeWritesNothing)
         QSettings const other(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
         EXPECT_EQ(other.value(QStringLiteral("LangNo")).toString(), QString::fromLatin1(code));
     }
+}
+
+namespace {
+
+// A remove (or, with no key, a clear) through the settings interface.
+void removeThrough(ISettings& settings, std::optional<QString> const& key)
+{
+    if (key)
+        settings.remove(*key);
+    else
+        settings.clear();
+}
+
+// Keys and the values a look-up reaches of settings seen through the
+// interface, as a failure shows them.
+std::string contentOf(ISettings const& settings)
+{
+    QStringList keys = settings.allKeys();
+    keys.sort();
+    std::string out;
+    for (QString const& key : keys)
+        out += "[" + shown(key.toUtf8()) + "]=" + shown(settings.value(key, QVariant()).toString().toUtf8()) + " ";
+    return out;
+}
+
+} // namespace
+
+// The interface's remove and clear on the user's settings file do what they
+// do on QSettings (seen through the same interface, on a copy of the file):
+// a group goes with its sub-groups, a clear takes every key; only the lines
+// of the keys that go change.
+TEST_F(SettingsFileSaves, RemoveAndClearDoWhatQSettingsDoes)
+{
+    QByteArray const bom("\xEF\xBB\xBF", 3);
+    QByteArray const withEscapedGroup = kGroupsText + "[A\\\\]\nx=4\n";
+    struct Case {
+        char const* what;
+        QByteArray before;
+        std::optional<QString> key; // none: clear
+        QByteArray after;
+    } const cases[] = {
+        {"a group, not its look-alike", kGroupsText, QStringLiteral("View"),
+         "[General]\nLangNo=de\n[View]\n[Viewer]\nKeep=1\n"},
+        {"a clear takes a key in a group named with an escaped slash", withEscapedGroup, std::nullopt,
+         "[General]\n[View]\n[Viewer]\n[A\\\\]\n"},
+        {"a remove of the empty key clears", withEscapedGroup, QString(), "[General]\n[View]\n[Viewer]\n[A\\\\]\n"},
+        {"a group named with an escaped slash", withEscapedGroup, QStringLiteral("A"), kGroupsText + "[A\\\\]\n"},
+        {"a sub-group spelled with slashes", kGroupsText, QStringLiteral("//View/Sub/"),
+         "[General]\nLangNo=de\n[View]\nMode=1\n[Viewer]\nKeep=1\n"},
+        {"comments stay", kUserText, QStringLiteral("View"),
+         "; chosen by hand, keep this note\n[General]\nLangNo=de\nUIScale=1.5\n\n[View]\n# another note\n"},
+        {"a key that is a group too", "[General]\nView=0\nLangNo=de\n[View]\nMode=1\n", QStringLiteral("View"),
+         "[General]\nLangNo=de\n[View]\n"},
+        {"%-escaped names", "[General]\nk%20x=1\nkx=5\n[k%20x]\ny=2\n", QStringLiteral("k x"),
+         "[General]\nkx=5\n[k%20x]\n"},
+        {"a group in another letter case stays", kGroupsText, QStringLiteral("view"), kGroupsText},
+        {"a missing group changes nothing", kGroupsText, QStringLiteral("Nothing"), kGroupsText},
+        {"a byte-order mark goes with the last key glued to it", bom + "LangNo=DE\n[View]\nB=1\n", std::nullopt,
+         "[View]\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeBytes(file(), c.before));
+        QString const copy = m_dir.filePath(QStringLiteral("reference-%1.conf").arg(&c - cases));
+        ASSERT_TRUE(writeBytes(copy, c.before));
+        QSettings qt(copy, QSettings::IniFormat);
+        TSettings<QSettings> reference(qt);
+        // Read whole first: QSettings' remove passes over the keys of a
+        // group it has not read yet.
+        reference.allKeys();
+        removeThrough(reference, c.key);
+
+        SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+        Reports reports;
+        settings.setReporter(reports.reporter());
+        removeThrough(settings, c.key);
+        EXPECT_EQ(contentOf(settings), contentOf(reference));
+        EXPECT_EQ(shown(readBytes(file())), shown(c.after));
+        EXPECT_EQ(settings.status(), reference.status()); // a damaged line is a FormatError to both
+        EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join(QLatin1Char('\n')).toStdString();
+        // A reader of its own finds the same.
+        QSettings fresh(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+        TSettings<QSettings> const freshView(fresh);
+        EXPECT_EQ(contentOf(freshView), contentOf(reference));
+        EXPECT_EQ(namesInFolder(), QStringList{QStringLiteral("Velmora Video.conf")});
+    }
+}
+
+// A remove that cannot be written as a careful edit (the key glued to a
+// byte-order mark goes while others stay: QSettings keeps it spelled with
+// the mark in front) is refused and said; the file stays byte for byte,
+// and the run goes on without the removed keys.
+TEST_F(SettingsFileSaves, ARemoveWithNoRoomIsRefusedAndSaid)
+{
+    QByteArray const mark("\xEF\xBB\xBF", 3);
+    QByteArray const text = mark + "Recent\\A=1\nLangNo=de\n[Recent]\nC=3\n";
+    ASSERT_TRUE(writeBytes(file(), text));
+    SettingsFile settings(QSettings::UserScope, QStringLiteral("SELVO"), QStringLiteral("Velmora Video"));
+    Reports reports;
+    settings.setReporter(reports.reporter());
+    QString const glued = QString::fromLatin1(mark + "Recent");
+    ASSERT_TRUE(settings.allKeys().contains(glued + QStringLiteral("/A")));
+    settings.remove(glued);
+    EXPECT_EQ(shown(readBytes(file())), shown(text));
+    EXPECT_EQ(settings.status(), QSettings::AccessError);
+    ASSERT_EQ(reports.lines.size(), 1) << reports.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(reports.any(QStringLiteral("Settings not saved to \"") + file())) << reports.lines.first().toStdString();
+    QStringList keys = settings.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("LangNo"), QStringLiteral("Recent/C")}));
+    EXPECT_FALSE(settings.contains(glued + QStringLiteral("/A")));
+    EXPECT_EQ(settings.value(glued + QStringLiteral("/A"), 7).toInt(), 7);
+    EXPECT_EQ(settings.value(QStringLiteral("Recent/C"), QVariant()).toInt(), 3);
+    EXPECT_EQ(namesInFolder(), QStringList{QStringLiteral("Velmora Video.conf")});
 }
 
 TEST_F(SettingsFileSaves, AFullDiskKeepsTheEarlierFile)
@@ -719,6 +900,27 @@ public:
         return keys[below(int(sizeof keys / sizeof keys[0]))];
     }
 
+    // A group to remove as QSettings' remove takes it (with its key of the
+    // same name, if any): one a stored key lies in, one that is spelled
+    // like one, or "" for every key.
+    QString removedGroup(QStringList const& stored)
+    {
+        if (chance(10))
+            return chance(50) ? QString() : QStringLiteral("/");
+        if (!stored.isEmpty() && chance(60)) {
+            QString const key = stored.at(below(stored.size()));
+            QList<int> slashes;
+            for (int i = 0; i < key.size(); ++i)
+                if (key.at(i) == QLatin1Char('/'))
+                    slashes << i;
+            return slashes.isEmpty() ? key : key.left(slashes.at(below(slashes.size())));
+        }
+        static QString const groups[] = {"View", "view", "Viewer", "View/", "/View//", " View ", "General",
+                                         "general", "A", "A/B", "Sub", "Recent files", "x y", "k x", "%General",
+                                         "View/Mode", "ü"};
+        return groups[below(int(sizeof groups / sizeof groups[0]))];
+    }
+
     std::optional<QByteArray> editValue()
     {
         if (chance(25))
@@ -814,6 +1016,9 @@ TEST(SettingsText, GeneratedTextsReadAndEditAsQSettingsReadsThem)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     SettingsTextMaker maker{std::uint32_t(seed)};
+    // Group removes drawn apart, so that a seed gives the texts and key
+    // edits it gave before they were added.
+    SettingsTextMaker groups{std::uint32_t(seed) ^ 0x5bd1e995u};
     int refused = 0;
     for (int n = 0; n < count && !::testing::Test::HasFatalFailure(); ++n) {
         QByteArray const before = maker.text();
@@ -841,69 +1046,91 @@ TEST(SettingsText, GeneratedTextsReadAndEditAsQSettingsReadsThem)
                 edits.insert(key, value);
             editedKeys.insert(normalized(key));
         }
+        bool const groupRemoved = groups.chance(35);
+        if (groupRemoved) {
+            QString const group = groups.removedGroup(qt.keys);
+            if (!editedKeys.contains(normalized(group)))
+                edits.insert(group, std::nullopt);
+            editedKeys.insert(normalized(group));
+        }
         std::string described;
         for (auto it = edits.constBegin(); it != edits.constEnd(); ++it)
             described += " " + it.key().toStdString() + "=" + (it.value() ? it.value()->toStdString() : "(removed)");
         SCOPED_TRACE("edits:" + described);
 
+        // What QSettings' remove leaves of the keys: the removes come first.
+        QStringList removed;
+        bool setsAny = false;
+        for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
+            if (!it.value())
+                removed << it.key();
+            setsAny = setsAny || it.value();
+        }
+        QStringList const left = removed.isEmpty() ? qt.keys : qtKeysAfterRemoving(dir, before, removed);
+        QSet<QString> gone;
+        for (QString const& key : qt.keys)
+            if (!left.contains(key))
+                gone.insert(key);
+        bool const marked = before.startsWith("\xEF\xBB\xBF");
+        bool const glued = marked && !ours.spans.empty() && ours.spans.front().first == 0;
+        bool const gluedRemoved = glued && gone.contains(ours.keys.first());
+
         std::optional<QByteArray> const after = SettingsText::edited(before, edits);
         if (!after) {
             // Only a text whose first key is glued to a byte-order mark has
-            // no room for an edit: when that key is removed (the next line
-            // would be glued instead), or when it runs to the end inside
-            // quotes (nothing can follow it, nor go before it).
-            bool gluedRemoved = false;
-            for (auto it = edits.constBegin(); it != edits.constEnd(); ++it)
-                gluedRemoved = gluedRemoved || (!it.value() && !ours.keys.isEmpty() &&
-                                                ours.keys.first() == normalized(it.key()));
-            bool const gluedOpen = !ours.spans.empty() && ours.spans.front().second == before.size();
-            ASSERT_TRUE(before.startsWith("\xEF\xBB\xBF") && !ours.spans.empty() && ours.spans.front().first == 0 &&
-                        (gluedRemoved || gluedOpen));
+            // no room for an edit: when that key is removed while other keys
+            // stay or are set (the next line would be glued instead), or
+            // when it runs to the end inside quotes (nothing can follow it,
+            // nor go before it).
+            bool const gluedOpen = glued && ours.spans.front().second == before.size();
+            ASSERT_TRUE(gluedRemoved ? setsAny || !left.isEmpty() : gluedOpen);
             ++refused;
             continue;
         }
         QtReading const read = qtReading(dir, *after);
         ASSERT_EQ(read.status, qt.status);
-        QStringList expectedKeys = qt.keys;
-        std::vector<std::pair<int, int>> touched;
-        int added = 0;
+        QStringList expectedKeys = left;
+        QSet<QString> set;
         for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
             QString const key = normalized(it.key());
-            int lines = 0;
-            for (int i = 0; i < ours.keys.size(); ++i) {
-                if (ours.keys.at(i) == key) {
-                    touched.push_back(ours.spans[size_t(i)]);
-                    ++lines;
-                }
-            }
+            if (!it.value())
+                continue;
+            set.insert(key);
             expectedKeys.removeAll(key);
-            // Each line of the key may come back changed (or as the comment
-            // after it); a new key brings its line and maybe two headers.
-            added += lines + (it.value() ? 3 : 0);
-            if (it.value()) {
-                expectedKeys << key;
-                QByteArray encoded;
-                ASSERT_TRUE(SettingsText::encodeValue(read.values.value(key), encoded)) << key.toStdString();
-                EXPECT_EQ(encoded, *it.value()) << key.toStdString();
+            expectedKeys << key;
+            QByteArray encoded;
+            ASSERT_TRUE(SettingsText::encodeValue(read.values.value(key), encoded)) << key.toStdString();
+            EXPECT_EQ(encoded, *it.value()) << key.toStdString();
+        }
+        // Each line of a key removed or set may come back changed (or as the
+        // comment after it); a new key brings its line and maybe two
+        // headers.
+        std::vector<std::pair<int, int>> touched;
+        int added = 3 * set.size();
+        for (int i = 0; i < ours.keys.size(); ++i) {
+            if (gone.contains(ours.keys.at(i)) || set.contains(ours.keys.at(i))) {
+                touched.push_back(ours.spans[size_t(i)]);
+                ++added;
             }
         }
         expectedKeys.sort();
         EXPECT_EQ(listed(read.keys), listed(expectedKeys));
         for (auto it = qt.values.constBegin(); it != qt.values.constEnd(); ++it) {
-            if (!editedKeys.contains(it.key())) {
+            if (!editedKeys.contains(it.key()) && left.contains(it.key())) {
                 EXPECT_EQ(read.values.value(it.key()), it.value()) << it.key().toStdString();
             }
         }
-        // Every other line keeps its bytes; the mark stays first.
-        EXPECT_EQ(after->startsWith("\xEF\xBB\xBF"), before.startsWith("\xEF\xBB\xBF"));
-        int const mark = before.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        // Every other line keeps its bytes; the mark stays first, unless it
+        // went with the key glued to it, when no key was left.
+        EXPECT_EQ(after->startsWith("\xEF\xBB\xBF"), marked && !gluedRemoved);
+        int const mark = marked ? 3 : 0;
         for (auto& span : touched)
             span = {qMax(0, span.first - mark), span.second - mark};
         EXPECT_TRUE(otherLinesKept(withoutMark(before), withoutMark(*after), touched, added))
             << shown(*after);
 
         // Now and then the whole save, whose read-back must agree.
-        if (n % 25 == 0) {
+        if (n % 25 == 0 || (groupRemoved && n % 5 == 0)) {
             QString const path = dir.filePath(QStringLiteral("saved.conf"));
             ASSERT_TRUE(writeBytes(path, before));
             QString error;
