@@ -611,6 +611,15 @@ TEST_F(SettingsFileSaves, AFullDiskKeepsTheEarlierFile)
                     EXPECT_TRUE(reports.any(QStringLiteral("No space left on device")))
                         << reports.lines.join(QLatin1Char('\n')).toStdString();
                 }
+                // A group removed, then every key: the file keeps every
+                // byte, the run goes on without them.
+                settings.remove(QStringLiteral("View"));
+                EXPECT_EQ(readBytes(target), before);
+                EXPECT_FALSE(settings.contains(QStringLiteral("View/Mode")));
+                EXPECT_TRUE(settings.contains(QStringLiteral("UIScale")));
+                settings.clear();
+                EXPECT_EQ(readBytes(target), before);
+                EXPECT_EQ(settings.allKeys(), QStringList());
                 EXPECT_EQ(QDir(config + QStringLiteral("/SELVO")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                           QStringList{QStringLiteral("Velmora Video.conf")})
                     << "no new file or lock is left";
@@ -1174,7 +1183,7 @@ TEST(SettingsFileAccess, AFileTheUserCannotWriteStaysAsItIs)
         QString const file = folder + QStringLiteral("/Velmora Video.conf");
         QString const probe = folder + QStringLiteral("/Probe.conf");
         ASSERT_TRUE(QDir().mkpath(folder));
-        QByteArray const text = "; pinned by hand\n[General]\nLangNo=DE\n";
+        QByteArray const text = "; pinned by hand\n[General]\nLangNo=DE\n[View]\nMode=1\nSub\\Deep=2\n";
         for (QString const& path : {file, probe}) {
             if (c.fileMode != 0) {
                 ASSERT_TRUE(writeBytes(path, text));
@@ -1210,6 +1219,9 @@ TEST(SettingsFileAccess, AFileTheUserCannotWriteStaysAsItIs)
             settings.setValue(QStringLiteral("UIScale"), 1.5);
             EXPECT_EQ(settings.value(QStringLiteral("LangNo"), QVariant()).toString(), QStringLiteral("de"));
             EXPECT_EQ(settings.value(QStringLiteral("UIScale"), QVariant()).toDouble(), 1.5);
+            settings.remove(QStringLiteral("View"));
+            EXPECT_FALSE(settings.contains(QStringLiteral("View/Mode")));
+            EXPECT_FALSE(settings.contains(QStringLiteral("View/Sub/Deep")));
             EXPECT_EQ(settings.status() == QSettings::NoError, c.writable);
             if (c.writable) {
                 EXPECT_TRUE(reports.lines.isEmpty()) << reports.lines.join(QLatin1Char('\n')).toStdString();
@@ -1230,6 +1242,8 @@ TEST(SettingsFileAccess, AFileTheUserCannotWriteStaysAsItIs)
             EXPECT_FALSE(exists) << "no file is made";
         } else if (c.writable) {
             EXPECT_NE(readBytes(file), text);
+            QSettings const saved(file, QSettings::IniFormat);
+            EXPECT_EQ(saved.allKeys(), (QStringList{QStringLiteral("LangNo"), QStringLiteral("UIScale")}));
             EXPECT_EQ(now.st_mode & 07777, c.fileMode) << "the new file keeps the old one's permissions";
         } else {
             EXPECT_EQ(now.st_ino, earlier.st_ino) << "the file is not replaced";
