@@ -386,6 +386,7 @@ int childExitStatus()
 
 std::string childEndInWords()
 {
+    childIsRunning(); // a child that has ended is collected, so that its end is known
     const int status = childExitStatus();
     if (status == -1)
         return std::string();

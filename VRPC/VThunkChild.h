@@ -86,7 +86,8 @@ std::int64_t getChildPID();
 // when no child is known.
 int childExitStatus();
 // How the known child ended, in words ("killed by signal 9 (SIGKILL)",
-// "exit status 3"); empty while it runs or when no child is known.
+// "exit status 3"), collecting it when it has just ended; empty while it
+// runs or when no child is known.
 std::string childEndInWords();
 // This process's number as eight upper-case hexadecimal digits.
 std::string pidAsString();

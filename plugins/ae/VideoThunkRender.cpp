@@ -120,12 +120,10 @@ PF_Err AEPlugin::CmdRender()
         throw renderError(VRPC::unsent_render_reason(e.what())); // an I/O error of the mailbox folder, say
     }
 
-    if (reply.type == 0 && reply.length() == 0) {
-        // No answer at all: the link went down under the frame; how the
-        // filter application ended, when it did, says why.
-        VThunk::childIsRunning(); // an ended child is collected, so its end is known
+    // No answer at all: the link went down under the frame; how the filter
+    // application ended, when it did, says why.
+    if (reply.type == 0 && reply.length() == 0)
         throw renderError(VRPC::unanswered_render_reason(VThunk::childEndInWords()));
-    }
     if (reply.type != VRPC::S2M_Image || reply.length() < sizeof(VRPC::RenderReplyHeader))
         throw renderError("no image from the filter application");
     VRPC::RenderReplyHeader status;

@@ -130,10 +130,8 @@ void paintedForUser(OfxImageEffectHandle effect)
 // under it, and how the filter application ended (when it did) says why.
 std::string unusableReplyReason(const VRPC::Message& reply, const std::string& why)
 {
-    if (reply.type == 0 && reply.length() == 0) {
-        VThunk::childIsRunning(); // an ended child is collected, so its end is known
+    if (reply.type == 0 && reply.length() == 0)
         return VRPC::unanswered_render_reason(VThunk::childEndInWords());
-    }
     return "the filter application's answer for the frame cannot be used (" + why + ")";
 }
 
@@ -197,7 +195,7 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     const long long wideHeight = std::max(0LL, static_cast<long long>(y2) - y1);
     if (wideWidth > INT_MAX || wideHeight > INT_MAX)
         return failForUser(effect, "the host asked for a window of " + std::to_string(wideWidth) + " x " +
-                                       std::to_string(wideHeight) + " pixels");
+                                       std::to_string(wideHeight) + " pixels, more than it can paint");
     const int width = static_cast<int>(wideWidth);
     const int height = static_cast<int>(wideHeight);
 
