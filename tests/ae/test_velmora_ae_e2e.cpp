@@ -389,14 +389,15 @@ int framesReceived()
     return n;
 }
 
-// The child ended by a signal (killed, or crashed) while it paints a frame:
+// The child ended by a signal (killed, or aborted; not a fault, which a
+// sanitizer build turns into an exit) while it paints a frame:
 // the render fails with the reason, how it ended; the next render starts a
 // new child and paints.
 TEST_F(RealEffect, AFrameWhoseChildEndsWhilePaintingSaysHow)
 {
     setUpEffect();
     for (const auto &c : {std::make_pair(SIGKILL, "killed by signal 9 (SIGKILL)"),
-                          std::make_pair(SIGSEGV, "killed by signal 11 (SIGSEGV)")}) {
+                          std::make_pair(SIGABRT, "killed by signal 6 (SIGABRT)")}) {
         SCOPED_TRACE(c.second);
         const pid_t child = theChild();
         ASSERT_GT(child, 0);

@@ -181,13 +181,14 @@ TEST_F(RenderProgramLink, AKilledRunLeavesNoMailboxFileAndNoFilterApplication)
 }
 
 // The filter application ended by a signal while it paints a frame (killed,
-// or crashed): that frame's line says so and how it ended, and the next
-// frame of the run says why it fails too.
+// or aborted; not a fault, which a sanitizer build turns into an exit):
+// that frame's line says so and how it ended, and the next frame of the run
+// says why it fails too.
 TEST_F(RenderProgramLink, AFrameWhoseFilterApplicationEndsWhilePaintingSaysHow)
 {
     const std::string failed = ": the plug-in failed the frame (status 1): Velmora Video did not paint this frame: ";
     for (const auto &c : {std::make_pair(SIGKILL, "killed by signal 9 (SIGKILL)"),
-                          std::make_pair(SIGSEGV, "killed by signal 11 (SIGSEGV)")}) {
+                          std::make_pair(SIGABRT, "killed by signal 6 (SIGABRT)")}) {
         SCOPED_TRACE(c.second);
         const std::string small = writeNoiseFrame("small.png", 16, 12);
         pid_t app = 0;
