@@ -624,5 +624,34 @@ TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
         unsetenv("SELVO_RPC_TIMES");
 }
 
+// The mailbox folder's disk fails between two frames (an xfs image shut
+// down, as a disk that goes away): the next frame's request cannot be
+// written, and the render fails with the reason, naming the folder and the
+// system's words.
+TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
+{
+    const TestSupport::SmallFileSystem xfs{"xfs", 307200, 0};
+    if (!TestSupport::canMake(xfs) || std::system("command -v xfs_io >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mkfs.xfs or xfs_io is not installed (scripts/install-deps.sh installs them)";
+    SmallMailboxFolder disk(xfs);
+    if (!disk.ready())
+        GTEST_SKIP() << xfs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << disk.why();
+    const std::string before = getenv("SELVO_RPC_DIR");
+    setenv("SELVO_RPC_DIR", disk.folder().c_str(), 1);
+    setUpEffect();
+    World in(64, 48), out(64, 48);
+    fillFrame(in, 7);
+    EXPECT_EQ(host->render(in, out), PF_Err_NONE) << host->lastMessage();
+    ASSERT_EQ(std::system(("xfs_io -x -c 'shutdown -f' '" + disk.folder() + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
+    EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): the frame could not be handed to the filter "
+                                   "application: the message cannot be written into the mailbox folder " +
+                                       disk.folder() + " (" + std::strerror(EIO) + ")");
+    host->globalSetdown();
+    host.reset();
+    EXPECT_TRUE(eventually([] { return childProcesses().empty(); }));
+    setenv("SELVO_RPC_DIR", before.c_str(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallFolders, SmallFolderEffect, ::testing::ValuesIn(kSmallFolders),
                          [](const ::testing::TestParamInfo<SmallFolderCase> &info) { return std::string(info.param.name); });
