@@ -513,7 +513,11 @@ void BrokerBase::unwritten(const char* fn, int err) const
     if (err == ENOSPC || err == EDQUOT)
         throw NoRoomError("no room for the message in the mailbox folder " + mailbox_folder() + " (" +
                           std::strerror(err) + "); SELVO_RPC_DIR chooses another folder");
-    throw std::runtime_error(std::string(fn) + "() - the message cannot be written (" + std::strerror(err) + ")");
+    // In words for the user, who may be shown it as a frame's reason; the
+    // log names the call.
+    writeError("%s(): the message cannot be written (%s)\n", fn, std::strerror(err));
+    throw std::runtime_error("the message cannot be written into the mailbox folder " + mailbox_folder() + " (" +
+                             std::strerror(err) + ")");
 }
 
 void BrokerBase::send_async(const char* fn, std::int32_t type, std::int64_t waiter,

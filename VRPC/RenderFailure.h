@@ -46,5 +46,22 @@ inline std::string render_failure_reason(std::uint32_t status, std::int32_t widt
     }
 }
 
+// Why a render got no answer at all: the filter application ended while it
+// painted (`ended` says how, as VThunk::childEndInWords() gives it), or the
+// link to it went down while it still ran.
+inline std::string unanswered_render_reason(const std::string &ended)
+{
+    if (!ended.empty())
+        return "its filter application VelmoraVideoMain ended while painting the frame (" + ended + ")";
+    return "the link to its filter application VelmoraVideoMain went down before the frame was painted";
+}
+
+// Why a render request could not be handed to the filter application
+// (`what`: the link's own words, an I/O error of the mailbox folder, say).
+inline std::string unsent_render_reason(const std::string &what)
+{
+    return "the frame could not be handed to the filter application: " + what;
+}
+
 } // namespace VRPC
 } // namespace Selvo

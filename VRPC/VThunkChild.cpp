@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -17,6 +18,7 @@
 #include <errno.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Selvo {
@@ -380,6 +382,22 @@ int childExitStatus()
 {
     std::lock_guard<std::mutex> lock(childMutex());
     return VRPC::processExitStatusMaster(thunkChild.load());
+}
+
+std::string childEndInWords()
+{
+    childIsRunning(); // a child that has ended is collected, so that its end is known
+    const int status = childExitStatus();
+    if (status == -1)
+        return std::string();
+    if (WIFSIGNALED(status)) {
+        const int sig = WTERMSIG(status);
+        const char* name = ::sigabbrev_np(sig);
+        return "killed by signal " + std::to_string(sig) + (name ? std::string(" (SIG") + name + ")" : std::string());
+    }
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    return "wait status " + std::to_string(status);
 }
 
 std::string pidAsString()

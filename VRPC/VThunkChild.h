@@ -85,6 +85,10 @@ std::int64_t getChildPID();
 // How the known child ended, as waitpid() reports it; -1 while it runs or
 // when no child is known.
 int childExitStatus();
+// How the known child ended, in words ("killed by signal 9 (SIGKILL)",
+// "exit status 3"), collecting it when it has just ended; empty while it
+// runs or when no child is known.
+std::string childEndInWords();
 // This process's number as eight upper-case hexadecimal digits.
 std::string pidAsString();
 

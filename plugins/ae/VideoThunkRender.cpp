@@ -6,11 +6,13 @@
 #include "VRPC/Platform.h"
 #include "VRPC/RenderFailure.h"
 #include "VRPC/RpcUtils.h"
+#include "VRPC/VThunkChild.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace Selvo {
@@ -112,8 +114,16 @@ PF_Err AEPlugin::CmdRender()
         VRPC::send_message_sync_parts(b.get(), VRPC::M2S_Render, 0, parts.data(), parts.size(), reply, 0);
     } catch (const VRPC::NoRoomError &e) {
         throw renderError(e.what()); // the room was promised, and then not there
+    } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw renderError(VRPC::unsent_render_reason(e.what())); // an I/O error of the mailbox folder, say
     }
 
+    // No answer at all: the link went down under the frame; how the filter
+    // application ended, when it did, says why.
+    if (reply.type == 0 && reply.length() == 0)
+        throw renderError(VRPC::unanswered_render_reason(VThunk::childEndInWords()));
     if (reply.type != VRPC::S2M_Image || reply.length() < sizeof(VRPC::RenderReplyHeader))
         throw renderError("no image from the filter application");
     VRPC::RenderReplyHeader status;

@@ -8,12 +8,14 @@
 #include "VRPC/Messages.h"
 #include "VRPC/RenderFailure.h"
 #include "VRPC/RpcUtils.h"
+#include "VRPC/VThunkChild.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <stdexcept>
 #include <vector>
@@ -89,28 +91,48 @@ bool read_layout(OfxPropertySetHandle image, HostImage& img)
 std::mutex reportMutex;
 std::map<OfxImageEffectHandle, std::string> reported;
 
+constexpr const char kRenderMessageId[] = "velmora.render";
+
 // A frame that cannot be painted for a reason the user can act on: the link
 // log keeps the reason, and the host shows it through its message suite.
 // One reason is shown once until a frame of that instance paints again, so
-// a timeline of failing frames does not bury the user in messages.
+// a timeline of failing frames does not bury the user in messages. Every
+// failed frame sets the reason as the instance's standing error, which a
+// host shows without asking anyone to dismiss it: so a host can tell each
+// failed frame's own reason, also one that is not shown again.
 OfxStatus failForUser(OfxImageEffectHandle effect, const std::string& reason)
 {
     VRPC::writeError("render(): %s\n", reason.c_str());
+    const std::string text = "Velmora Video did not paint this frame: " + reason;
     {
+        // The standing error changes under the lock, so that frames of one
+        // instance failing and painting at once leave the last one's state.
         std::lock_guard<std::mutex> lock(reportMutex);
+        standingErrorToHost(effect, kRenderMessageId, text);
         std::string& last = reported[effect];
         if (last == reason)
             return kOfxStatFailed;
         last = reason;
     }
-    errorToHost(effect, "velmora.render", "Velmora Video did not paint this frame: " + reason);
+    errorToHost(effect, kRenderMessageId, text);
     return kOfxStatFailed;
 }
 
+// A painted frame clears what its instance's failed frames left standing.
 void paintedForUser(OfxImageEffectHandle effect)
 {
     std::lock_guard<std::mutex> lock(reportMutex);
-    reported.erase(effect);
+    if (reported.erase(effect) != 0)
+        clearStandingError(effect);
+}
+
+// Why a render got no usable answer: with none at all the link went down
+// under it, and how the filter application ended (when it did) says why.
+std::string unusableReplyReason(const VRPC::Message& reply, const std::string& why)
+{
+    if (reply.type == 0 && reply.length() == 0)
+        return VRPC::unanswered_render_reason(VThunk::childEndInWords());
+    return "the filter application's answer for the frame cannot be used (" + why + ")";
 }
 
 std::string joined(const std::vector<std::string>& names)
@@ -125,7 +147,8 @@ std::string joined(const std::vector<std::string>& names)
 
 void forget_render_reports(OfxImageEffectHandle effect)
 {
-    paintedForUser(effect);
+    std::lock_guard<std::mutex> lock(reportMutex);
+    reported.erase(effect);
 }
 
 OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
@@ -148,11 +171,11 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     FetchedImages images;
     if (es->clipGetImage(outputClip, time, nullptr, &images.output) != kOfxStatOK || !images.output) {
         images.output = nullptr;
-        return kOfxStatFailed;
+        return failForUser(effect, "the host gave no output image for the frame");
     }
     if (es->clipGetImage(sourceClip, time, nullptr, &images.source) != kOfxStatOK || !images.source) {
         images.source = nullptr;
-        return kOfxStatFailed;
+        return failForUser(effect, "the host gave no source image for the frame");
     }
 
     HostImage src, dst;
@@ -160,10 +183,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
         !read_components(images.source, src.components) || !read_components(images.output, dst.components))
         return failForUser(effect, "the host gave images of a kind the effect does not take (it takes RGB or RGBA "
                                    "at 8 or 16 bits or float per channel)");
-    if (!read_layout(images.source, src) || !read_layout(images.output, dst)) {
-        VRPC::writeError("render(): unreadable image layout\n");
-        return kOfxStatFailed;
-    }
+    if (!read_layout(images.source, src) || !read_layout(images.output, dst))
+        return failForUser(effect, "the host gave images whose rows, bounds or pixels cannot be read");
 
     // The frame is read and written only where both images have pixels.
     const int x1 = std::max({window[0], src.x1, dst.x1});
@@ -172,10 +193,9 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     const int y2 = std::min({window[3], src.y2, dst.y2});
     const long long wideWidth = std::max(0LL, static_cast<long long>(x2) - x1);
     const long long wideHeight = std::max(0LL, static_cast<long long>(y2) - y1);
-    if (wideWidth > INT_MAX || wideHeight > INT_MAX) {
-        VRPC::writeError("render(): a window of %lld x %lld pixels\n", wideWidth, wideHeight);
-        return kOfxStatFailed;
-    }
+    if (wideWidth > INT_MAX || wideHeight > INT_MAX)
+        return failForUser(effect, "the host asked for a window of " + std::to_string(wideWidth) + " x " +
+                                       std::to_string(wideHeight) + " pixels, more than it can paint");
     const int width = static_cast<int>(wideWidth);
     const int height = static_cast<int>(wideHeight);
 
@@ -234,6 +254,14 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
                                 reply, 0);
     } catch (const VRPC::NoRoomError& e) {
         return failForUser(effect, e.what()); // the room was promised, and then not there
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A request the link could not carry (an I/O error of the mailbox
+        // folder, say) keeps its status from the action's barrier; the user
+        // learns why all the same.
+        failForUser(effect, VRPC::unsent_render_reason(e.what()));
+        throw;
     }
     std::vector<char>().swap(request);
     std::string().swap(params);
@@ -257,7 +285,7 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
     if (!VRPC::validate_render_reply(reply.type, reply.data(), reply.length(), header, view, &why)) {
         VRPC::writeError("render(): unusable reply (type %d, %d bytes): %s\n", reply.type,
                          static_cast<int>(reply.length()), why.c_str());
-        return kOfxStatFailed;
+        return failForUser(effect, unusableReplyReason(reply, why));
     }
     if (view.status != 0) {
         VRPC::writeError("render(): the filter application answered status %u\n", view.status);

@@ -82,6 +82,12 @@ bool child_terminated = false;
 OfxHost* pHost = nullptr;
 const void* suites[kSuiteCount] = {};
 
+namespace {
+// The message suite at version 2, where the host has it: an instance's
+// standing error. Fetched with the others.
+const OfxMessageSuiteV2* messageSuiteV2 = nullptr;
+} // namespace
+
 OfxPlugin pluginStruct = {
     kOfxImageEffectPluginApi, 1, plugid.c_str(), 1, 100, &set_host, &entryPoint,
 };
@@ -106,6 +112,8 @@ bool getHostSuites()
         };
         for (int i = 0; i < kSuiteCount; ++i)
             suites[i] = pHost->fetchSuite ? pHost->fetchSuite(pHost->host, names[i], 1) : nullptr;
+        messageSuiteV2 = static_cast<const OfxMessageSuiteV2*>(
+            pHost->fetchSuite ? pHost->fetchSuite(pHost->host, kOfxMessageSuite, 2) : nullptr);
         hostSuitesFlag = true;
     }
     return suites[kSuiteImageEffect] && suites[kSuiteProperty] && suites[kSuiteParameter] &&
@@ -117,6 +125,18 @@ void errorToHost(OfxImageEffectHandle effect, const char* id, const std::string&
     const auto* ms = static_cast<const OfxMessageSuiteV1*>(suites[kSuiteMessage]);
     if (ms && ms->message)
         ms->message(effect, kOfxMessageError, id, "%s", text.c_str());
+}
+
+void standingErrorToHost(OfxImageEffectHandle effect, const char* id, const std::string& text)
+{
+    if (messageSuiteV2 && messageSuiteV2->setPersistentMessage)
+        messageSuiteV2->setPersistentMessage(effect, kOfxMessageError, id, "%s", text.c_str());
+}
+
+void clearStandingError(OfxImageEffectHandle effect)
+{
+    if (messageSuiteV2 && messageSuiteV2->clearPersistentMessage)
+        messageSuiteV2->clearPersistentMessage(effect);
 }
 
 std::string get_property_string(OfxPropertySetHandle props, const char* name, int index)

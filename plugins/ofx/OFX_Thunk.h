@@ -53,6 +53,12 @@ bool getHostSuites();
 // Shows `text` as an error where the host shows its messages; `effect` is
 // the instance it concerns, null for the plug-in as a whole.
 void errorToHost(OfxImageEffectHandle effect, const char* id, const std::string& text);
+// Sets `text` as the error that stays on the instance `effect` until it is
+// cleared, where the host shows an instance's state; a host whose message
+// suite has no version 2 is not asked.
+void standingErrorToHost(OfxImageEffectHandle effect, const char* id, const std::string& text);
+// Clears the error set on `effect` by standingErrorToHost.
+void clearStandingError(OfxImageEffectHandle effect);
 
 // The master end of the link; null before the first load and after a
 // teardown.

@@ -1,8 +1,9 @@
 // The built VelmoraVideoAE bundle in the host harness, with the real filter
 // application as its child: set-up, the parameters it describes, renders
 // compared with the engine's own output, the dependent-parameter round
-// trips, About, the ways the child can go missing, and a mailbox folder
-// without room for a frame's reply.
+// trips, About, the ways the child can go missing (also while it paints a
+// frame, which then says how it ended), and a mailbox folder without room
+// for a frame's reply.
 
 #include "AeEffectSupport.h"
 #include "../support/SmallLoopDisk.h"
@@ -378,6 +379,53 @@ TEST_F(RealEffect, AKilledChildIsReplacedAndLearnsTheHostKindAgain)
     EXPECT_NE(Sandbox::instance().linkLog().find("child is not running"), std::string::npos);
 }
 
+// How many frames have reached the filter application so far.
+int framesReceived()
+{
+    const std::string log = Sandbox::instance().linkLog();
+    int n = 0;
+    for (auto at = log.find("[S]: M2S_Render\n"); at != std::string::npos; at = log.find("[S]: M2S_Render\n", at + 1))
+        ++n;
+    return n;
+}
+
+// The child ended by a signal (killed, or aborted; not a fault, which a
+// sanitizer build turns into an exit) while it paints a frame:
+// the render fails with the reason, how it ended; the next render starts a
+// new child and paints.
+TEST_F(RealEffect, AFrameWhoseChildEndsWhilePaintingSaysHow)
+{
+    setUpEffect();
+    for (const auto &c : {std::make_pair(SIGKILL, "killed by signal 9 (SIGKILL)"),
+                          std::make_pair(SIGABRT, "killed by signal 6 (SIGABRT)")}) {
+        SCOPED_TRACE(c.second);
+        const pid_t child = theChild();
+        ASSERT_GT(child, 0);
+        World in(2400, 1800), out(2400, 1800);
+        fillFrame(in, 5);
+        const int before = framesReceived();
+        PF_Err err = PF_Err_NONE;
+        std::thread render([&] { err = host->render(in, out); });
+        // Killed once it has painted for a moment.
+        const bool reached = eventually([&] { return framesReceived() > before; }, std::chrono::seconds(60));
+        if (reached) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            kill(child, c.first);
+        }
+        render.join();
+        ASSERT_TRUE(reached) << host->lastMessage();
+        EXPECT_EQ(err, PF_Interrupt_CANCEL);
+        EXPECT_EQ(host->lastMessage(), std::string("Exception caught: CmdRender(): its filter application "
+                                                   "VelmoraVideoMain ended while painting the frame (") +
+                                           c.second + ")");
+
+        World small(30, 20), painted(30, 20);
+        fillFrame(small, 6);
+        ASSERT_EQ(host->render(small, painted), PF_Err_NONE) << host->lastMessage();
+        EXPECT_EQ(differingPixels(painted, enginePaint(small, hostSettings())), 0);
+    }
+}
+
 TEST_F(RealEffect, ALinkMadeAfterASetDownIsStillTornDown)
 {
     setUpEffect();
@@ -574,6 +622,35 @@ TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
         setenv("SELVO_RPC_TIMES", timesBefore.c_str(), 1);
     else
         unsetenv("SELVO_RPC_TIMES");
+}
+
+// The mailbox folder's disk fails between two frames (an xfs image shut
+// down, as a disk that goes away): the next frame's request cannot be
+// written, and the render fails with the reason, naming the folder and the
+// system's words.
+TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
+{
+    const TestSupport::SmallFileSystem xfs{"xfs", 307200, 0};
+    if (!TestSupport::canMake(xfs) || std::system("command -v xfs_io >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mkfs.xfs or xfs_io is not installed (scripts/install-deps.sh installs them)";
+    SmallMailboxFolder disk(xfs);
+    if (!disk.ready())
+        GTEST_SKIP() << xfs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << disk.why();
+    const std::string before = getenv("SELVO_RPC_DIR");
+    setenv("SELVO_RPC_DIR", disk.folder().c_str(), 1);
+    setUpEffect();
+    World in(64, 48), out(64, 48);
+    fillFrame(in, 7);
+    EXPECT_EQ(host->render(in, out), PF_Err_NONE) << host->lastMessage();
+    ASSERT_EQ(std::system(("xfs_io -x -c 'shutdown -f' '" + disk.folder() + "' >/dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
+    EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): the frame could not be handed to the filter "
+                                   "application: the message cannot be written into the mailbox folder " +
+                                       disk.folder() + " (" + std::strerror(EIO) + ")");
+    host->globalSetdown();
+    host.reset();
+    EXPECT_TRUE(eventually([] { return childProcesses().empty(); }));
+    setenv("SELVO_RPC_DIR", before.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallFolders, SmallFolderEffect, ::testing::ValuesIn(kSmallFolders),

@@ -457,7 +457,8 @@ TEST_F(ScriptedEffect, AChildThatEndsMidRenderFailsTheCommandAndIsReplaced)
     World in(8, 6), out(8, 6);
     fillFrame(in);
     EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
-    EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): no image from the filter application");
+    EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): its filter application VelmoraVideoMain ended "
+                                   "while painting the frame (exit status 3)");
     EXPECT_TRUE(allZero(out));
     EXPECT_NE(Sandbox::instance().linkLog().find("has ended"), std::string::npos);
 
@@ -691,19 +692,24 @@ protected:
 // A render the child never answers, answers with a token nobody sent,
 // answers by setting a counter out of range, or leaves by dying while its
 // mailbox header names another process: the command fails within the
-// bound (at once but for the silent child), and the next command gets a
-// new child that paints.
+// bound (at once but for the silent child) with the reason (how the child
+// ended, when it ended by itself), and the next command gets a new child
+// that paints.
 TEST_F(MisbehavingChild, ARenderThatGoesWrongFailsAndTheNextCommandStartsANewChild)
 {
     struct Case {
         const char *script;
         const char *replyBound;
         const char *logged;
+        const char *reason;
     };
-    for (const Case &c : {Case{"render=silent\n", "500", "no reply within 500 ms, msg 5"},
-                          Case{"render=badtoken\n", "60000", "reply with unknown token"},
-                          Case{"render=counter\n", "60000", "Pump: counter s_full out of range"},
-                          Case{"pid=other\nrender=exit\n", "60000", "has ended"}}) {
+    const char *const down = "the link to its filter application VelmoraVideoMain went down before the frame was painted";
+    for (const Case &c :
+         {Case{"render=silent\n", "500", "no reply within 500 ms, msg 5", down},
+          Case{"render=badtoken\n", "60000", "reply with unknown token", down},
+          Case{"render=counter\n", "60000", "Pump: counter s_full out of range", down},
+          Case{"pid=other\nrender=exit\n", "60000", "has ended",
+               "its filter application VelmoraVideoMain ended while painting the frame (exit status 3)"}}) {
         SCOPED_TRACE(c.script);
         host->globalSetdown();
         host.reset();
@@ -714,7 +720,7 @@ TEST_F(MisbehavingChild, ARenderThatGoesWrongFailsAndTheNextCommandStartsANewChi
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(renderFrame(), PF_Interrupt_CANCEL);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
-        EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): no image from the filter application");
+        EXPECT_EQ(host->lastMessage(), std::string("Exception caught: CmdRender(): ") + c.reason);
         const std::string log = Sandbox::instance().newestLinkLog();
         EXPECT_NE(log.find(c.logged), std::string::npos) << log.substr(0, 4000);
         EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 400) << "no flood of lines";

@@ -6,7 +6,9 @@
 // (SIGBUS) in the mailbox mapping: every frame paints or fails with its
 // reason, a frame that fits after one that found no room paints (its room
 // was given back, also the request's when only the reply found none), and
-// the folder is as free at the end as before the run.
+// the folder is as free at the end as before the run. Every frame that
+// fails says why on its own line, also frames that fail alike one after
+// the other.
 #include "VelmoraOfxSupport.h"
 
 #include "../support/RunIsolated.h"
@@ -66,13 +68,16 @@ const FolderCase kCases[] = {
     {"ext4_1k_room", {"ext4", 24576, 1024}, 17400, {hd(Fate::Painted), tiny}},
     // ext2 cannot reserve: room is had by writing. 8 MB holds neither the
     // request nor the reply, 14 MB the request but not the reply.
-    {"ext2_8mb", {"ext2", 8192, 0}, -1, {hd(Fate::NoRoom), tiny}},
+    {"ext2_8mb", {"ext2", 8192, 0}, -1, {hd(Fate::NoRoom), hd(Fate::NoRoom), tiny}},
     {"ext2_14mb", {"ext2", 14336, 0}, -1, {hd(Fate::NoRoom), tiny}},
     // An empty ext4 of 8 MB: the failed reservation keeps nothing.
     {"ext4_8mb", {"ext4", 8192, 0}, -1, {hd(Fate::NoRoom), tiny}},
     // A 40 MB tmpfs: a 3840x2160 request fits, its reply does not; the
     // request's room goes back, and a 2560x1440 frame that fits paints.
     {"tmpfs_40mb", {"tmpfs", 40960, 0}, -1, {{3840, 2160, Fate::NoRoom}, {2560, 1440, Fate::Painted}}},
+    // A 10 MB tmpfs holds a 1920x1080 request and not its reply: three such
+    // frames in a row fail alike, each with the reason.
+    {"tmpfs_10mb_three_frames", {"tmpfs", 10240, 0}, -1, {hd(Fate::NoRoom), hd(Fate::NoRoom), hd(Fate::NoRoom)}},
     // btrfs writes every block anew and xfs reserves as ext4 does: frames
     // that find no room fail with their reason, the next that fits paints.
     {"btrfs_24mb", {"btrfs", 24576, 0}, -1, {hd(Fate::Either), tiny}},
@@ -80,15 +85,21 @@ const FolderCase kCases[] = {
     // Room promised and not kept: the request does not fit 6 MB, and
     // fails with its reason; in 40 MB the request fits and the painted
     // reply does not, which the filter application says.
-    {"tmpfs_6mb_empty_promise", {"tmpfs", 6144, 0}, -1, {hd(Fate::NoRoom), tiny}, true},
-    {"tmpfs_40mb_empty_promise", {"tmpfs", 40960, 0}, -1, {{3840, 2160, Fate::NoRoom}, tiny}, true},
+    {"tmpfs_6mb_empty_promise", {"tmpfs", 6144, 0}, -1, {hd(Fate::NoRoom), hd(Fate::NoRoom), tiny}, true},
+    {"tmpfs_40mb_empty_promise",
+     {"tmpfs", 40960, 0},
+     -1,
+     {{3840, 2160, Fate::NoRoom}, {3840, 2160, Fate::NoRoom}, tiny},
+     true},
 };
 
 class MailboxFolders : public ::testing::TestWithParam<FolderCase> {
 protected:
-    std::string frameFile(int w, int h)
+    // Frame `index` of a run, a file of its own.
+    std::string frameFile(std::size_t index, int w, int h)
     {
-        const std::string path = box.dir + "/f" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+        const std::string path =
+            box.dir + "/f" + std::to_string(index + 1) + "_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
         if (access(path.c_str(), F_OK) != 0) {
             QImage img(w, h, QImage::Format_RGB888);
             img.fill(QColor(90, 120, 200));
@@ -99,6 +110,15 @@ protected:
 
     Sandbox box;
 };
+
+// The first line of `text` that begins with `start`; empty when none does.
+std::string lineStartingWith(const std::string &text, const std::string &start)
+{
+    for (const std::string &line : linesOf(text))
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return std::string();
+}
 
 long freeKiB(const std::string &folder)
 {
@@ -112,8 +132,8 @@ TEST_P(MailboxFolders, EveryFramePaintsOrFailsWithItsReasonAndNothingFaults)
     if (!TestSupport::canMake(c.fs))
         GTEST_SKIP() << "mkfs." << c.fs.type << " is not installed (scripts/install-deps.sh installs it)";
     std::vector<std::string> args = {"--bundle", VELMORA_OFX_BUNDLE, "--out", box.dir + "/painted"};
-    for (const Frame &f : c.frames)
-        args.push_back(frameFile(f.width, f.height));
+    for (std::size_t i = 0; i < c.frames.size(); ++i)
+        args.push_back(frameFile(i, c.frames[i].width, c.frames[i].height));
     const std::string folder = box.dir + "/folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string report = box.dir + "/report";
@@ -162,16 +182,18 @@ TEST_P(MailboxFolders, EveryFramePaintsOrFailsWithItsReasonAndNothingFaults)
     bool anyFailed = false;
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
         const Frame &f = c.frames[i];
-        const std::string name = "f" + std::to_string(f.width) + "x" + std::to_string(f.height) + ".png";
+        const std::string file = frameFile(i, f.width, f.height);
         const bool painted =
-            out.find("frame " + std::to_string(i + 1) + " of " + std::to_string(c.frames.size()) + ": " + frameFile(f.width, f.height) + " -> ") !=
+            out.find("frame " + std::to_string(i + 1) + " of " + std::to_string(c.frames.size()) + ": " + file + " -> ") !=
             std::string::npos;
-        const std::string failed = name + ": the plug-in failed the frame (status 1): Velmora Video did not paint this frame: ";
+        // This frame's own line says why it failed.
+        const std::string line = lineStartingWith(err, "velmora_ofx_render: " + file + ": ");
+        const std::string failed = "the plug-in failed the frame (status 1): Velmora Video did not paint this frame: ";
         const bool noRoom =
-            (err.find(failed + "no room for the ") != std::string::npos &&
-             err.find(" in the mailbox folder " + folder + " (No space left on device)") != std::string::npos) ||
-            err.find(failed + "the filter application found no room for the painted frame in the mailbox folder " +
-                     folder + ";") != std::string::npos;
+            (line.find(failed + "no room for the ") != std::string::npos &&
+             line.find(" in the mailbox folder " + folder + " (No space left on device)") != std::string::npos) ||
+            line.find(failed + "the filter application found no room for the painted frame in the mailbox folder " +
+                      folder + ";") != std::string::npos;
         anyFailed = anyFailed || !painted;
         if (f.fate == Fate::Painted)
             EXPECT_TRUE(painted) << "frame " << i + 1 << " was not painted: " << context;

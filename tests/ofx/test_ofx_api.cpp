@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -25,6 +26,9 @@ TEST(OfxApiLayout, CAndCppAgreeOnEveryPinnedRecord)
     EXPECT_EQ(velmora_ofx_c_layout(6), 17 * sizeof(void *));
     EXPECT_EQ(velmora_ofx_c_layout(7), 16u);
     EXPECT_EQ(velmora_ofx_c_layout(8), sizeof(OfxMultiThreadSuiteV1));
+    // Version 2 of the message suite begins as version 1 does.
+    EXPECT_EQ(offsetof(OfxMessageSuiteV2, message), offsetof(OfxMessageSuiteV1, message));
+    EXPECT_EQ(velmora_ofx_c_layout(9), 2 * sizeof(void *));
 }
 
 TEST(OfxApiLayout, StatusCodesHaveTheStandardsValues)

@@ -18,6 +18,7 @@ size_t velmora_ofx_c_layout(int what)
     case 6: return offsetof(OfxParameterSuiteV1, paramEditEnd);
     case 7: return sizeof(OfxRectI);
     case 8: return sizeof(OfxMultiThreadSuiteV1);
+    case 9: return offsetof(OfxMessageSuiteV2, clearPersistentMessage);
     default: return 0;
     }
 }

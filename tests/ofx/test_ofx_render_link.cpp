@@ -5,10 +5,14 @@
 // links alone, a mailbox folder too small for a frame's reply or a
 // file-size limit below a mailbox fails with its reason and leaves nothing,
 // a filter application that cannot run says why where the user looks,
-// render.log holds the link's notice once and no error for a stop, and a
+// render.log holds the link's notice once and no error for a stop, a
 // hang-up or interrupt sent to the whole job ends it only when the run does
-// not ignore it.
+// not ignore it, and a frame whose filter application ends while painting
+// it, or whose request the mailbox folder's disk cannot take, says why on
+// its own line.
 #include "VelmoraOfxSupport.h"
+
+#include "../support/FailingFile.h"
 
 #include <QImage>
 
@@ -117,14 +121,19 @@ protected:
                           std::chrono::milliseconds(60000));
     }
 
-    // Starts painting a frame of noise of `w` x `h` pixels and returns once
-    // the filter application has painted it for a second; `app` receives
-    // the filter application's number (0 when there is not exactly one).
-    pid_t startMidFrame(int w, int h, pid_t &app)
+    // Starts painting a frame of noise of `w` x `h` pixels (then the frames
+    // `after`) and returns once the filter application has painted it for a
+    // second; `app` receives the filter application's number (0 when there
+    // is not exactly one).
+    pid_t startMidFrame(int w, int h, pid_t &app, const std::vector<std::string> &after = {})
     {
         const std::string frame = writeNoiseFrame("large.png", w, h);
-        const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame});
-        EXPECT_TRUE(framesReached(1)) << readFile(box.dir + "/stderr");
+        std::vector<std::string> args = {"--bundle", VELMORA_OFX_BUNDLE, "--out", out, frame};
+        args.insert(args.end(), after.begin(), after.end());
+        // The link log may hold the frames of a run before.
+        const int before = countOf(box.linkLog(), "[S]: M2S_Render\n");
+        const pid_t render = startRender(args);
+        EXPECT_TRUE(framesReached(before + 1)) << readFile(box.dir + "/stderr");
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const std::vector<pid_t> apps = childProcesses(render);
         app = apps.size() == 1 ? apps[0] : 0;
@@ -169,6 +178,64 @@ TEST_F(RenderProgramLink, AKilledRunLeavesNoMailboxFileAndNoFilterApplication)
     EXPECT_TRUE(eventually([&] { return filesIn(box.rpcDir).empty(); }, std::chrono::milliseconds(3000)))
         << "mailbox files remain after the kill";
     EXPECT_TRUE(collected(app)) << "the filter application still runs";
+}
+
+// The filter application ended by a signal while it paints a frame (killed,
+// or aborted; not a fault, which a sanitizer build turns into an exit):
+// that frame's line says so and how it ended, and the next frame of the run
+// says why it fails too.
+TEST_F(RenderProgramLink, AFrameWhoseFilterApplicationEndsWhilePaintingSaysHow)
+{
+    const std::string failed = ": the plug-in failed the frame (status 1): Velmora Video did not paint this frame: ";
+    for (const auto &c : {std::make_pair(SIGKILL, "killed by signal 9 (SIGKILL)"),
+                          std::make_pair(SIGABRT, "killed by signal 6 (SIGABRT)")}) {
+        SCOPED_TRACE(c.second);
+        const std::string small = writeNoiseFrame("small.png", 16, 12);
+        pid_t app = 0;
+        const pid_t render = startMidFrame(2400, 1800, app, {small});
+        ASSERT_GT(app, 0);
+        ASSERT_EQ(kill(app, c.first), 0);
+        EXPECT_EQ(finish(render), 1);
+        const std::string err = readFile(box.dir + "/stderr");
+        EXPECT_NE(err.find("velmora_ofx_render: " + box.dir + "/large.png" + failed +
+                           "its filter application VelmoraVideoMain ended while painting the frame (" + c.second +
+                           ")\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("velmora_ofx_render: " + small + failed +
+                           "its filter application VelmoraVideoMain is not running"),
+                  std::string::npos)
+            << err;
+    }
+}
+
+// A disk that fails under the large write of a frame's request: the frame
+// is refused (status 3) and its line says why, and so does the next frame,
+// refused alike, whose reason the plug-in does not post to the host again.
+TEST_F(RenderProgramLink, AFrameTheMailboxFolderCannotTakeSaysWhy)
+{
+    const std::string a = writeNoiseFrame("a.png", 300, 200);
+    const std::string b = writeNoiseFrame("b.png", 320, 200);
+    int exit = -2;
+    {
+        // Only a frame's request is this large: the start of the link and
+        // the parameters go through.
+        std::vector<std::string> failing = TestSupport::failingFileEnvironment(box.rpcDir + "/*", "pwritev");
+        failing.push_back("VELMORA_FAILING_FROM_BYTES=100000");
+        const TestSupport::ScopedEnvironment env(failing);
+        exit = finish(startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, a, b}));
+    }
+    const std::string err = readFile(box.dir + "/stderr");
+    EXPECT_EQ(exit, 1) << err;
+    for (const std::string &frame : {a, b})
+        EXPECT_NE(err.find("velmora_ofx_render: " + frame +
+                           ": the plug-in failed the frame (status 3): Velmora Video did not paint this frame: the "
+                           "frame could not be handed to the filter application: the message cannot be written "
+                           "into the mailbox folder " +
+                           box.rpcDir + " (" + std::strerror(EIO) + ")\n"),
+                  std::string::npos)
+            << frame << "\n"
+            << err;
 }
 
 // Killed together, neither end can remove the mailbox files: the next run

@@ -589,15 +589,56 @@ TEST_F(VelmoraOfx, AFrameWithoutAParameterValueTellsTheUserWhyOnce)
     EXPECT_NE(logs.find("the host gave no value for the parameter \"" + label + "\""), std::string::npos)
         << "the link log keeps the reason too";
 
+    // Each failed frame sets its reason to stay on the instance, so a host
+    // can tell it is that frame's own, also when it is not posted again.
+    std::optional<PersistentMessage> standing = host->persistentMessage(inst.handle());
+    ASSERT_TRUE(standing);
+    EXPECT_EQ(standing->message.type, kOfxMessageError);
+    EXPECT_EQ(standing->message.text, text);
+    const std::uint64_t setBefore = host->persistentMessagesSet();
+
     EXPECT_EQ(inst.render(1, b), kOfxStatFailed);
     EXPECT_EQ(host->messages().size(), 1u) << "the same reason is not shown again for every frame";
+    standing = host->persistentMessage(inst.handle());
+    ASSERT_TRUE(standing);
+    EXPECT_GT(standing->serial, setBefore) << "the second failed frame set its reason too";
+    EXPECT_EQ(standing->message.text, text);
 
     param.failReads = false;
     EXPECT_EQ(inst.render(2, b), kOfxStatOK);
+    EXPECT_FALSE(host->persistentMessage(inst.handle())) << "a painted frame clears the reason";
     param.failReads = true;
     EXPECT_EQ(inst.render(3, b), kOfxStatFailed);
     EXPECT_EQ(host->messages().size(), 2u) << "after a painted frame the reason is shown again";
+    EXPECT_TRUE(host->persistentMessage(inst.handle()));
     EXPECT_EQ(host->outstandingImages(), 0);
+}
+
+// A host whose message suite has no version 2 keeps no standing errors: the
+// plug-in fails its frames as on any host, posting one reason once, and
+// paints again when it can.
+TEST_F(VelmoraOfx, AHostWithoutStandingMessagesHearsAReasonOnce)
+{
+    lib = std::make_unique<Library>(kBundle);
+    host = std::make_unique<Host>();
+    host->offersMessageSuiteV2 = false;
+    plugin = std::make_unique<Plugin>(*host, lib->plugin(0));
+    ASSERT_EQ(plugin->load(), kOfxStatOK);
+    ASSERT_EQ(plugin->describe(), kOfxStatOK);
+    ASSERT_EQ(plugin->describeInContext(kFilter), kOfxStatOK);
+    Instance &inst = instance();
+    const OfxRectI b{0, 0, 8, 6};
+    inst.clip("Source").setImage(patternImage(Depth::Byte, Components::RGBA, b, RowLayout::Packed));
+    inst.clip("Output").setImage(blankImage(Depth::Byte, Components::RGBA, b, RowLayout::Packed, 0));
+    Param &param = inst.param("P_" + std::to_string(Selvo::kValueItems[0]));
+
+    param.failReads = true;
+    EXPECT_EQ(inst.render(0, b), kOfxStatFailed);
+    EXPECT_EQ(inst.render(1, b), kOfxStatFailed);
+    EXPECT_EQ(host->messages().size(), 1u);
+    EXPECT_EQ(host->persistentMessagesSet(), 0u);
+    param.failReads = false;
+    EXPECT_EQ(inst.render(2, b), kOfxStatOK);
 }
 
 TEST_F(VelmoraOfx, AFrameTooBigForTheLinkIsRefusedBeforeAnythingIsRead)
@@ -648,7 +689,7 @@ TEST_F(VelmoraOfx, AKilledFilterApplicationFailsRendersAndChangesAtOnce)
     EXPECT_TRUE(childProcesses().empty()) << "the dead child is collected";
 }
 
-TEST_F(VelmoraOfx, AFilterApplicationKilledDuringARenderFailsThatRender)
+TEST_F(VelmoraOfx, AFilterApplicationKilledDuringARenderFailsThatRenderWithTheReason)
 {
     start(kBundle);
     Instance &inst = instance();
@@ -675,6 +716,11 @@ TEST_F(VelmoraOfx, AFilterApplicationKilledDuringARenderFailsThatRender)
     kill(kids[0], SIGKILL);
     renderer.join();
     EXPECT_EQ(status.load(), kOfxStatFailed);
+    // The user learns how it ended.
+    const std::vector<MessageRecord> posted = host->messages();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].text, "Velmora Video did not paint this frame: its filter application VelmoraVideoMain "
+                              "ended while painting the frame (killed by signal 9 (SIGKILL))");
 }
 
 // ---- Parameter round trips with the real application ---------------------------------------

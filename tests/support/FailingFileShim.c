@@ -5,7 +5,10 @@
  *                          whose path begins with what precedes the '*'
  *                          (a temporary file with a random end)
  *   VELMORA_FAILING_CALLS  which calls fail on it, separated by commas:
- *                          fstat, fsync, close
+ *                          fstat, fsync, close, pwritev
+ *   VELMORA_FAILING_FROM_BYTES  a pwritev of fewer bytes goes through (a
+ *                          disk that fails under a large write); unset or
+ *                          0: every one fails
  * A close that fails has still released the descriptor, as the system's
  * does. Every other call, and every call on any other file, goes through. */
 #define _GNU_SOURCE
@@ -15,10 +18,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 typedef int (*fstat_fn)(int, struct stat *);
 typedef int (*fd_fn)(int);
+typedef ssize_t (*pwritev_fn)(int, const struct iovec *, int, off_t);
 
 /* The next definition of `name` (the system's), looked up once into
  * `*cache`; NULL with errno ENOSYS when there is none. */
@@ -106,4 +112,40 @@ int close(int fd)
         return -1;
     }
     return result;
+}
+
+/* Whether a pwritev of `iov` on `fd` is to fail. */
+static int write_fails(int fd, const struct iovec *iov, int count)
+{
+    if (!fails("pwritev", fd))
+        return 0;
+    const char *from = getenv("VELMORA_FAILING_FROM_BYTES");
+    size_t bytes = 0;
+    for (int i = 0; i < count; ++i)
+        bytes += iov[i].iov_len;
+    return !from || bytes >= strtoull(from, NULL, 10);
+}
+
+/* A program built with _FILE_OFFSET_BITS=64 may call the second name; both
+ * go to the same check. */
+static ssize_t pass_write(const char *name, void **cache, int fd, const struct iovec *iov, int count, off_t offset)
+{
+    if (write_fails(fd, iov, count)) {
+        errno = EIO;
+        return -1;
+    }
+    const pwritev_fn next = (pwritev_fn)next_definition(name, cache);
+    return next ? next(fd, iov, count, offset) : -1;
+}
+
+ssize_t pwritev(int fd, const struct iovec *iov, int count, off_t offset)
+{
+    static void *real;
+    return pass_write("pwritev", &real, fd, iov, count, offset);
+}
+
+ssize_t pwritev64(int fd, const struct iovec *iov, int count, off_t offset)
+{
+    static void *real;
+    return pass_write("pwritev64", &real, fd, iov, count, offset);
 }

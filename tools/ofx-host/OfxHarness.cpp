@@ -1221,29 +1221,67 @@ const OfxParameterSuiteV1 kParameterSuite = {
 
 // ---- Message suite -------------------------------------------------------------------
 
-OfxStatus me_message(void *handle, const char *type, const char *id, const char *format, ...)
+// A message as the suite's calls give it, its text formatted.
+MessageRecord messageOf(void *handle, const char *type, const char *id, const char *format, va_list ap)
 {
     MessageRecord r;
     r.handle = handle;
     r.type = type ? type : "";
     r.id = id ? id : "";
     if (format) {
-        va_list ap;
-        va_start(ap, format);
         char buf[4096];
         std::vsnprintf(buf, sizeof buf, format, ap);
-        va_end(ap);
         r.text = buf;
     }
-    Lock lock(harnessMutex());
-    Host *host = activeHost();
-    if (!host)
-        return kOfxStatFailed;
-    host->recordMessage(r);
-    return r.type == kOfxMessageQuestion ? host->questionReply : kOfxStatOK;
+    return r;
 }
 
-const OfxMessageSuiteV1 kMessageSuite = {me_message};
+// `f`'s answer with the host the suites serve, under the harness's lock;
+// kOfxStatFailed when there is none.
+template <class F> OfxStatus onActiveHost(F f)
+{
+    Lock lock(harnessMutex());
+    Host *host = activeHost();
+    return host ? f(*host) : kOfxStatFailed;
+}
+
+OfxStatus me_message(void *handle, const char *type, const char *id, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const MessageRecord r = messageOf(handle, type, id, format, ap);
+    va_end(ap);
+    return onActiveHost([&](Host &host) {
+        host.recordMessage(r);
+        return r.type == kOfxMessageQuestion ? host.questionReply : kOfxStatOK;
+    });
+}
+
+// A message that stays is an error, a warning or a plain message.
+OfxStatus me_setPersistentMessage(void *handle, const char *type, const char *id, const char *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    const MessageRecord r = messageOf(handle, type, id, format, ap);
+    va_end(ap);
+    if (r.type != kOfxMessageError && r.type != kOfxMessageWarning && r.type != kOfxMessageMessage)
+        return kOfxStatFailed;
+    return onActiveHost([&](Host &host) {
+        host.setPersistentMessage(r);
+        return kOfxStatOK;
+    });
+}
+
+OfxStatus me_clearPersistentMessage(void *handle)
+{
+    return onActiveHost([&](Host &host) {
+        host.clearPersistentMessage(handle);
+        return kOfxStatOK;
+    });
+}
+
+// One table for both versions: version 2 begins as version 1 does.
+const OfxMessageSuiteV2 kMessageSuite = {me_message, me_setPersistentMessage, me_clearPersistentMessage};
 
 // ---- Memory suite ----------------------------------------------------------------------
 
@@ -1920,6 +1958,8 @@ Instance &Plugin::createInstance(const std::string &context, OfxStatus *status)
 OfxStatus Plugin::destroyInstance(Instance &instance)
 {
     const OfxStatus st = action(kOfxActionDestroyInstance, instance.handle(), nullptr, nullptr);
+    // What stood on the instance goes with it, not to a later one at its address.
+    host_.clearPersistentMessage(instance.handle());
     for (auto it = instances_.begin(); it != instances_.end(); ++it)
         if (it->get() == &instance) {
             instances_.erase(it);
@@ -1991,7 +2031,11 @@ const void *Host::fetchSuite(const char *name, int version)
         std::lock_guard<std::mutex> lock(recordMutex_);
         fetched_.emplace_back(n, version);
     }
-    if (withheldSuites.count(n) || version != 1)
+    if (withheldSuites.count(n))
+        return nullptr;
+    if (n == kOfxMessageSuite && (version == 1 || (version == 2 && offersMessageSuiteV2)))
+        return &kMessageSuite;
+    if (version != 1)
         return nullptr;
     if (n == kOfxPropertySuite)
         return propertySuite();
@@ -1999,8 +2043,6 @@ const void *Host::fetchSuite(const char *name, int version)
         return &kImageEffectSuite;
     if (n == kOfxParameterSuite)
         return &kParameterSuite;
-    if (n == kOfxMessageSuite)
-        return &kMessageSuite;
     if (n == kOfxMemorySuite)
         return &kMemorySuite;
     if (n == kOfxMultiThreadSuite)
@@ -2020,6 +2062,21 @@ std::vector<MessageRecord> Host::messages() const
 {
     std::lock_guard<std::mutex> lock(recordMutex_);
     return messages_;
+}
+
+std::optional<PersistentMessage> Host::persistentMessage(void *handle) const
+{
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    const auto it = persistent_.find(handle);
+    if (it == persistent_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::uint64_t Host::persistentMessagesSet() const
+{
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    return persistentSet_;
 }
 
 std::vector<std::pair<std::string, int>> Host::fetchedSuites() const
@@ -2046,6 +2103,18 @@ void Host::recordMessage(const MessageRecord &r)
 {
     std::lock_guard<std::mutex> lock(recordMutex_);
     messages_.push_back(r);
+}
+
+void Host::setPersistentMessage(const MessageRecord &r)
+{
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    persistent_[r.handle] = PersistentMessage{r, ++persistentSet_};
+}
+
+void Host::clearPersistentMessage(void *handle)
+{
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    persistent_.erase(handle);
 }
 
 int Host::outstandingImages() const

@@ -9,9 +9,11 @@
 #include "PropertySet.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +227,15 @@ struct MessageRecord {
     std::string type, id, text;
 };
 
+// The message a plug-in set to stay on an effect (message suite version 2)
+// and the number of that setting among all settings of the host, counted
+// from 1: a caller that noted persistentMessagesSet() before an action can
+// tell one set during it.
+struct PersistentMessage {
+    MessageRecord message;
+    std::uint64_t serial = 0;
+};
+
 // How plug-in writes of parameter values are reported back to it.
 enum class PluginEditNotification {
     None,        // not at all
@@ -343,6 +354,9 @@ public:
 
     // Suites the host pretends not to have.
     std::set<std::string> withheldSuites;
+    // Whether the message suite is offered at version 2 too (messages that
+    // stay on an instance), as well as at version 1.
+    bool offersMessageSuiteV2 = true;
     PluginEditNotification editNotification = PluginEditNotification::Deferred;
     // The reason given when the plug-in is told of its own writes; some
     // hosts give the user's.
@@ -355,6 +369,10 @@ public:
     // Records (thread-safe copies).
     std::vector<ActionRecord> actions() const;
     std::vector<MessageRecord> messages() const;
+    // The message standing on `handle`, if one is set and not cleared.
+    std::optional<PersistentMessage> persistentMessage(void *handle) const;
+    // How many persistent messages were set so far, on any handle.
+    std::uint64_t persistentMessagesSet() const;
     std::vector<std::pair<std::string, int>> fetchedSuites() const;
     void clearRecords();
     // Images fetched and not yet released.
@@ -365,6 +383,8 @@ public:
     // Internal: used by the suites and the plug-in wrapper.
     void recordAction(const ActionRecord &r);
     void recordMessage(const MessageRecord &r);
+    void setPersistentMessage(const MessageRecord &r);
+    void clearPersistentMessage(void *handle);
     const void *fetchSuite(const char *name, int version);
     Plugin *plugin = nullptr; // the plug-in being driven (for notifications)
 
@@ -376,6 +396,8 @@ private:
     mutable std::mutex recordMutex_;
     std::vector<ActionRecord> actions_;
     std::vector<MessageRecord> messages_;
+    std::map<void *, PersistentMessage> persistent_;
+    std::uint64_t persistentSet_ = 0;
     std::vector<std::pair<std::string, int>> fetched_;
 };
 

@@ -463,6 +463,17 @@ int checkFrames(const Options &o, CheckedFrames &checked)
     return 2;
 }
 
+// A message's text on one line.
+std::string oneLine(std::string t)
+{
+    for (char &c : t)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    return t;
+}
+
 // The messages the plug-in posted through the host's message suite since
 // `from`, as one line.
 std::string postedSince(Host &host, size_t from)
@@ -470,15 +481,27 @@ std::string postedSince(Host &host, size_t from)
     const std::vector<MessageRecord> all = host.messages();
     std::string text;
     for (size_t i = from; i < all.size(); ++i) {
-        std::string t = all[i].text;
-        for (char &c : t)
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        while (!t.empty() && t.back() == ' ')
-            t.pop_back();
-        if (t.empty())
-            continue;
-        text += (text.empty() ? "" : "; ") + t;
+        const std::string t = oneLine(all[i].text);
+        if (!t.empty())
+            text += (text.empty() ? "" : "; ") + t;
+    }
+    return text;
+}
+
+// What the plug-in said about one failed render of `inst`: the messages it
+// posted since `posted`, and the message it set to stay on the instance
+// when it set it during the render (after `setBefore` settings), which is
+// then that render's own. A plug-in that shows one reason only once posts
+// nothing for the next frame that fails alike, but still sets it to stay.
+std::string saidAboutRender(Instance &inst, size_t posted, std::uint64_t setBefore)
+{
+    Host &host = inst.host();
+    std::string text = postedSince(host, posted);
+    const std::optional<PersistentMessage> standing = host.persistentMessage(inst.handle());
+    if (standing && standing->serial > setBefore) {
+        const std::string t = oneLine(standing->message.text);
+        if (!t.empty() && text.find(t) == std::string::npos)
+            text += (text.empty() ? "" : "; ") + t;
     }
     return text;
 }
@@ -685,6 +708,7 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, Checked
 
     Host &host = inst.host();
     const size_t posted = host.messages().size();
+    const std::uint64_t setBefore = host.persistentMessagesSet();
     // Everything a host sends around a frame: clip preferences, sequence
     // bracket, region of definition, regions of interest, is-identity.
     FrameRender render(inst, static_cast<double>(index), srcDesc.bounds);
@@ -697,7 +721,7 @@ FrameResult paintFrame(Plugin &plugin, Instance &inst, const Options &o, Checked
     if (stopSignal())
         return FrameResult::Stopped;
     if (rs != kOfxStatOK) {
-        const std::string message = postedSince(host, posted);
+        const std::string message = saidAboutRender(inst, posted, setBefore);
         reason = "the plug-in failed the frame (status " + std::to_string(rs) + ")";
         if (!message.empty())
             reason += ": " + message;

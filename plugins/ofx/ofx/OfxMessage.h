@@ -1,6 +1,7 @@
 /*
- * The OpenFX message suite, version 1: a plug-in passes a message to the
- * user (or the host's log) through the host.
+ * The OpenFX message suite, versions 1 and 2: a plug-in passes a message to
+ * the user (or the host's log) through the host; version 2 adds a message
+ * that stays on an effect instance until the plug-in clears it.
  */
 #ifndef VELMORA_OFX_MESSAGE_H
 #define VELMORA_OFX_MESSAGE_H
@@ -27,8 +28,23 @@ typedef struct OfxMessageSuiteV1 {
     OfxStatus (*message)(void *handle, const char *messageType, const char *messageId, const char *format, ...);
 } OfxMessageSuiteV1;
 
+/* Version 2 begins as version 1 does, so a host may hand out one table for
+ * both versions. */
+typedef struct OfxMessageSuiteV2 {
+    /* As version 1's. */
+    OfxStatus (*message)(void *handle, const char *messageType, const char *messageId, const char *format, ...);
+    /* Sets the message that stays on `handle` (an effect instance) until it
+     * is cleared or replaced; messageType is kOfxMessageError,
+     * kOfxMessageWarning or kOfxMessageMessage. */
+    OfxStatus (*setPersistentMessage)(void *handle, const char *messageType, const char *messageId,
+                                      const char *format, ...);
+    /* Clears the message set on `handle`, if any. */
+    OfxStatus (*clearPersistentMessage)(void *handle);
+} OfxMessageSuiteV2;
+
 #if defined(__LP64__) || defined(_WIN64)
 VELMORA_OFX_ASSERT(sizeof(OfxMessageSuiteV1) == 8, "message suite has one entry");
+VELMORA_OFX_ASSERT(sizeof(OfxMessageSuiteV2) == 24, "message suite version 2 has three entries");
 #endif
 
 #ifdef __cplusplus
