@@ -21,6 +21,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace TestSupport {
 
@@ -111,6 +112,26 @@ inline std::string mountDirectly(const std::string& folder, const SmallFileSyste
     return std::string();
 }
 
+// Empty when a file in `folder` can have no hole punched into it (what a
+// file system seen through bindfs is for), else what it did.
+inline std::string refusesHoles(const std::string& folder)
+{
+    const std::string probe = folder + "/.holes";
+    const int fd = ::open(probe.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return "cannot make " + probe + ": " + std::strerror(errno);
+    const std::vector<char> page(4096, 'p');
+    int err = ::pwrite(fd, page.data(), page.size(), 0) == ssize_t(page.size()) ? 0 : errno;
+    if (err == 0 && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, off_t(page.size())) != 0)
+        err = errno;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (err == EOPNOTSUPP)
+        return std::string();
+    return "bindfs here does not refuse to punch holes (" + std::string(err ? std::strerror(err) : "it punched one") +
+           "): no FUSE file system without holes to test on";
+}
+
 // Shows the folder `under` at the existing folder `folder` through bindfs,
 // which runs in the foreground as a child of the calling thread and ends
 // with it (or when the mount goes). Empty once the FUSE file system is
@@ -140,7 +161,7 @@ inline std::string mountThroughBindfs(const std::string& under, const std::strin
     for (;;) {
         struct statfs vfs;
         if (::statfs(folder.c_str(), &vfs) == 0 && long(vfs.f_type) == kFuseMagic)
-            return std::string();
+            return refusesHoles(folder);
         int status = 0;
         if (::waitpid(daemon, &status, WNOHANG) == daemon)
             return "bindfs ended before its file system was there (status " + std::to_string(status) + ")";
