@@ -153,6 +153,21 @@ void writeLeftOut(long long count)
         writeError("%lld more error lines caused by the peer were left out\n", count);
 }
 
+// Writes the count of the lines left out so far, if any; with `newWindow`
+// the next peer-caused line starts a window with the whole budget.
+void sumUpLeftOut(bool newWindow)
+{
+    long long count = 0;
+    {
+        std::lock_guard<std::mutex> lock(peerBudget.mutex);
+        count = peerBudget.leftOut;
+        peerBudget.leftOut = 0;
+        if (newWindow)
+            peerBudget.written = 0;
+    }
+    writeLeftOut(count);
+}
+
 // Whether a peer-caused line may be written now, after the count of the
 // lines left out in a window that has just ended.
 bool peerLineAllowed()
@@ -303,6 +318,11 @@ void SetupLogFiles()
 
 void SetupLogFiles(const std::string& thunkLog, const std::string& slaveLog)
 {
+    // The budget of peer-caused lines is the link log's: the lines left
+    // out of the log that is left are summed up in it, and another log
+    // starts with the whole budget, whatever the one before had spent.
+    if (capPath(thunkLog) != GetThunkLogPath())
+        sumUpLeftOut(true);
     LogPaths& paths = logPaths();
     std::lock_guard<std::mutex> lock(paths.mutex);
     paths.thunkLogFile = capPath(thunkLog);
@@ -401,13 +421,7 @@ void showPeerErrorToUser(const char* format, ...)
 
 void flushPeerErrors()
 {
-    long long count = 0;
-    {
-        std::lock_guard<std::mutex> lock(peerBudget.mutex);
-        count = peerBudget.leftOut;
-        peerBudget.leftOut = 0;
-    }
-    writeLeftOut(count);
+    sumUpLeftOut(false);
 }
 
 // ---------------------------------------------------------------------------

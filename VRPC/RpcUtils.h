@@ -77,9 +77,10 @@ void showErrorToUser(const char* format, ...) SELVO_PRINTF_LIKE(1, 2);
 
 // Lines whose cause is the peer (what it sent, or failed to send): a peer
 // gone wrong must not fill the host's disk. At most kPeerLinesPerWindow of
-// them per kPeerLineWindow in this process; the rest are counted and one
-// summary line tells how many were left out (written with the next line let
-// through, or by flushPeerErrors()).
+// them per kPeerLineWindow in this process's link log; the rest are counted
+// and one summary line tells how many were left out (written with the next
+// line let through, or by flushPeerErrors(), or into the log that is left
+// when the link log changes: another log starts with the whole budget).
 constexpr int kPeerLinesPerWindow = 20;
 constexpr std::chrono::milliseconds kPeerLineWindow{10000};
 // writeError for a line caused by the peer.

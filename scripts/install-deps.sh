@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   dosfstools fusefat
   e2fsprogs btrfs-progs xfsprogs mount
+  bindfs
 )
 
 missing=()

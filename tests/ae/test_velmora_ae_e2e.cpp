@@ -580,8 +580,9 @@ class SmallFolderEffect : public RealEffect, public ::testing::WithParamInterfac
 TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
 {
     const SmallFolderCase &c = GetParam();
-    if (!TestSupport::canMake(c.fs))
-        GTEST_SKIP() << "mkfs." << c.fs.type << " is not installed (scripts/install-deps.sh installs it)";
+    const std::string missing = TestSupport::cannotMake(c.fs);
+    if (!missing.empty())
+        GTEST_SKIP() << c.fs.describe() << " cannot be made here: " << missing;
     SmallMailboxFolder small(c.fs);
     if (!small.ready())
         GTEST_SKIP() << c.fs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << small.why();

@@ -2,7 +2,8 @@
 // folder on a small real file system of each kind, nearly full: ext4 with
 // 4 KiB and with 1 KiB blocks around the room a 1920x1080 frame needs, ext2
 // (which cannot reserve room), an empty ext4 and a tmpfs too small for a
-// large frame but not for the next. Neither process ever dies of a fault
+// large frame but not for the next, and both seen through FUSE, where
+// room can neither be reserved nor given back by punching a hole. Neither process ever dies of a fault
 // (SIGBUS) in the mailbox mapping: every frame paints or fails with its
 // reason, a frame that fits after one that found no room paints (its room
 // was given back, also the request's when only the reply found none), and
@@ -82,6 +83,11 @@ const FolderCase kCases[] = {
     // that find no room fail with their reason, the next that fits paints.
     {"btrfs_24mb", {"btrfs", 24576, 0}, -1, {hd(Fate::Either), tiny}},
     {"xfs", {"xfs", 307200, 0}, 4150, {hd(Fate::Either), tiny}},
+    // Seen through FUSE (bindfs), a file system neither reserves room nor
+    // punches holes: what a frame without room wrote goes back by cutting
+    // its file short, and the next frame that fits paints.
+    {"ext4_8mb_bindfs", {"ext4", 8192, 0, true}, -1, {hd(Fate::NoRoom), {800, 600, Fate::Painted}}},
+    {"tmpfs_40mb_bindfs", {"tmpfs", 40960, 0, true}, -1, {{3840, 2160, Fate::NoRoom}, {2560, 1440, Fate::Painted}}},
     // Room promised and not kept: the request does not fit 6 MB, and
     // fails with its reason; in 40 MB the request fits and the painted
     // reply does not, which the filter application says.
@@ -129,8 +135,9 @@ long freeKiB(const std::string &folder)
 TEST_P(MailboxFolders, EveryFramePaintsOrFailsWithItsReasonAndNothingFaults)
 {
     const FolderCase &c = GetParam();
-    if (!TestSupport::canMake(c.fs))
-        GTEST_SKIP() << "mkfs." << c.fs.type << " is not installed (scripts/install-deps.sh installs it)";
+    const std::string missing = TestSupport::cannotMake(c.fs);
+    if (!missing.empty())
+        GTEST_SKIP() << c.fs.describe() << " cannot be made here: " << missing;
     std::vector<std::string> args = {"--bundle", VELMORA_OFX_BUNDLE, "--out", box.dir + "/painted"};
     for (std::size_t i = 0; i < c.frames.size(); ++i)
         args.push_back(frameFile(i, c.frames[i].width, c.frames[i].height));

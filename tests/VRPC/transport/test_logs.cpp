@@ -211,6 +211,31 @@ TEST(LogLines, PeerCausedLinesKeepToTheirBudgetAndSumUpTheRest)
     EXPECT_EQ(countOf(log.text(), "left out"), 1) << "nothing more to sum up";
 }
 
+// The budget is the link log's: lines left out of a log are summed up in
+// that log when another is taken, and the other has the whole budget
+// however much the first spent (a new link, or a test after another).
+TEST(LogLines, AnotherLinkLogHasTheWholeBudgetAndTheFirstSumsUpWhatItLeftOut)
+{
+    TempDir dir;
+    const std::string logs[] = {dir.file("first.log"), dir.file("second.log")};
+    const int lines = 3 * kPeerLinesPerWindow;
+    for (const std::string& log : logs) {
+        SetupLogFiles(log, dir.file("app.log"));
+        for (int i = 0; i < lines; ++i)
+            writePeerError("peer line %d\n", i);
+    }
+    flushPeerErrors();
+    ResetLogFiles();
+    for (const std::string& log : logs) {
+        const std::string text = readFile(log);
+        EXPECT_EQ(countOf(text, "peer line "), kPeerLinesPerWindow) << log << ":\n" << text;
+        EXPECT_EQ(countOf(text, "]: " + std::to_string(lines - kPeerLinesPerWindow) +
+                                    " more error lines caused by the peer were left out\n"),
+                  1)
+            << log << ":\n" << text;
+    }
+}
+
 TEST(LogLines, OverlongLineIsCutToItsBuffer)
 {
     LinkLogCapture log;

@@ -1,6 +1,7 @@
 // Mailboxes on real, nearly full file systems of every kind this machine
 // can make (tmpfs, ext4 with 4 KiB and 1 KiB blocks, ext2 without
-// reservations, btrfs that writes anew, xfs): a message that finds no room
+// reservations, btrfs that writes anew, xfs, and ext4 and tmpfs seen
+// through FUSE, which has neither reservations nor holes): a message that finds no room
 // fails its write with an error and never faults the process (SIGBUS), a
 // reservation that finds no room gives back what it took, the header stays
 // writable on a full disk, and a broker whose frame's reply does not fit
@@ -34,14 +35,17 @@ constexpr std::int32_t kMessage = 2 << 20;         // more than any disk below h
 constexpr std::int32_t kFitting = 100 * 1024;      // fits what is left
 constexpr long kLeftKiB = 256;                     // room left on the disk
 
+// Seen through bindfs (FUSE), a file system can neither reserve room nor
+// punch holes: room is written, and given back by cutting the file short.
 const SmallFileSystem kDisks[] = {
-    {"tmpfs", 16384, 0}, {"ext4", 16384, 4096}, {"ext4", 8192, 1024}, {"ext2", 8192, 0},
-    {"btrfs", 32768, 0}, {"xfs", 307200, 0},
+    {"tmpfs", 16384, 0},        {"ext4", 16384, 4096}, {"ext4", 8192, 1024},         {"ext2", 8192, 0},
+    {"btrfs", 32768, 0},        {"xfs", 307200, 0},    {"ext4", 16384, 4096, true}, {"tmpfs", 16384, 0, true},
 };
 
 std::string nameOf(const SmallFileSystem& fs)
 {
-    return std::string(fs.type) + (fs.blockSize ? "_" + std::to_string(fs.blockSize / 1024) + "k" : std::string());
+    return std::string(fs.type) + (fs.blockSize ? "_" + std::to_string(fs.blockSize / 1024) + "k" : std::string()) +
+           (fs.throughFuse ? "_bindfs" : "");
 }
 
 // A reservation that says yes and keeps nothing, as a file system without
@@ -87,8 +91,9 @@ protected:
                           const std::function<int(const std::string&)>& part, long leftKiB = kLeftKiB)
     {
         const SmallFileSystem fs = GetParam();
-        if (!TestSupport::canMake(fs))
-            GTEST_SKIP() << "mkfs." << fs.type << " is not installed (scripts/install-deps.sh installs it)";
+        const std::string missing = TestSupport::cannotMake(fs);
+        if (!missing.empty())
+            GTEST_SKIP() << fs.describe() << " cannot be made here: " << missing;
         const std::string folder = dir.path() + "/disk";
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         const std::string errors = dir.path() + "/errors";
@@ -200,6 +205,10 @@ TEST_P(MailboxRoom, AMessageWithoutRoomFailsItsWriteAndNeverFaults)
 
 TEST_P(MailboxRoom, AMessagePastAFileSizeLimitWithoutRoomFailsAndNeverFaults)
 {
+    if (GetParam().throughFuse)
+        GTEST_SKIP() << "FUSE makes a mapping's pages writable without asking its file system for room, so a "
+                        "store through the mapping cannot learn that room promised is missing (room reserved "
+                        "there is written, and really there)";
     expectNoFaultForAMessageWithoutRoom(true);
 }
 
