@@ -9,6 +9,7 @@
 // hang-up or interrupt sent to the whole job ends it only when the run does
 // not ignore it.
 #include "VelmoraOfxSupport.h"
+#include "../support/FailingFile.h"
 
 #include <QImage>
 
@@ -452,6 +453,38 @@ TEST_F(RenderProgramLink, TheLogHoldsTheLinksNoticeOnceAndNoErrorForAStop)
         EXPECT_EQ(log.find("has ended"), std::string::npos) << log;
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
     }
+}
+
+// Link logs that cannot be kept (their folder is one every user may write,
+// or a file stands where a folder on the way should be): render.log says
+// once that they are off and why, names no log file, and the frames paint.
+TEST_F(RenderProgramLink, LinkLogsThatAreOffAreSaidOnceAndNoLogFileIsNamed)
+{
+    const std::string a = writeNoiseFrame("a.png", 40, 30), b = writeNoiseFrame("b.png", 30, 20);
+    const std::string open = box.dir + "/open", blocker = box.dir + "/blocker";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    writeFile(blocker, "a file where the state folder should be");
+    for (const std::string &state : {open, blocker}) {
+        SCOPED_TRACE(state);
+        removeTree(out);
+        const TestSupport::ScopedEnvironment env({"XDG_STATE_HOME=" + state});
+        const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, a, b});
+        EXPECT_EQ(finish(render), 0) << readFile(box.dir + "/stderr");
+        const std::string log = readFile(out + "/render.log");
+        EXPECT_EQ(countOf(log, "Link logs are off: "), 1) << log;
+        EXPECT_NE(log.find("Link logs are off: " + std::string(state == open ? "the folder " + open
+                                                                                : "cannot reach the folder " + blocker)),
+                  std::string::npos)
+            << log;
+        for (const char *named : {"_-1", ".log", "Thunk log: ", "AppLog: ", "initLogFile", "not set"})
+            EXPECT_EQ(log.find(named), std::string::npos) << named << " in\n" << log;
+        EXPECT_TRUE(readFile(out + "/a.png").size() > 0 && readFile(out + "/b.png").size() > 0)
+            << "a frame was not painted";
+    }
+    const RunResult found =
+        runProgram("/usr/bin/find", {open, "-type", "f"}, box.dir + "/found", box.dir + "/find-errors");
+    EXPECT_EQ(found.out, "") << "files in a folder every user may write";
 }
 
 } // namespace
