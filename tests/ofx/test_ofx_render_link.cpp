@@ -487,4 +487,42 @@ TEST_F(RenderProgramLink, LinkLogsThatAreOffAreSaidOnceAndNoLogFileIsNamed)
     EXPECT_EQ(found.out, "") << "files in a folder every user may write";
 }
 
+// A mailbox folder too long for the mailbox names (1018 bytes): the run
+// paints in /tmp/ instead, and render.log says so once, with the folder,
+// where it came from and the longest that fits; nothing of the link stays
+// in /tmp/.
+TEST_F(RenderProgramLink, AMailboxFolderTooLongForTheNamesIsSaidOnceAndTheFramesStillPaint)
+{
+    const std::string a = writeNoiseFrame("a.png", 40, 30), b = writeNoiseFrame("b.png", 30, 20);
+    std::string longDir = box.dir + "/long";
+    ASSERT_EQ(mkdir(longDir.c_str(), 0700), 0);
+    while (longDir.size() < 1018) {
+        longDir += "/" + std::string(std::min<std::size_t>(200, 1018 - longDir.size() - 1), 'd');
+        ASSERT_EQ(mkdir(longDir.c_str(), 0700), 0) << longDir.size();
+    }
+    ASSERT_EQ(longDir.size(), 1018u);
+    const TestSupport::ScopedEnvironment env({"SELVO_RPC_DIR=" + longDir});
+    const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, a, b});
+    EXPECT_EQ(finish(render), 0) << readFile(box.dir + "/stderr");
+    EXPECT_TRUE(readFile(out + "/a.png").size() > 0 && readFile(out + "/b.png").size() > 0)
+        << "a frame was not painted";
+    const std::string log = readFile(out + "/render.log");
+    // The leaf "vrpc" and 16 hexadecimal digits, the separator and the
+    // terminating zero leave 1002 bytes of the 1024 for the folder.
+    const std::string said = "the mailbox folder " + longDir +
+                             " (SELVO_RPC_DIR) is too long for the link's mailbox names: 1018 bytes, at most 1002; "
+                             "the mailboxes go to /tmp/ instead\n";
+    EXPECT_EQ(countOf(log, said), 1) << log;
+    EXPECT_EQ(countOf(log, "is too long for the link's mailbox names"), 1) << log;
+    EXPECT_TRUE(filesIn(longDir).empty()) << "a mailbox file in the long folder";
+    // The mailboxes the link used in /tmp/ are gone.
+    const std::string mark = "sharedName() == /tmp/";
+    const std::string link = box.linkLog();
+    const auto at = link.find(mark);
+    ASSERT_NE(at, std::string::npos) << "the link log names no mailbox in /tmp/";
+    const std::string shared = "/tmp/" + link.substr(at + mark.size(), 20);
+    for (const char *suffix : {"_m2s", "_s2m"})
+        EXPECT_NE(access((shared + suffix).c_str(), F_OK), 0) << shared << suffix << " remains";
+}
+
 } // namespace
