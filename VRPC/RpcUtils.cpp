@@ -47,6 +47,10 @@ struct LogPaths
     // empty until a check has passed. Checked once, not on every line: no
     // other user can change a folder that passed.
     std::string thunkLogFolder;
+    // The pair was chosen with the logs off (their folder is not the user's
+    // own, or cannot be read): both paths stay empty, lines go to no file,
+    // and no line says more than the one notice that said why.
+    bool off = false;
 };
 
 // The thunk log's folder, resolved once it is known to be private (empty
@@ -84,17 +88,21 @@ void appendToLinkLog(const std::string& text)
 {
     std::string path;
     std::string folder;
+    bool off = false;
     {
         LogPaths& paths = logPaths();
         std::lock_guard<std::mutex> lock(paths.mutex);
+        off = paths.off;
         // A folder that could not be reached at set-up may have been made
         // since; one that was refused stays refused until it is private.
-        if (paths.thunkLogFolder.empty())
+        if (!off && paths.thunkLogFolder.empty())
             checkThunkLogFolder(paths);
         path = paths.thunkLogFile;
         folder = paths.thunkLogFolder;
     }
     write_string_to_system_log(text.c_str());
+    if (off)
+        return;
     if (path.empty()) {
         static const char warning[] = "!!! Log file for thunk is not set !!!\n";
         std::fwrite(warning, 1, sizeof warning - 1, stderr);
@@ -230,12 +238,14 @@ namespace {
 
 // The number of the next log pair in `folder` (a folder already known to
 // be the user's own), after pruning it to kKeptLogFiles numbered files; -1
-// when the folder cannot be read.
-int pickLogNumber(const std::string& folder)
+// with the reason in `why` when the folder cannot be read.
+int pickLogNumber(const std::string& folder, std::string& why)
 {
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
+    if (!dir) {
+        why = "the folder " + folder + " cannot be read: " + std::strerror(errno);
         return -1;
+    }
     std::set<std::pair<long, std::string>> logs;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
@@ -288,26 +298,38 @@ void SetupLogFilesIn(const std::string& folder)
     std::string refused;
     {
         std::lock_guard<std::mutex> lock(paths.mutex);
-        if (!paths.thunkLogFile.empty() && !paths.slaveLogFile.empty())
+        if (paths.off || (!paths.thunkLogFile.empty() && !paths.slaveLogFile.empty()))
             return;
         // A folder that is not the user's own gets no log lines, and is
-        // neither counted nor pruned; the user hears why once.
+        // neither counted nor pruned; nor does one that cannot be read. No
+        // file is named then: the user hears once that the logs are off,
+        // and why.
         const std::string real = privateFolder(folder, &refused);
-        const std::string n = std::to_string(real.empty() ? -1 : pickLogNumber(folder));
-        const std::string thunkLog = folder + "/SelvoRPC_" + n + ".log";
-        paths.thunkLogFile = capPath(thunkLog);
-        paths.slaveLogFile = capPath(folder + "/Selvo_" + n + ".log");
-        if (paths.thunkLogFile == thunkLog)
-            paths.thunkLogFolder = real;
-        else
-            checkThunkLogFolder(paths); // cut short: its folder is another
+        const int number = real.empty() ? -1 : pickLogNumber(folder, refused);
+        if (number < 0) {
+            paths.off = true;
+            paths.thunkLogFile.clear();
+            paths.slaveLogFile.clear();
+            paths.thunkLogFolder.clear();
+        } else {
+            const std::string n = std::to_string(number);
+            const std::string thunkLog = folder + "/SelvoRPC_" + n + ".log";
+            paths.thunkLogFile = capPath(thunkLog);
+            paths.slaveLogFile = capPath(folder + "/Selvo_" + n + ".log");
+            if (paths.thunkLogFile == thunkLog)
+                paths.thunkLogFolder = real;
+            else
+                checkThunkLogFolder(paths); // cut short: its folder is another
+        }
         thunk = paths.thunkLogFile;
         slave = paths.slaveLogFile;
     }
     // Said when the pair is chosen, not on each of the many host calls
     // that keep it.
-    if (!refused.empty())
+    if (!refused.empty()) {
         std::fprintf(stderr, "Link logs are off: %s\n", refused.c_str());
+        return;
+    }
     std::fprintf(stderr, "\n* * *\nThunk log: %s\nAppLog: %s\n* * *\n", thunk.c_str(), slave.c_str());
 }
 
@@ -327,12 +349,19 @@ void SetupLogFiles(const std::string& thunkLog, const std::string& slaveLog)
     std::lock_guard<std::mutex> lock(paths.mutex);
     paths.thunkLogFile = capPath(thunkLog);
     paths.slaveLogFile = capPath(slaveLog);
+    // A master whose logs are off hands on no path at all.
+    paths.off = thunkLog.empty() && slaveLog.empty();
     checkThunkLogFolder(paths);
 }
 
 void ResetLogFiles()
 {
-    SetupLogFiles(std::string(), std::string());
+    LogPaths& paths = logPaths();
+    std::lock_guard<std::mutex> lock(paths.mutex);
+    paths.thunkLogFile.clear();
+    paths.slaveLogFile.clear();
+    paths.thunkLogFolder.clear();
+    paths.off = false;
 }
 
 std::string GetThunkLogPath()

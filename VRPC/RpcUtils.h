@@ -50,14 +50,18 @@ constexpr std::size_t kKeptLogFiles = 49;
 // Master: chooses both log paths (numbered pair "SelvoRPC_<n>.log" and
 // "Selvo_<n>.log" in GetLogPath(), pruning old ones) when either is still
 // empty, and then prints both paths to standard error; a call that keeps
-// the pair prints nothing.
+// the pair prints nothing. A folder that is not the user's own, or cannot
+// be read, turns the logs off instead: both paths stay empty, one line
+// "Link logs are off: <why>" is printed, and later calls print nothing.
 void SetupLogFiles();
-// Slave: takes the two paths received on the command line.
+// Slave: takes the two paths received on the command line; both empty (a
+// master whose logs are off) turns the logs off here too.
 void SetupLogFiles(const std::string& thunkLog, const std::string& slaveLog);
 // Master logic on an explicit folder (used by SetupLogFiles(); tests use it
 // with a folder of their own).
 void SetupLogFilesIn(const std::string& folder);
-// Forgets both paths (the next SetupLogFiles() picks a new pair).
+// Forgets both paths, and that the logs were off (the next SetupLogFiles()
+// picks a new pair).
 void ResetLogFiles();
 
 std::string GetThunkLogPath();

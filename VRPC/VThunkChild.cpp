@@ -67,15 +67,33 @@ std::mutex& childMutex()
 }
 
 // The mailbox folder from the environment: the first of SELVO_RPC_DIR, TMP
-// and TEMP that is set and not empty.
-std::string folderFromEnvironment()
+// and TEMP that is set and not empty, that variable's name in `from`.
+std::string folderFromEnvironment(const char** from)
 {
     for (const char* name : {"SELVO_RPC_DIR", "TMP", "TEMP"}) {
         const char* value = std::getenv(name);
-        if (value && value[0] != '\0')
+        if (value && value[0] != '\0') {
+            *from = name;
             return value;
+        }
     }
+    *from = nullptr;
     return "/tmp/";
+}
+
+// Says on standard error (where a host's user looks, a render program's
+// log) that the folder the user chose is not used, once per process
+// however often the name is made anew.
+void sayFolderTooLong(const char* from, const std::string& folder, std::size_t longest)
+{
+    static std::atomic<bool> said{false};
+    if (said.exchange(true))
+        return;
+    std::fprintf(stderr,
+                 "Velmora Video: the mailbox folder %s (%s) is too long for the link's mailbox names: %zu bytes, "
+                 "at most %zu; the mailboxes go to /tmp/ instead\n",
+                 folder.c_str(), from ? from : "the default", folder.size(), longest);
+    std::fflush(stderr);
 }
 
 // A leaf: this prefix, then the random bytes as lower-case hexadecimal.
@@ -221,11 +239,17 @@ std::string sharedName()
         std::lock_guard<std::mutex> lock(nameMutex());
         std::string& buffer = sharedNameBuffer();
         if (buffer.empty()) {
-            std::string folder = withSeparator(folderFromEnvironment());
+            const char* from = nullptr;
+            const std::string given = folderFromEnvironment(&from);
+            std::string folder = withSeparator(given);
             const std::string leaf = freshLeaf();
             if (folder.size() + leaf.size() + 1 > kSharedNameBytes) {
                 VRPC::writeError("sharedName(): folder '%.200s...' leaves no room for the name, using /tmp/\n",
                                  folder.c_str());
+                // The longest folder as it is given: the separator that is
+                // added to one without it takes a byte of the room.
+                const std::size_t added = folder.size() - given.size();
+                sayFolderTooLong(from, given, kSharedNameBytes - 1 - leaf.size() - added);
                 folder = "/tmp/";
             }
             buffer = folder + leaf;

@@ -44,7 +44,8 @@ extern std::atomic<VRPC::ProcessHandle> thunkChild;
 // an empty variable counts as unset) plus a fresh unpredictable leaf. Built
 // once per process; never longer than kSharedNameBytes - 1. When the folder
 // from the environment leaves no room, an error line is written and "/tmp/"
-// is used instead.
+// is used instead; standard error says so too, once per process, with the
+// folder, its variable and the longest folder that fits.
 std::string sharedName();
 // Forgets the shared name; the next sharedName() builds a new one.
 void resetSharedName();

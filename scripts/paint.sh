@@ -15,9 +15,13 @@
 # the "SELVO " prefix, in any letter case; the default is "Default". The
 # untranslated names work in every language of the filter application, as
 # do the names --list shows in it (German "Standard" for "Default"). OUTDIR
-# defaults to ./painted and receives <frame>.png for every frame
-# (<frame>-<preset>.png with --engine), <frame> being the name the frame
-# was given by (a symbolic link's own name, not its target's); a run in
+# defaults to ./painted and receives <frame>.png for every frame, <frame>
+# being the name the frame was given by (a symbolic link's own name, not
+# its target's) without its last extension, letter case kept; with
+# --engine <frame>-<preset>.png, <preset> being the preset's whole name as
+# --list shows it, in lower case, every character that is not a letter or
+# a digit made a dash (ladybird-1920x1080-default.png,
+# f0000-selvo-abstract.png for f0000.png with -p abstract); a run in
 # which a painting or render.log would be the same file as a listed frame
 # is refused. --depth sets the image depth the host hands the plug-in: byte
 # (8-bit, the default), short (16-bit) or float (32-bit); -t only applies

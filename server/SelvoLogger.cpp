@@ -502,8 +502,13 @@ void SetLogFileName(char const* path)
 {
     State& s = state();
     LineLock lock(s);
-    if (s.file == FileState::NotOpened)
-        s.logName = path ? QString::fromUtf8(path) : QString();
+    if (s.file != FileState::NotOpened)
+        return;
+    s.logName = path ? QString::fromUtf8(path) : QString();
+    // No file asked for (the link's logs are off, which its notice has
+    // said): none is opened, and no line says so.
+    if (s.logName.isEmpty())
+        s.file = FileState::Failed;
 }
 
 QString logFileName()

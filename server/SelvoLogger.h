@@ -110,7 +110,8 @@ QString format_line(QtMsgType type, QMessageLogContext const& context, QString c
 // --- Process-wide logger -----------------------------------------------
 
 // The log file; only effective before the first message opened it. A null
-// path gives an empty name (no file).
+// or empty path means no file, and settles it: the lines go to the system
+// log and standard error only, and nothing says that no file was opened.
 void SetLogFileName(char const* path);
 // The current log file name.
 QString logFileName();

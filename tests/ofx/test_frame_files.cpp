@@ -258,6 +258,92 @@ TEST_F(FrameFiles, APictureKeepsThePermissionsOfTheFileItReplaces)
     EXPECT_TRUE(decodesCompletely(kept));
 }
 
+// The run's log is a file the user keeps as the pictures beside it: one
+// there already keeps the mode the user gave it, a new one has what the
+// umask leaves, as a new picture has. Each road's new picture is held to
+// the same rule.
+TEST_F(FrameFiles, AnEarlierLogKeepsItsModeAndANewOneFollowsTheUmaskAsANewPicture)
+{
+    const std::string frame = save(noise(8, 6, 9), "f.png");
+    const std::string out = box.dir + "/out";
+    struct Case {
+        const char *what;
+        mode_t mask;
+        mode_t earlierLog; // 0: no log there yet
+    };
+    const Case cases[] = {
+        {"a new log, umask 022", 022, 0},
+        {"a new log, umask 002", 002, 0},
+        {"a new log, umask 000", 000, 0},
+        {"a log of mode 0600, umask 022", 022, 0600},
+        {"a log of mode 0600, umask 002", 002, 0600},
+        {"a log of mode 0640, umask 000", 000, 0640},
+    };
+    for (const Road &road : testEffectRoads())
+        for (const Case &c : cases) {
+            SCOPED_TRACE(road.name + ", " + c.what);
+            removeTree(out);
+            ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+            const std::string log = out + "/render.log";
+            const bool logged = road.name == "velmora_ofx_render";
+            if (c.earlierLog && logged) {
+                writeFile(log, "the log of an earlier run\n");
+                ASSERT_EQ(chmod(log.c_str(), c.earlierLog), 0);
+            }
+            char mask[8];
+            std::snprintf(mask, sizeof mask, "%03o", static_cast<unsigned>(c.mask));
+            const RunResult r = paint(road, out, {frame}, {"/bin/sh", "-c", std::string("umask ") + mask + "; exec \"$@\"", "sh"});
+            ASSERT_EQ(r.exit, 0) << r.err;
+            const mode_t fresh = 0666 & ~c.mask;
+            struct stat st {};
+            ASSERT_EQ(stat((out + "/f" + road.suffix + ".png").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, fresh) << "the new picture";
+            if (!logged)
+                continue;
+            ASSERT_EQ(stat(log.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.earlierLog ? c.earlierLog : fresh) << "the log";
+            EXPECT_EQ(readFile(log).find("the log of an earlier run"), std::string::npos) << "the log was not replaced";
+        }
+}
+
+// A root run into files of the user's (an administrator painting into a
+// user's folder): a picture that replaces a file keeps that file's owner,
+// group and mode, and the log its group and mode.
+TEST_F(FrameFiles, AReplacedPictureKeepsItsOwnerAndGroupAndTheLogItsGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another owner and group needs root";
+    const std::string frame = save(noise(8, 6, 10), "f.png");
+    const std::string out = box.dir + "/out";
+    for (const Road &road : testEffectRoads()) {
+        SCOPED_TRACE(road.name);
+        removeTree(out);
+        ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        const std::string picture = out + "/f" + road.suffix + ".png", log = out + "/render.log";
+        writeFile(picture, "an earlier picture");
+        ASSERT_EQ(chown(picture.c_str(), TestSupport::kNobodyUid, TestSupport::kNobodyGid), 0);
+        ASSERT_EQ(chmod(picture.c_str(), 0640), 0);
+        writeFile(log, "the log of an earlier run\n");
+        ASSERT_EQ(chown(log.c_str(), 0, TestSupport::kNobodyGid), 0);
+        ASSERT_EQ(chmod(log.c_str(), 0660), 0);
+        const RunResult r = paint(road, out, {frame});
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_TRUE(decodesCompletely(picture));
+        struct stat st {};
+        ASSERT_EQ(stat(picture.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, TestSupport::kNobodyUid);
+        EXPECT_EQ(st.st_gid, TestSupport::kNobodyGid);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (road.name != "velmora_ofx_render")
+            continue;
+        ASSERT_EQ(stat(log.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        EXPECT_EQ(st.st_gid, TestSupport::kNobodyGid);
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        EXPECT_EQ(readFile(log).find("the log of an earlier run"), std::string::npos) << "the log was not replaced";
+    }
+}
+
 // ---- frames that are not regular files -----------------------------------
 
 TEST_F(FrameFiles, AFrameThatIsNotARegularFileIsRefusedAtOnce)

@@ -11,6 +11,7 @@
 // it, or whose request the mailbox folder's disk cannot take, says why on
 // its own line.
 #include "VelmoraOfxSupport.h"
+#include "../support/FailingFile.h"
 
 #include "../support/FailingFile.h"
 
@@ -519,6 +520,76 @@ TEST_F(RenderProgramLink, TheLogHoldsTheLinksNoticeOnceAndNoErrorForAStop)
         EXPECT_EQ(log.find("has ended"), std::string::npos) << log;
         EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
     }
+}
+
+// Link logs that cannot be kept (their folder is one every user may write,
+// or a file stands where a folder on the way should be): render.log says
+// once that they are off and why, names no log file, and the frames paint.
+TEST_F(RenderProgramLink, LinkLogsThatAreOffAreSaidOnceAndNoLogFileIsNamed)
+{
+    const std::string a = writeNoiseFrame("a.png", 40, 30), b = writeNoiseFrame("b.png", 30, 20);
+    const std::string open = box.dir + "/open", blocker = box.dir + "/blocker";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    writeFile(blocker, "a file where the state folder should be");
+    for (const std::string &state : {open, blocker}) {
+        SCOPED_TRACE(state);
+        removeTree(out);
+        const TestSupport::ScopedEnvironment env({"XDG_STATE_HOME=" + state});
+        const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, a, b});
+        EXPECT_EQ(finish(render), 0) << readFile(box.dir + "/stderr");
+        const std::string log = readFile(out + "/render.log");
+        EXPECT_EQ(countOf(log, "Link logs are off: "), 1) << log;
+        // The line says why, naming the folder on the way that is at fault.
+        const auto off = log.find("Link logs are off: ");
+        ASSERT_NE(off, std::string::npos) << log;
+        EXPECT_NE(log.substr(off, log.find('\n', off) - off).find(state + "/"), std::string::npos) << log;
+        for (const char *named : {"_-1", ".log", "Thunk log: ", "AppLog: ", "initLogFile", "not set"})
+            EXPECT_EQ(log.find(named), std::string::npos) << named << " in\n" << log;
+        EXPECT_TRUE(readFile(out + "/a.png").size() > 0 && readFile(out + "/b.png").size() > 0)
+            << "a frame was not painted";
+    }
+    const RunResult found =
+        runProgram("/usr/bin/find", {open, "-type", "f"}, box.dir + "/found", box.dir + "/find-errors");
+    EXPECT_EQ(found.out, "") << "files in a folder every user may write";
+}
+
+// A mailbox folder too long for the mailbox names (1018 bytes): the run
+// paints in /tmp/ instead, and render.log says so once, with the folder,
+// where it came from and the longest that fits; nothing of the link stays
+// in /tmp/.
+TEST_F(RenderProgramLink, AMailboxFolderTooLongForTheNamesIsSaidOnceAndTheFramesStillPaint)
+{
+    const std::string a = writeNoiseFrame("a.png", 40, 30), b = writeNoiseFrame("b.png", 30, 20);
+    std::string longDir = box.dir + "/long";
+    ASSERT_EQ(mkdir(longDir.c_str(), 0700), 0);
+    while (longDir.size() < 1018) {
+        longDir += "/" + std::string(std::min<std::size_t>(200, 1018 - longDir.size() - 1), 'd');
+        ASSERT_EQ(mkdir(longDir.c_str(), 0700), 0) << longDir.size();
+    }
+    ASSERT_EQ(longDir.size(), 1018u);
+    const TestSupport::ScopedEnvironment env({"SELVO_RPC_DIR=" + longDir});
+    const pid_t render = startRender({"--bundle", VELMORA_OFX_BUNDLE, "--out", out, a, b});
+    EXPECT_EQ(finish(render), 0) << readFile(box.dir + "/stderr");
+    EXPECT_TRUE(readFile(out + "/a.png").size() > 0 && readFile(out + "/b.png").size() > 0)
+        << "a frame was not painted";
+    const std::string log = readFile(out + "/render.log");
+    // The leaf "vrpc" and 16 hexadecimal digits, the separator and the
+    // terminating zero leave 1002 bytes of the 1024 for the folder.
+    const std::string said = "the mailbox folder " + longDir +
+                             " (SELVO_RPC_DIR) is too long for the link's mailbox names: 1018 bytes, at most 1002; "
+                             "the mailboxes go to /tmp/ instead\n";
+    EXPECT_EQ(countOf(log, said), 1) << log;
+    EXPECT_EQ(countOf(log, "is too long for the link's mailbox names"), 1) << log;
+    EXPECT_TRUE(filesIn(longDir).empty()) << "a mailbox file in the long folder";
+    // The mailboxes the link used in /tmp/ are gone.
+    const std::string mark = "sharedName() == /tmp/";
+    const std::string link = box.linkLog();
+    const auto at = link.find(mark);
+    ASSERT_NE(at, std::string::npos) << "the link log names no mailbox in /tmp/";
+    const std::string shared = "/tmp/" + link.substr(at + mark.size(), 20);
+    for (const char *suffix : {"_m2s", "_s2m"})
+        EXPECT_NE(access((shared + suffix).c_str(), F_OK), 0) << shared << suffix << " remains";
 }
 
 } // namespace

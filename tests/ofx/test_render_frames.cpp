@@ -293,6 +293,34 @@ TEST_F(RunFrames, AnEmptyPresetNameIsRefusedOnBothRoads)
     }
 }
 
+// The engine road names a painting after its frame (the name without its
+// last extension, letter case and inner dots kept) and the preset's whole
+// name as the list shows it, lower case, a dash for every character that
+// is neither a letter nor a digit, however the name was typed.
+TEST_F(RunFrames, TheEngineRoadNamesAPaintingAfterItsFrameAndThePresetsWholeName)
+{
+#ifndef VELMORA_PAINT
+    GTEST_SKIP() << "velmora_paint is not built (VELMORA_BUILD_BENCH is off)";
+#else
+    const std::string frame = save(noise(8, 6, 12), "Shot.01.png");
+    const std::string out = box.dir + "/out";
+    const struct {
+        const char *typed, *painting;
+    } cases[] = {
+        {"Default", "Shot.01-default.png"},
+        {"abstract", "Shot.01-selvo-abstract.png"},
+        {" SELVO fine STROKES ", "Shot.01-selvo-fine-strokes.png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        removeTree(out);
+        const RunResult r = finish(start(VELMORA_PAINT, {"--preset", c.typed, "--out", out, frame}));
+        ASSERT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(filesIn(out), std::vector<std::string>{c.painting});
+    }
+#endif
+}
+
 // While it lives, a reader that waits on the FIFO `path` for a writer is
 // let go after `patience`: the FIFO is opened for writing and closed again,
 // so that the reader sees its end and a test fails instead of hanging.

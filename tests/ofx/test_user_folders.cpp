@@ -221,9 +221,9 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
                                              " can be written by other users " + teamReason),
                               std::string::npos)
                         << renderLog;
-                    EXPECT_NE(renderLog.find("initLogFile() FAILED: can't open " + logs + "/Selvo_-1.log"),
-                              std::string::npos)
-                        << renderLog;
+                    // Nothing more is said of a log that is not written.
+                    EXPECT_EQ(renderLog.find("initLogFile() FAILED"), std::string::npos) << renderLog;
+                    EXPECT_EQ(renderLog.find("Thunk log: "), std::string::npos) << renderLog;
                     EXPECT_TRUE(filesIn(logs).empty()) << treeOf(home);
                 }
             }

@@ -267,15 +267,20 @@ TEST_F(LoggerProcess, AnotherUsersFolderOrFileGetsNoLines)
     }
 }
 
-TEST_F(LoggerProcess, EmptyPathFailsOnceAndMessagesStillReachStandardError)
+// An empty path is no file asked for (the link's logs are off, and its
+// notice has said so): nothing is opened, no line says it failed, and the
+// messages still reach standard error and the system log.
+TEST_F(LoggerProcess, AnEmptyPathOpensNoFileAndMessagesStillReachStandardError)
 {
     ProbeRun const r = run(QString(), "many");
     ASSERT_FALSE(r.crashed);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err.count("*** initLogFile() FAILED: can't open \n"), 1);
-    EXPECT_EQ(r.out.count("SYSLOG:*** initLogFile() FAILED: can't open "), 1);
-    for (char const* m : {"message 0", "message 1", "message 2"})
+    EXPECT_FALSE(r.err.contains("initLogFile")) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("initLogFile")) << r.out.toStdString();
+    for (char const* m : {"message 0", "message 1", "message 2"}) {
         EXPECT_TRUE(r.err.contains(m)) << m;
+        EXPECT_TRUE(r.out.contains(m)) << m;
+    }
 }
 
 TEST_F(LoggerProcess, LinesOfManyThreadsAreNeverTorn)

@@ -626,6 +626,19 @@ private:
 
 } // namespace
 
+void keepPermissionsOf(const struct stat &earlier, int fd)
+{
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && (made.st_uid != earlier.st_uid || made.st_gid != earlier.st_gid) &&
+        ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0) {
+        // Not root: the owner stays this user's, the group may still be
+        // one this user is in.
+        (void)::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid);
+    }
+    // After the owner: a change of owner takes the set-id bits away.
+    ::fchmod(fd, earlier.st_mode & 07777);
+}
+
 SaveResult savePng(const QImage &image, const std::string &path, const std::function<bool()> &keep,
                    std::string *error)
 {
@@ -654,7 +667,7 @@ SaveResult savePng(const QImage &image, const std::string &path, const std::func
     if (fd < 0)
         return failed(std::strerror(errno));
     if (replacing)
-        ::fchmod(fd, old.st_mode & 07777);
+        keepPermissionsOf(old, fd);
     auto abandon = [&](int closeFd) {
         if (closeFd >= 0)
             ::close(closeFd);

@@ -100,6 +100,12 @@ enum class SaveResult {
     Stopped, // `keep` said no once it was written: nothing was put in place
 };
 
+// Gives the new file `fd`, made to replace the file `earlier` describes,
+// that file's permissions, and its owner and group as far as this process
+// may give them (a user who is not root keeps a group they are in), so
+// that a replaced file is still the user's as they left it.
+void keepPermissionsOf(const struct stat &earlier, int fd);
+
 // Writes `image` as PNG into a temporary file in the folder of `path` and
 // renames it to `path` only when every byte has reached the file (each
 // write, the flush to the disk and the close succeeded) and `keep()` still
@@ -107,7 +113,8 @@ enum class SaveResult {
 // every byte. The rename replaces the name itself: a symbolic link there is
 // replaced, never followed, and something that is neither a regular file
 // nor a link is left alone (the save fails). A picture that replaces a
-// file keeps that file's permissions. The temporary name stays within the
+// file keeps that file's permissions, owner and group (keepPermissionsOf);
+// a new one has those the umask leaves. The temporary name stays within the
 // folder's longest name. The PNG library's complaint about a write that
 // failed or was stopped stays off standard error; `error` says why, with
 // the system's reason ("No space left on device").

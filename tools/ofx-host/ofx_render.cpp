@@ -173,10 +173,11 @@ public:
                  std::strerror(error != 0 && error != ENOENT ? error : errno));
             return 1;
         }
-        // Readable by others, as a log made in place would be.
-        struct stat made {};
-        if (::fstat(log, &made) == 0)
-            ::fchmod(log, made.st_mode & 0644);
+        // An earlier log lends the new one its permissions and group, as an
+        // earlier picture does; a new log has those the umask leaves, as a
+        // new picture beside it.
+        if (fd >= 0)
+            Selvo::Tools::keepPermissionsOf(st, log);
         const std::string pending = file.toStdString();
         if (!adopt(log, path)) {
             fail("cannot write the log file %s: %s", shownName(path).c_str(), std::strerror(errno));

@@ -119,6 +119,49 @@ TEST(SharedName, FolderFromTheEnvironment)
     VThunk::resetSharedName();
 }
 
+// A folder too long for the names is not used without a word: standard
+// error (a host's log, a render program's render.log) says so once per
+// process, however often the name is made anew, with the folder, the
+// variable it came from and the longest that fits; one that fits says
+// nothing. Each case is a process of its own.
+TEST(SharedName, AFolderTooLongForTheNamesIsSaidOnceOnStandardError)
+{
+    const std::size_t leaf = 20;
+    const std::string fits = "/" + std::string(VThunk::kSharedNameBytes - 1 - leaf - 2, 'f');
+    const std::string oneOver = fits + "g";
+    const std::string withSlash = oneOver + "/";
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> env;
+        std::string said; // empty: nothing
+    };
+    const std::string tail = " is too long for the link's mailbox names: ";
+    const Case cases[] = {
+        {"SELVO_RPC_DIR one byte too long", {"SELVO_RPC_DIR=" + oneOver, "-TMP", "-TEMP"},
+         "the mailbox folder " + oneOver + " (SELVO_RPC_DIR)" + tail + "1003 bytes, at most 1002"},
+        {"TMP one byte too long", {"-SELVO_RPC_DIR", "TMP=" + oneOver, "-TEMP"},
+         "the mailbox folder " + oneOver + " (TMP)" + tail + "1003 bytes, at most 1002"},
+        {"TEMP with its separator, one byte too long", {"-SELVO_RPC_DIR", "-TMP", "TEMP=" + withSlash},
+         "the mailbox folder " + withSlash + " (TEMP)" + tail + "1004 bytes, at most 1003"},
+        {"a folder that just fits", {"SELVO_RPC_DIR=" + fits, "-TMP", "-TEMP"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string errors = dir.file("stderr");
+        ASSERT_EQ(runPeer({"names", "3", dir.file("link.log"), errors}, c.env), 0);
+        const std::string err = readFile(errors);
+        if (c.said.empty()) {
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        const std::vector<std::string> lines = recordLines(errors);
+        ASSERT_EQ(lines.size(), 1u) << err;
+        EXPECT_NE(lines[0].find(c.said + "; the mailboxes go to /tmp/ instead"), std::string::npos) << err;
+    }
+}
+
 TEST(SharedName, ABoundaryFolderStillFits)
 {
     // Exactly as long as the buffer allows: kept. One byte more: /tmp/.

@@ -74,10 +74,16 @@ TEST(LinkLogFolders, AFolderAnotherUserMadeFirstGetsNoLinesAndIsNotPruned)
     testing::internal::CaptureStderr();
     SetupLogFiles();
     const std::string said = testing::internal::GetCapturedStderr();
-    const std::string linkLog = GetThunkLogPath();
-    const std::string appLog = GetSlaveLogPath();
     EXPECT_NE(said.find("Link logs are off: the folder " + logs + " belongs to user 65534"), std::string::npos)
         << said;
+    // No file is named: the pair is empty, and no name of it is said.
+    EXPECT_EQ(GetThunkLogPath(), "");
+    EXPECT_EQ(GetSlaveLogPath(), "");
+    EXPECT_EQ(said.find(".log"), std::string::npos) << said;
+    // The names a pair would take there: the next number, and the one a
+    // folder that could not be counted once had.
+    const std::string linkLog = logs + "/SelvoRPC_56.log", appLog = logs + "/Selvo_56.log";
+    const std::string minusLink = logs + "/SelvoRPC_-1.log", minusApp = logs + "/Selvo_-1.log";
 
     // With nothing planted, lines of the link leave nothing of ours there.
     for (int i = 0; i < 3; ++i) {
@@ -86,14 +92,12 @@ TEST(LinkLogFolders, AFolderAnotherUserMadeFirstGetsNoLinesAndIsNotPruned)
     }
     EXPECT_EQ(namesIn(logs), theirs) << "nothing of ours in their folder";
 
-    // Knowing the names, they plant links there.
+    // Guessing the names, they plant links there.
     ASSERT_EQ(TestSupport::runAsNobody([&]() {
-                  ::unlink(linkLog.c_str());
-                  ::unlink(appLog.c_str());
-                  return ::symlink(place.victim.c_str(), linkLog.c_str()) == 0 &&
-                                 ::symlink(place.victim.c_str(), appLog.c_str()) == 0
-                             ? 0
-                             : 1;
+                  for (const std::string& name : {linkLog, appLog, minusLink, minusApp})
+                      if (::symlink(place.victim.c_str(), name.c_str()) != 0)
+                          return 1;
+                  return 0;
               }),
               0);
     writeError("a line of the link\n");
@@ -101,8 +105,8 @@ TEST(LinkLogFolders, AFolderAnotherUserMadeFirstGetsNoLinesAndIsNotPruned)
 
     EXPECT_EQ(readFile(place.victim), "precious\n");
     std::set<std::string> after = namesIn(logs);
-    after.erase(linkLog.substr(logs.size() + 1));
-    after.erase(appLog.substr(logs.size() + 1));
+    for (const std::string& name : {linkLog, appLog, minusLink, minusApp})
+        after.erase(name.substr(logs.size() + 1));
     EXPECT_EQ(after, theirs) << "nothing of theirs is pruned";
     ResetLogFiles();
 }

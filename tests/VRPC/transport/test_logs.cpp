@@ -156,15 +156,54 @@ TEST(LogFiles, MasterUsesTheXdgStateFolderAndCreatesIt)
     ResetLogFiles();
 }
 
-TEST(LogFiles, UnreadableFolderGivesNumberMinusOne)
+// A log folder that cannot be used turns the logs off: one line says so
+// and why, no file is named (then or later), the link's lines go nowhere
+// without a word, and a filter application handed the empty pair keeps
+// quiet too.
+TEST(LogFiles, LogsOffSayWhyOnceAndNameNoFile)
 {
     TempDir dir;
     writeFile(dir.file("blocker"), "a file where the folder should be");
-    ResetLogFiles();
-    testing::internal::CaptureStderr();
-    SetupLogFilesIn(dir.file("blocker/Logs"));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(GetThunkLogPath(), dir.file("blocker/Logs/SelvoRPC_-1.log"));
+    const std::string open = dir.file("open");
+    CreatePath(open);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string why; // the notice, after "Link logs are off: "
+    };
+    const Case cases[] = {
+        {"a file where a folder on the way should be", dir.file("blocker/Logs"),
+         "cannot reach the folder " + dir.file("blocker/Logs") + ": Not a directory"},
+        {"a folder every user may write", open, "the folder " + open + " can be written by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetLogFiles();
+        testing::internal::CaptureStderr();
+        SetupLogFilesIn(c.folder);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> lines = linesOf(said);
+        ASSERT_EQ(lines.size(), 1u) << said;
+        EXPECT_EQ(lines[0].rfind("Link logs are off: " + c.why, 0), 0u) << said;
+        EXPECT_EQ(said.find(".log"), std::string::npos) << said;
+        EXPECT_EQ(GetThunkLogPath(), "");
+        EXPECT_EQ(GetSlaveLogPath(), "");
+
+        // Later host calls and the link's lines add nothing.
+        testing::internal::CaptureStderr();
+        SetupLogFilesIn(c.folder);
+        writeError("a line of the link\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(GetThunkLogPath(), "");
+
+        // The filter application's end, handed the empty pair.
+        testing::internal::CaptureStderr();
+        SetupLogFiles(GetThunkLogPath(), GetSlaveLogPath());
+        writeError("a line of the filter application\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(namesIn(open).empty()) << "a log file was made";
+    }
     ResetLogFiles();
 }
 

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace Selvo::VRPC;
@@ -188,6 +189,19 @@ int main(int argc, char** argv)
         for (int i = 0; i < count; ++i) {
             writeDebugLog("debug %s %d\n", argv[4], i);
             writeError("error %s %d\n", argv[4], i);
+        }
+        return 0;
+    }
+    if (mode == "names" && argc >= 5) {
+        // The shared name made anew `count` times, as a host that sets the
+        // plug-in up again and again makes it; standard error into a file.
+        SetupLogFiles(argv[3], "");
+        const int err = ::open(argv[4], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (err < 0 || ::dup2(err, STDERR_FILENO) < 0)
+            return 3;
+        for (int i = std::atoi(argv[2]); i > 0; --i) {
+            Selvo::VThunk::resetSharedName();
+            Selvo::VThunk::sharedName();
         }
         return 0;
     }
