@@ -632,8 +632,11 @@ TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
 TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
 {
     const TestSupport::SmallFileSystem xfs{"xfs", 307200, 0};
-    if (!TestSupport::canMake(xfs) || std::system("command -v xfs_io >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "mkfs.xfs or xfs_io is not installed (scripts/install-deps.sh installs them)";
+    const std::string missing = TestSupport::cannotMake(xfs);
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    if (std::system("command -v xfs_io >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xfs_io is not installed (scripts/install-deps.sh installs it)";
     SmallMailboxFolder disk(xfs);
     if (!disk.ready())
         GTEST_SKIP() << xfs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << disk.why();
