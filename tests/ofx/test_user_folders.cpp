@@ -203,10 +203,9 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
                     EXPECT_NE(readFile(settings).find("LangNo=en"), std::string::npos) << renderLog;
                     EXPECT_EQ(renderLog.find("Settings not saved"), std::string::npos) << renderLog;
                 } else {
-                    EXPECT_FALSE(exists(settings));
+                    EXPECT_FALSE(exists(home + "/.config/SELVO")) << "made in a folder that is not the user's own";
                     const std::string said = "Settings not saved to \"" + settings + "\": the folder " + home +
-                                             "/.config above " + home +
-                                             "/.config/SELVO can be written by other users " + teamReason;
+                                             "/.config can be written by other users " + teamReason;
                     EXPECT_NE(renderLog.find(said), std::string::npos) << renderLog;
                     EXPECT_NE(applicationLog(logs).find(said), std::string::npos) << applicationLog(logs);
                 }
@@ -217,14 +216,14 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
                     EXPECT_EQ(renderLog.find("Link logs are off"), std::string::npos) << renderLog;
                     EXPECT_EQ(renderLog.find("initLogFile() FAILED"), std::string::npos) << renderLog;
                 } else {
-                    EXPECT_NE(renderLog.find("Link logs are off: the folder " + home + "/.local/state above " + logs +
-                                             " can be written by other users " + teamReason),
+                    EXPECT_NE(renderLog.find("Link logs are off: the folder " + home +
+                                             "/.local/state can be written by other users " + teamReason),
                               std::string::npos)
                         << renderLog;
                     EXPECT_NE(renderLog.find("initLogFile() FAILED: can't open " + logs + "/Selvo_-1.log"),
                               std::string::npos)
                         << renderLog;
-                    EXPECT_TRUE(filesIn(logs).empty()) << treeOf(home);
+                    EXPECT_FALSE(exists(home + "/.local/state/SELVO")) << treeOf(home);
                 }
             }
             return ::testing::Test::HasFailure() ? 1 : 0;
@@ -339,4 +338,206 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
         EXPECT_NE(appLog.find(row.reason), std::string::npos) << appLog;
         removeTree(home + "/.local");
     }
+}
+
+namespace {
+
+// The entries under `dir` that belong to `owner`, one a line.
+std::string entriesOf(const std::string &dir, uid_t owner)
+{
+    std::string found;
+    for (const std::string &name : filesIn(dir)) {
+        struct stat st {};
+        const std::string path = dir + "/" + name;
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        if (st.st_uid == owner)
+            found += path + "\n";
+        if (S_ISDIR(st.st_mode))
+            found += entriesOf(path, owner);
+    }
+    return found;
+}
+
+} // namespace
+
+// Root paints with a user's HOME (root running the render program with
+// HOME at that home, as `sudo -E` passes it): nothing is made in that home,
+// which would leave folders of root's there that the user can never write
+// in again. The run paints, says why its settings and logs are not kept,
+// and the user's next run of their own keeps settings and both logs. A
+// fresh home, and one whose ~/.config and ~/.local/state the user has
+// already; the user's runs under umask 022 and a login's 002.
+TEST(UserFolders, ARootRunWithAUsersHomeLeavesNothingThereAndTheUsersNextRunKeepsAll)
+{
+    Sandbox box;
+    const std::string base = reachableBy(box);
+    const std::string frame = base + "/frame.png";
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(frame), "PNG"));
+    ASSERT_EQ(chmod(frame.c_str(), 0644), 0);
+    TestSupport::LocalUser me;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base + "/users", [&]() { return TestSupport::addLocalUser("roothome_me", &me); },
+        [&]() -> int {
+            const std::string homes = base + "/home", rootOut = base + "/root";
+            if (!makeFolder(homes, 0, 0, 0755) || !makeFolder(rootOut, 0, 0, 0700))
+                return 1;
+            struct Row {
+                const char *what;
+                std::vector<std::string> own; // the user's folders under the home before
+                mode_t mask;                  // of the user's own run
+            };
+            const Row rows[] = {
+                {"a fresh home", {}, 022},
+                {"a fresh home, the user's umask 002", {}, 002},
+                {"the user's ~/.config and ~/.local/state there", {".config", ".local", ".local/state"}, 022},
+            };
+            int n = 0;
+            for (const Row &row : rows) {
+                SCOPED_TRACE(row.what);
+                const std::string home = homes + "/" + std::to_string(++n);
+                const std::string userOut = base + "/out" + std::to_string(n);
+                if (!makeFolder(home, me.uid, me.gid, 0755) || !makeFolder(userOut, me.uid, me.gid, 0700))
+                    return 1;
+                writeFile(home + "/.profile", "umask 022\n");
+                if (chown((home + "/.profile").c_str(), me.uid, me.gid) != 0)
+                    return 1;
+                for (const std::string &sub : row.own)
+                    if (!makeFolder(home + "/" + sub, me.uid, me.gid, 0700))
+                        return 1;
+                const std::string before = treeOf(home);
+
+                // Root, with the user's HOME and nothing else of theirs.
+                const std::string rootPainted = rootOut + "/painted" + std::to_string(n);
+                const Ran root =
+                    runRenderProgram({"--out", rootPainted, frame},
+                                     runEnvironment({"HOME=" + home, "SELVO_RPC_DIR=" + rootOut,
+                                                     "XDG_RUNTIME_DIR=" + rootOut}),
+                                     rootOut);
+                EXPECT_EQ(root.exit, 0) << root.out << root.err;
+                EXPECT_TRUE(nonEmptyFile(rootPainted + "/frame.png")) << root.out << root.err;
+                EXPECT_EQ(entriesOf(home, 0), "") << "root's in the user's home";
+                EXPECT_EQ(treeOf(home), before);
+                const std::string rootLog = readFile(rootPainted + "/render.log");
+                const std::string nearest = row.own.empty() ? home : home + "/.config";
+                EXPECT_NE(rootLog.find("Settings not saved to \"" + home +
+                                       "/.config/SELVO/Velmora Video.conf\": the folder " + nearest +
+                                       " belongs to user " + std::to_string(me.uid)),
+                          std::string::npos)
+                    << rootLog;
+
+                // The user's own run, afterwards.
+                const std::string painted = userOut + "/painted";
+                EXPECT_EQ(me.run(row.mask,
+                                 [&]() {
+                                     return runRenderProgram({"--out", painted, frame},
+                                                             runEnvironment({"HOME=" + home,
+                                                                             "SELVO_RPC_DIR=" + userOut,
+                                                                             "XDG_RUNTIME_DIR=" + userOut}),
+                                                             userOut)
+                                         .exit;
+                                 }),
+                          0);
+                const std::string renderLog = readFile(painted + "/render.log");
+                const std::string logs = home + "/.local/state/SELVO/Logs";
+                EXPECT_TRUE(nonEmptyFile(painted + "/frame.png")) << renderLog;
+                EXPECT_NE(readFile(home + "/.config/SELVO/Velmora Video.conf").find("LangNo=en"), std::string::npos)
+                    << renderLog << treeOf(home);
+                EXPECT_TRUE(nonEmptyFile(logs + "/SelvoRPC_1.log")) << renderLog << treeOf(home);
+                EXPECT_NE(applicationLog(logs).find("SelvoApplication ctor"), std::string::npos) << treeOf(home);
+                EXPECT_EQ(renderLog.find("Settings not saved"), std::string::npos) << renderLog;
+                EXPECT_EQ(entriesOf(home, 0), "") << "root's in the user's home";
+            }
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(240));
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+
+// Settings reached through a folder everybody may write, as a real user:
+// the settings folder named through a link into such a folder (of root's),
+// where a link of the user's leads back into the user's own folder; and a
+// settings file that is a link into such a folder (of the user's). Anyone could swap the link or
+// the file there after the check, so the file the user keeps keeps its
+// bytes and the log says why nothing is saved.
+TEST(UserFolders, SettingsReachedThroughAFolderEverybodyMayWriteAreNotWritten)
+{
+    Sandbox box;
+    const std::string base = reachableBy(box);
+    TestSupport::LocalUser me;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base + "/users", [&]() { return TestSupport::addLocalUser("linkway_me", &me); },
+        [&]() -> int {
+            const std::string home = base + "/home", shared = base + "/shared", open = home + "/open";
+            if (!makeFolder(home, me.uid, me.gid, 0700) || !makeFolder(shared, 0, 0, 0777) ||
+                !makeFolder(open, me.uid, me.gid, 0777))
+                return 1;
+            // "LangNo" in capitals: a start that read the file would have a
+            // value to save, and would write it.
+            const std::string words = "; the user's own file\n[General]\nLangNo=DE\n";
+            struct Row {
+                const char *what;
+                std::string config;   // XDG_CONFIG_HOME
+                std::string kept;     // the user's file the settings reach
+                std::string reason;   // why nothing is saved
+            };
+            const Row rows[] = {
+                {"a folder named through a link into the shared folder and a link there", home + "/x/l1/l2",
+                 home + "/mine/SELVO/Velmora Video.conf",
+                 "the folder " + shared + " on the way to " + home +
+                     "/x/l1/l2/SELVO can be written by other users (everybody may write there)"},
+                {"a settings file that is a link into a folder of the user's everybody may write", home + "/.config",
+                 open + "/kept.conf", "the folder " + open + " can be written by other users (everybody may write there)"},
+            };
+            const int made = me.run(022, [&]() {
+                bool ok = mkdir((home + "/x").c_str(), 0700) == 0 && mkdir((home + "/mine").c_str(), 0700) == 0 &&
+                          mkdir((home + "/mine/SELVO").c_str(), 0700) == 0 &&
+                          symlink(shared.c_str(), (home + "/x/l1").c_str()) == 0 &&
+                          symlink((home + "/mine").c_str(), (shared + "/l2").c_str()) == 0 &&
+                          mkdir((home + "/.config").c_str(), 0700) == 0 &&
+                          mkdir((home + "/.config/SELVO").c_str(), 0700) == 0 &&
+                          symlink((open + "/kept.conf").c_str(),
+                                  (home + "/.config/SELVO/Velmora Video.conf").c_str()) == 0;
+                for (const Row &row : rows) {
+                    writeFile(row.kept, words);
+                    ok = ok && readFile(row.kept) == words;
+                }
+                return ok ? 0 : 1;
+            });
+            if (made != 0)
+                return 1;
+            for (const Row &row : rows) {
+                SCOPED_TRACE(row.what);
+                const std::string out = base + "/out-" + std::to_string(&row - rows);
+                if (!makeFolder(out, me.uid, me.gid, 0700))
+                    return 1;
+                EXPECT_EQ(me.run(022,
+                                 [&]() {
+                                     return runRenderProgram({"--list"},
+                                                             runEnvironment({"HOME=" + home,
+                                                                             "XDG_CONFIG_HOME=" + row.config,
+                                                                             "SELVO_RPC_DIR=" + out,
+                                                                             "XDG_RUNTIME_DIR=" + out}),
+                                                             out)
+                                         .exit;
+                                 }),
+                          0);
+                const Ran l = ranIn(out);
+                const std::string appLog = applicationLog(home + "/.local/state/SELVO/Logs");
+                EXPECT_EQ(readFile(row.kept), words) << "written through the shared folder";
+                EXPECT_NE(appLog.find(row.reason), std::string::npos) << appLog << l.err << l.out;
+                EXPECT_EQ(filesIn(shared).size(), 1u) << "nothing of ours in the shared folder";
+                EXPECT_EQ(filesIn(open).size(), 1u) << "nothing of ours in the open folder";
+                removeTree(home + "/.local");
+            }
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(180));
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
