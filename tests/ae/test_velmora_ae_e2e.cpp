@@ -28,6 +28,7 @@
 
 using namespace AeTest;
 using Selvo::Velmora_paramsUI;
+using TestSupport::makeOwnedFolder;
 
 namespace {
 
@@ -595,11 +596,6 @@ std::string ownersUnder(const std::string &dir)
     return all;
 }
 
-bool makeFolder(const std::string &path, uid_t owner, gid_t group, mode_t mode)
-{
-    return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), owner, group) == 0 && chmod(path.c_str(), mode) == 0;
-}
-
 // One session of the effect, in a process of its own (so the link's log
 // paths are chosen afresh): set-up, a painted frame, set-down. 0 when all
 // went well.
@@ -638,7 +634,7 @@ TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
         base + "/users", [&]() { return TestSupport::addLocalUser("aehome_me", &me); },
         [&]() -> int {
             const std::string home = base + "/home", out = base + "/out";
-            if (!makeFolder(home, me.uid, me.gid, 0755) || !makeFolder(out, me.uid, me.gid, 0700))
+            if (!makeOwnedFolder(home, me.uid, me.gid, 0755) || !makeOwnedFolder(out, me.uid, me.gid, 0700))
                 return 1;
             unsetenv("XDG_STATE_HOME");
             unsetenv("XDG_DATA_HOME");

@@ -18,6 +18,7 @@
 #include <optional>
 
 using namespace VelmoraOfxTest;
+using TestSupport::makeOwnedFolder;
 
 namespace {
 
@@ -86,11 +87,6 @@ std::vector<std::string> runEnvironment(const std::vector<std::string> &more)
     return env;
 }
 
-bool makeFolder(const std::string &path, uid_t owner, gid_t group, mode_t mode)
-{
-    return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), owner, group) == 0 && chmod(path.c_str(), mode) == 0;
-}
-
 bool nonEmptyFile(const std::string &path)
 {
     struct stat st {};
@@ -119,6 +115,15 @@ std::string treeOf(const std::string &dir)
     return all;
 }
 
+// A small PNG frame of one colour at `path`, readable by every user; false
+// when it cannot be written.
+bool writeFrame(const std::string &path, const QColor &colour)
+{
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(QString::fromStdString(path), "PNG") && chmod(path.c_str(), 0644) == 0;
+}
+
 // A test's folder that other users can reach their folders in.
 std::string reachableBy(const Sandbox &box)
 {
@@ -138,10 +143,7 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
     Sandbox box;
     const std::string base = reachableBy(box);
     const std::string frame = base + "/frame.png";
-    QImage picture(24, 16, QImage::Format_RGB32);
-    picture.fill(QColor(200, 120, 40));
-    ASSERT_TRUE(picture.save(QString::fromStdString(frame), "PNG"));
-    ASSERT_EQ(chmod(frame.c_str(), 0644), 0);
+    ASSERT_TRUE(writeFrame(frame, QColor(200, 120, 40)));
     TestSupport::TwoUsers users;
     const TestSupport::LocalUser& me = users.me;
     const gid_t& team = users.team;
@@ -149,7 +151,7 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
         base + "/users", [&]() { return users.add("folders"); },
         [&]() -> int {
             const std::string homes = base + "/home";
-            if (!makeFolder(homes, 0, 0, 0755))
+            if (!makeOwnedFolder(homes, 0, 0, 0755))
                 return 1;
 
             const std::string teamReason = "(its group folders_team also holds user folders_other)";
@@ -170,7 +172,7 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
             for (const Row &row : rows) {
                 SCOPED_TRACE(row.what);
                 const std::string home = homes + "/" + std::to_string(++n);
-                if (!makeFolder(home, me.uid, me.gid, 0755))
+                if (!makeOwnedFolder(home, me.uid, me.gid, 0755))
                     return 1;
                 // The folders a session makes under the home, with the
                 // session's umask; then the rows' groups.
@@ -250,8 +252,8 @@ TEST(UserFolders, NoHomeAndNoPasswordEntryDoNotReadSettingsPlantedInTheTemporary
     Sandbox box;
     const std::string base = reachableBy(box);
     const std::string tmp = base + "/tmp", own = base + "/own";
-    ASSERT_TRUE(makeFolder(tmp, 0, 0, 01777));
-    ASSERT_TRUE(makeFolder(own, kNoEntry, kNoEntry, 0700));
+    ASSERT_TRUE(makeOwnedFolder(tmp, 0, 0, 01777));
+    ASSERT_TRUE(makeOwnedFolder(own, kNoEntry, kNoEntry, 0700));
     const std::string planted = tmp + "/.config/SELVO/Velmora Video.conf";
     ASSERT_EQ(TestSupport::runAsNobody([&]() {
                   for (const char *folder : {"/.config", "/.config/SELVO"})
@@ -292,8 +294,8 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
     Sandbox box;
     const std::string base = reachableBy(box);
     const std::string mine = base + "/mine", home = base + "/home";
-    ASSERT_TRUE(makeFolder(mine, geteuid(), getegid(), 0700));
-    ASSERT_TRUE(makeFolder(home, geteuid(), getegid(), 0700));
+    ASSERT_TRUE(makeOwnedFolder(mine, geteuid(), getegid(), 0700));
+    ASSERT_TRUE(makeOwnedFolder(home, geteuid(), getegid(), 0700));
     const std::string victim = mine + "/kept.conf";
     // "LangNo" in capitals: a start that read this file would have a value
     // to save, and so write through the link.
@@ -314,11 +316,11 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
         const std::string config = base + "/" + row.folder, selvo = config + "/SELVO";
         const std::string name = selvo + "/Velmora Video.conf";
         if (row.theirs) {
-            ASSERT_TRUE(makeFolder(config, TestSupport::kNobodyUid, TestSupport::kNobodyGid, 0755));
+            ASSERT_TRUE(makeOwnedFolder(config, TestSupport::kNobodyUid, TestSupport::kNobodyGid, 0755));
             ASSERT_EQ(TestSupport::runAsNobody([&]() { return mkdir(selvo.c_str(), 0755); }), 0);
         } else {
-            ASSERT_TRUE(makeFolder(config, geteuid(), getegid(), 0755));
-            ASSERT_TRUE(makeFolder(selvo, geteuid(), getegid(), 0777));
+            ASSERT_TRUE(makeOwnedFolder(config, geteuid(), getegid(), 0755));
+            ASSERT_TRUE(makeOwnedFolder(selvo, geteuid(), getegid(), 0777));
         }
         ASSERT_EQ(TestSupport::runAsNobody([&]() { return symlink(victim.c_str(), name.c_str()); }), 0);
         const std::string before = treeOf(config);
@@ -373,16 +375,13 @@ TEST(UserFolders, ARootRunWithAUsersHomeLeavesNothingThereAndTheUsersNextRunKeep
     Sandbox box;
     const std::string base = reachableBy(box);
     const std::string frame = base + "/frame.png";
-    QImage picture(24, 16, QImage::Format_RGB32);
-    picture.fill(QColor(40, 120, 200));
-    ASSERT_TRUE(picture.save(QString::fromStdString(frame), "PNG"));
-    ASSERT_EQ(chmod(frame.c_str(), 0644), 0);
+    ASSERT_TRUE(writeFrame(frame, QColor(40, 120, 200)));
     TestSupport::LocalUser me;
     const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
         base + "/users", [&]() { return TestSupport::addLocalUser("roothome_me", &me); },
         [&]() -> int {
             const std::string homes = base + "/home", rootOut = base + "/root";
-            if (!makeFolder(homes, 0, 0, 0755) || !makeFolder(rootOut, 0, 0, 0700))
+            if (!makeOwnedFolder(homes, 0, 0, 0755) || !makeOwnedFolder(rootOut, 0, 0, 0700))
                 return 1;
             struct Row {
                 const char *what;
@@ -399,13 +398,13 @@ TEST(UserFolders, ARootRunWithAUsersHomeLeavesNothingThereAndTheUsersNextRunKeep
                 SCOPED_TRACE(row.what);
                 const std::string home = homes + "/" + std::to_string(++n);
                 const std::string userOut = base + "/out" + std::to_string(n);
-                if (!makeFolder(home, me.uid, me.gid, 0755) || !makeFolder(userOut, me.uid, me.gid, 0700))
+                if (!makeOwnedFolder(home, me.uid, me.gid, 0755) || !makeOwnedFolder(userOut, me.uid, me.gid, 0700))
                     return 1;
                 writeFile(home + "/.profile", "umask 022\n");
                 if (chown((home + "/.profile").c_str(), me.uid, me.gid) != 0)
                     return 1;
                 for (const std::string &sub : row.own)
-                    if (!makeFolder(home + "/" + sub, me.uid, me.gid, 0700))
+                    if (!makeOwnedFolder(home + "/" + sub, me.uid, me.gid, 0700))
                         return 1;
                 const std::string before = treeOf(home);
 
@@ -473,8 +472,8 @@ TEST(UserFolders, SettingsReachedThroughAFolderEverybodyMayWriteAreNotWritten)
         base + "/users", [&]() { return TestSupport::addLocalUser("linkway_me", &me); },
         [&]() -> int {
             const std::string home = base + "/home", shared = base + "/shared", open = home + "/open";
-            if (!makeFolder(home, me.uid, me.gid, 0700) || !makeFolder(shared, 0, 0, 0777) ||
-                !makeFolder(open, me.uid, me.gid, 0777))
+            if (!makeOwnedFolder(home, me.uid, me.gid, 0700) || !makeOwnedFolder(shared, 0, 0, 0777) ||
+                !makeOwnedFolder(open, me.uid, me.gid, 0777))
                 return 1;
             // "LangNo" in capitals: a start that read the file would have a
             // value to save, and would write it.
@@ -491,7 +490,8 @@ TEST(UserFolders, SettingsReachedThroughAFolderEverybodyMayWriteAreNotWritten)
                  "the folder " + shared + " on the way to " + home +
                      "/x/l1/l2/SELVO can be written by other users (everybody may write there)"},
                 {"a settings file that is a link into a folder of the user's everybody may write", home + "/.config",
-                 open + "/kept.conf", "the folder " + open + " can be written by other users (everybody may write there)"},
+                 open + "/kept.conf",
+                 "the folder " + open + " can be written by other users (everybody may write there)"},
             };
             const int made = me.run(022, [&]() {
                 bool ok = mkdir((home + "/x").c_str(), 0700) == 0 && mkdir((home + "/mine").c_str(), 0700) == 0 &&
@@ -513,7 +513,7 @@ TEST(UserFolders, SettingsReachedThroughAFolderEverybodyMayWriteAreNotWritten)
             for (const Row &row : rows) {
                 SCOPED_TRACE(row.what);
                 const std::string out = base + "/out-" + std::to_string(&row - rows);
-                if (!makeFolder(out, me.uid, me.gid, 0700))
+                if (!makeOwnedFolder(out, me.uid, me.gid, 0700))
                     return 1;
                 EXPECT_EQ(me.run(022,
                                  [&]() {
