@@ -50,6 +50,21 @@ std::string describeOwner(uid_t uid) { return "user " + std::to_string(static_ca
 // larger one, up to this.
 constexpr std::size_t kLongestRecord = std::size_t(1) << 24;
 
+// One record of a database, looked up by `look` (getgrgid_r or getpwuid_r
+// for an id) into `record`, with a buffer that grows while it is too
+// small: the lookup's error, 0 with `*found` null when there is no record.
+template <typename Record, typename Id>
+int lookUpRecord(int (*look)(Id, Record*, char*, std::size_t, Record**), Id id, Record& record,
+                 std::vector<char>& buffer, Record** found)
+{
+    buffer.resize(16384);
+    int error;
+    while ((error = look(id, &record, buffer.data(), buffer.size(), found)) == ERANGE &&
+           buffer.size() < kLongestRecord)
+        buffer.resize(buffer.size() * 2);
+    return error;
+}
+
 // Why a folder that the group `gid` may write is not the user `me`'s own, or
 // empty when that group holds `me` and no one else: no other user is listed
 // in it, and it is no other user's primary group (the private group each
@@ -63,13 +78,10 @@ constexpr std::size_t kLongestRecord = std::size_t(1) << 24;
 std::string groupWritersProblem(gid_t gid, uid_t me, const std::string& subject, const std::string& after)
 {
     const std::string number = std::to_string(static_cast<unsigned long>(gid));
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer;
     struct group gr;
     struct group* found = nullptr;
-    int error;
-    while ((error = ::getgrgid_r(gid, &gr, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < kLongestRecord)
-        buffer.resize(buffer.size() * 2);
+    const int error = lookUpRecord(::getgrgid_r, gid, gr, buffer, &found);
     if (error != 0)
         return "the members of " + subject + number + after + " cannot be told: " + std::strerror(error);
     if (!found)
@@ -157,14 +169,10 @@ private:
 // The name of the user `uid`, or its number when it has no entry.
 std::string userName(uid_t uid)
 {
-    std::vector<char> buffer(16384);
+    std::vector<char> buffer;
     struct passwd pw;
     struct passwd* found = nullptr;
-    int error;
-    while ((error = ::getpwuid_r(uid, &pw, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < kLongestRecord)
-        buffer.resize(buffer.size() * 2);
-    if (error == 0 && found)
+    if (lookUpRecord(::getpwuid_r, uid, pw, buffer, &found) == 0 && found)
         return found->pw_name;
     return std::to_string(static_cast<unsigned long>(uid));
 }
