@@ -21,10 +21,12 @@ struct SmallFileSystem {
     const char* type;   // "tmpfs", "ext4", "ext2", "btrfs" or "xfs"
     long kib = 0;       // its size
     int blockSize = 0;  // bytes per block (ext4, ext2), 0 for mkfs's choice
+    const char* options = nullptr; // mount options besides (an image's), such as "noacl"
     std::string describe() const
     {
         return std::string(type) + " of " + std::to_string(kib) + " KiB" +
-               (blockSize ? " with " + std::to_string(blockSize) + "-byte blocks" : std::string());
+               (blockSize ? " with " + std::to_string(blockSize) + "-byte blocks" : std::string()) +
+               (options ? std::string(" mounted ") + options : std::string());
     }
 };
 
@@ -84,7 +86,9 @@ inline std::string mountSmallFileSystem(const std::string& folder, const SmallFi
         ::unlink(image.c_str());
         return "mkfs." + type + " failed on a " + std::to_string(fs.kib) + " KiB image";
     }
-    const int mounted = std::system(("mount -t " + type + " -o loop '" + image + "' '" + folder + "'" + quiet).c_str());
+    const std::string options = fs.options ? std::string("loop,") + fs.options : std::string("loop");
+    const int mounted =
+        std::system(("mount -t " + type + " -o " + options + " '" + image + "' '" + folder + "'" + quiet).c_str());
     ::unlink(image.c_str()); // the loop device holds it while it is mounted
     if (mounted != 0)
         return "cannot loop-mount " + fs.describe() + " (needs root and loop devices)";

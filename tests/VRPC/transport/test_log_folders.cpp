@@ -10,6 +10,7 @@
 #include "VRPC/UserFolders.h"
 
 #include "../../support/LocalUsers.h"
+#include "../../support/SmallLoopDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -462,14 +463,39 @@ TEST(LinkLogFolders, GeneratedGroupMembershipsAgreeWithWhatGetentShows)
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
 
+namespace {
+
+// Where the folders of an ACL test are: the test's own folder, or a file
+// system of their own.
+struct AclPlace {
+    const char* name;
+    std::optional<TestSupport::SmallFileSystem> fs;
+    bool acls; // false: mounted without ACLs
+};
+
+void PrintTo(const AclPlace& place, std::ostream* os) { *os << place.name; }
+
+class AclFolders : public ::testing::TestWithParam<AclPlace> {};
+
+// The exit code of a forked part whose file system cannot be mounted (the
+// test then skips).
+constexpr int kNoFileSystem = 77;
+
+} // namespace
+
 // Folders whose POSIX access ACL names other users and groups, judged as a
 // real user with the private group of their name: a named entry lets
 // another user write just as the mode's bits would, and then the group
-// bits of the mode show only the ACL's mask. So do the folders above.
-TEST(LinkLogFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
+// bits of the mode show only the ACL's mask. So do the folders above. On
+// every file system with ACLs alike; where a file system has none, the
+// mode alone judges, as for a folder without named entries.
+TEST_P(AclFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
 {
+    const AclPlace& place = GetParam();
     if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "setfacl (the acl package) is not installed";
+    if (place.fs && !TestSupport::canMake(*place.fs))
+        GTEST_SKIP() << "mkfs." << place.fs->type << " is not installed (scripts/install-deps.sh installs it)";
     TempDir base;
     ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
     const std::string rows = base.file("rows");
@@ -478,48 +504,74 @@ TEST(LinkLogFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
         base.file("users"), [&]() { return users.add("acl"); },
         [&]() -> int {
             const TestSupport::LocalUser& me = users.me;
+            if (place.fs) {
+                if (::mkdir(rows.c_str(), 0755) != 0)
+                    return 1;
+                const std::string why = TestSupport::mountSmallFileSystem(rows, *place.fs, base.file("image"));
+                if (!why.empty()) {
+                    std::fprintf(stderr, "%s\n", why.c_str());
+                    return kNoFileSystem;
+                }
+            } else if (!madeEntries({{rows, 0, 0, 0755, ""}})) {
+                return 1;
+            }
             struct Case {
                 const char* what;
-                const char* acl; // setfacl's modification, on a folder of the user's of mode 0755
+                const char* acl; // setfacl's modification (none: the mode alone), on a folder of the user's
+                mode_t mode;
                 std::optional<std::string> problem; // none: the user's own
             };
-            const Case cases[] = {
-                {"a named user with write", "u:acl_other:rwx", "(its ACL lets user acl_other write)"},
-                {"a named user without an entry in the database", "u:54321:rwx", "(its ACL lets user 54321 write)"},
-                {"another user's private group with write", "g:acl_other:rwx",
+            const Case withAcls[] = {
+                {"a named user with write", "u:acl_other:rwx", 0755, "(its ACL lets user acl_other write)"},
+                {"a named user without an entry in the database", "u:54321:rwx", 0755,
+                 "(its ACL lets user 54321 write)"},
+                {"another user's private group with write", "g:acl_other:rwx", 0755,
                  "(the group acl_other its ACL lets write is the primary group of user acl_other)"},
-                {"a group shared with another user, with write", "g:acl_team:rwx",
+                {"a group shared with another user, with write", "g:acl_team:rwx", 0755,
                  "(the group acl_team its ACL lets write also holds user acl_other)"},
-                {"a named user without write", "u:acl_other:rx", std::nullopt},
-                {"the user's own private group with write", "g:acl_me:rwx", std::nullopt},
-                {"the user named", "u:acl_me:rwx", std::nullopt},
-                {"a mask without write over a named user's write", "u:acl_other:rwx,m::rx", std::nullopt},
-                {"a default ACL only, for what is made later", "d:u:acl_other:rwx", std::nullopt},
+                {"a named user without write", "u:acl_other:rx", 0755, std::nullopt},
+                {"the user's own private group with write", "g:acl_me:rwx", 0755, std::nullopt},
+                {"the user named", "u:acl_me:rwx", 0755, std::nullopt},
+                {"a mask without write over a named user's write", "u:acl_other:rwx,m::rx", 0755, std::nullopt},
+                {"a default ACL only, for what is made later", "d:u:acl_other:rwx", 0755, std::nullopt},
+                {"no named entries, mode 0775 in the user's private group", nullptr, 0775, std::nullopt},
             };
-            std::vector<Entry> entries = {{rows, 0, 0, 0755, ""}};
-            for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case withoutAcls[] = {
+                {"mode 0775 in the user's private group", nullptr, 0775, std::nullopt},
+                {"mode 0777", nullptr, 0777, "(everybody may write there)"},
+            };
+            const Case* const cases = place.acls ? withAcls : withoutAcls;
+            const std::size_t count = place.acls ? std::size(withAcls) : std::size(withoutAcls);
+            std::vector<Entry> entries;
+            for (std::size_t i = 0; i < count; ++i) {
                 const std::string folder = rows + "/" + std::to_string(i);
-                entries.push_back({folder, me.uid, me.gid, 0755, ""});
+                entries.push_back({folder, me.uid, me.gid, cases[i].mode, ""});
                 entries.push_back({folder + "/sub", me.uid, me.gid, 0700, ""});
             }
             if (!madeEntries(entries))
                 return 1;
-            for (std::size_t i = 0; i < std::size(cases); ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!cases[i].acl)
+                    continue;
                 const std::string folder = rows + "/" + std::to_string(i);
                 if (std::system(("setfacl -m '" + std::string(cases[i].acl) + "' '" + folder + "'").c_str()) != 0) {
                     ADD_FAILURE() << "setfacl " << cases[i].acl << " failed on " << folder;
                     return 1;
                 }
             }
+            if (!place.acls) {
+                EXPECT_NE(std::system(("setfacl -m u:acl_other:rwx '" + rows + "/0' 2>/dev/null").c_str()), 0)
+                    << "the file system takes ACLs";
+            }
             for (const mode_t mask : {mode_t(002), mode_t(022)}) {
                 SCOPED_TRACE("umask " + std::to_string(mask));
                 EXPECT_EQ(me.run(mask,
                                  [&]() {
-                                     for (std::size_t i = 0; i < std::size(cases); ++i) {
+                                     for (std::size_t i = 0; i < count; ++i) {
                                          SCOPED_TRACE(cases[i].what);
                                          const std::string folder = rows + "/" + std::to_string(i);
                                          expectProblem(folder, cases[i].problem);
-                                         // The same ACL on a folder above.
+                                         // The same on a folder above.
                                          const std::optional<std::string> above =
                                              cases[i].problem
                                                  ? std::optional<std::string>("the folder " + folder + " above " +
@@ -537,8 +589,20 @@ TEST(LinkLogFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
         std::chrono::seconds(60));
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    if (outcome.finished && outcome.exited && outcome.code == kNoFileSystem)
+        GTEST_SKIP() << "the file system cannot be mounted here (see the line above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, AclFolders,
+    ::testing::Values(AclPlace{"here", std::nullopt, true},
+                      AclPlace{"tmpfs", TestSupport::SmallFileSystem{"tmpfs", 16384, 0}, true},
+                      AclPlace{"ext4", TestSupport::SmallFileSystem{"ext4", 16384, 0}, true},
+                      AclPlace{"xfs", TestSupport::SmallFileSystem{"xfs", 307200, 0}, true},
+                      AclPlace{"btrfs", TestSupport::SmallFileSystem{"btrfs", 32768, 0}, true},
+                      AclPlace{"btrfs_noacl", TestSupport::SmallFileSystem{"btrfs", 32768, 0, "noacl"}, false}),
+    [](const ::testing::TestParamInfo<AclPlace>& info) { return std::string(info.param.name); });
 
 // Links on the way to a folder that lead through a folder everybody may
 // write: another user could swap the link found there after the check,
