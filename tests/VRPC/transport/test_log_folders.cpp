@@ -635,9 +635,15 @@ TEST(LinkLogFolders, EveryFolderALinkLeadsThroughIsJudged)
                 {home + "/x/l4", me.uid, me.gid, 0777, home + "/hop/l2"},
                 {home + "/x/fine", me.uid, me.gid, 0777, "../mine"},
                 {home + "/x/chain", me.uid, me.gid, 0777, "fine"},
+                {home + "/acl", me.uid, me.gid, 0755, ""},
+                {home + "/acl/l6", me.uid, me.gid, 0777, home + "/mine"},
+                {home + "/x/l5", me.uid, me.gid, 0777, home + "/acl/l6"},
             };
             if (!madeEntries(entries))
                 return 1;
+            // A folder a link leads through whose ACL lets another user
+            // write, where ACLs can be set.
+            const bool acls = std::system(("setfacl -m u:ways_other:rwx '" + home + "/acl' 2>/dev/null").c_str()) == 0;
             const auto through = [&](const std::string& folder) {
                 return "the folder " + shared + " on the way to " + folder +
                        " can be written by other users (everybody may write there)";
@@ -663,6 +669,10 @@ TEST(LinkLogFolders, EveryFolderALinkLeadsThroughIsJudged)
                                      SCOPED_TRACE(c.what);
                                      expectProblem(c.folder, c.problem);
                                  }
+                                 if (acls)
+                                     expectProblem(home + "/x/l5", "the folder " + home + "/acl on the way to " + home +
+                                                                       "/x/l5 can be written by other users (its ACL "
+                                                                       "lets user ways_other write)");
                                  return ::testing::Test::HasFailure() ? 1 : 0;
                              }),
                       0);
