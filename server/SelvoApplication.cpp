@@ -22,7 +22,6 @@
 #include <cmath>
 #include <thread>
 
-
 namespace Selvo {
 
 namespace {
