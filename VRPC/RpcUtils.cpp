@@ -291,7 +291,9 @@ int pickLogNumber(const std::string& folder, std::string& why)
 
 void SetupLogFilesIn(const std::string& folder)
 {
-    CreatePath(folder);
+    // Missing folders are made only in the user's own: the check below says
+    // why when they are not.
+    makePrivateFolder(folder);
     LogPaths& paths = logPaths();
     std::string thunk;
     std::string slave;

@@ -26,11 +26,19 @@ std::string userHomeFolder();
 // after resolving links it must be a folder owned by this user that no
 // other user can write, and every folder above it must belong to this user
 // or to root and be writable by nobody else (a sticky folder such as /tmp
-// counts as safe: nobody can move another's entries in it). The way as
-// spelled, before its links are followed, must pass the same: the links on
-// it belong to this user or to root, in folders nobody else can write. So
-// no other user can swap the folder, or any folder or link on its way,
-// after the check.
+// counts as safe: nobody can move another's entries in it). The way as it
+// is looked up, link by link, must pass the same: the links on it belong
+// to this user or to root, and every folder an entry is looked up in,
+// also one a link leads into, is writable by nobody else. So no other
+// user can swap the folder, or any folder or link on its way, after the
+// check. A folder that is not there yet is refused with the reason of the
+// nearest folder on its way that is there, when that one may not take the
+// user's new folders (see makePrivateFolder).
+//
+// Writable by others counts the named entries of a folder's POSIX access
+// ACL too: a named user other than this one (root aside), or a named group
+// that does not hold this user alone (by the rule below), whose entry the
+// ACL's mask lets write.
 //
 // A folder its group may write counts as unwritable by others when that
 // group holds this user alone: no other user is listed in it or has it as
@@ -45,6 +53,17 @@ std::string privateFolderProblem(const std::string& folder);
 // The folder `folder` resolves to when privateFolderProblem() has nothing
 // against it, else empty with the reason in *why (when given).
 std::string privateFolder(const std::string& folder, std::string* why = nullptr);
+
+// privateFolder() for a folder whose missing folders are made first, each
+// with mode 0700, but only when the nearest folder on its way that is
+// there may take them: it passes privateFolder(), or it is root's and
+// nobody else may write it or it is sticky (as /tmp), with the way to it
+// as privateFolder() wants it. Nothing is made in another user's folder (a
+// run as root with another user's HOME leaves nothing of root's in that
+// home). Each folder made is checked with privateFolder() too, and the
+// making stops at the first that fails. The resolved folder, else empty
+// with the reason in *why (when given).
+std::string makePrivateFolder(const std::string& folder, std::string* why = nullptr);
 
 // Opens the log file `path` for appending, creating it with mode 0600 when
 // it is missing. Refused (-1, the reason in *why when given) when its folder

@@ -3,7 +3,6 @@
 #include "AppVars.h"
 #include "WholeFile.h"
 
-#include "VRPC/Platform.h"
 #include "VRPC/UserFolders.h"
 
 #include <QFile>
@@ -865,16 +864,13 @@ bool saveSettingsEdits(QString const& path, SettingsText::Edits const& edits, QS
     QString ignored;
     QString& why = error ? *error : ignored;
     QString const folder = QFileInfo(path).absolutePath();
-    // Missing folders are made owner-only, whatever the umask.
-    if (!VRPC::CreatePath(QFile::encodeName(folder).toStdString())) {
-        why = QStringLiteral("its folder \"%1\" cannot be made").arg(folder);
-        return false;
-    }
     // The folder that holds the name, and the way to it, before a link at
     // the name is followed: in a folder another user can write, a link
-    // there may be theirs, pointing at any file we can write.
-    std::string foreign = VRPC::privateFolderProblem(QFile::encodeName(folder).toStdString());
-    if (!foreign.empty()) {
+    // there may be theirs, pointing at any file we can write. Missing
+    // folders are made owner-only, and only in the user's own folders;
+    // nothing at all (nor the lock file) goes where the user's are not.
+    std::string foreign;
+    if (VRPC::makePrivateFolder(QFile::encodeName(folder).toStdString(), &foreign).empty()) {
         why = QString::fromStdString(foreign);
         return false;
     }

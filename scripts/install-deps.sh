@@ -8,6 +8,7 @@ packages=(
   qtbase5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libboost-dev libboost-date-time-dev
   libpng-dev
+  libacl1-dev acl
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto-unhinted libgs-common
   fonts-wqy-microhei

@@ -6,8 +6,9 @@
 #include "StyleManager.h"
 #include "UiResources.h"
 
+#include "VRPC/UserFolders.h"
+
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileOpenEvent>
@@ -18,37 +19,14 @@
 #include <QTranslator>
 #include <QUrl>
 
-#include <cerrno>
 #include <cmath>
 #include <thread>
-
-#include <sys/stat.h>
 
 namespace Selvo {
 
 namespace {
 
 QLoggingCategory const& kernel() { return SelvoLogger::libkernel(); }
-
-// Creates every missing folder of `path`, each readable by its owner only.
-// Folders that exist keep their permissions.
-bool makeOwnerOnlyPath(QString const& path)
-{
-    QString const clean = QDir::cleanPath(path);
-    QStringList const parts = clean.split(QLatin1Char('/'));
-    QString current;
-    for (int i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            current += QLatin1Char('/');
-        current += parts.at(i);
-        if (current.isEmpty() || parts.at(i).isEmpty())
-            continue;
-        QByteArray const native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(clean).isDir();
-}
 
 // The application name as the settings file name: the name the object was
 // built for.
@@ -150,11 +128,12 @@ void SelvoApplication::prepareSharedFolder()
 {
     // The base is the user's own data folder: its permissions are the
     // user's business and are left as they are. The SELVO folder below it
-    // holds the log and the log rules and is kept private to the user.
-    QString const base = Locations::commonDocuments();
-    QString const folder = base + QStringLiteral("/SELVO");
-    if (!QFileInfo(folder).isDir() && !makeOwnerOnlyPath(folder))
-        qCCritical(kernel, "Error: mkdir SELVO in %s failed", qUtf8Printable(base));
+    // holds the log and the log rules and is kept private to the user. Its
+    // missing folders are made only in the user's own folders; where they
+    // are not made, the log, which would be kept there, says why when it
+    // is first opened.
+    QString const folder = Locations::commonDocuments() + QStringLiteral("/SELVO");
+    VRPC::makePrivateFolder(QFile::encodeName(folder).toStdString());
 }
 
 void SelvoApplication::init(int argc, char** argv)

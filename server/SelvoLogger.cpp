@@ -135,36 +135,22 @@ void toSystemLog(State& s, QtMsgType type, QByteArray line)
         defaultSink(type, line);
 }
 
-// Creates the missing folders of `path` owner-only; folders that exist are
-// left exactly as they are.
-void makeFolders(QString const& path)
-{
-    QByteArray const native = QFile::encodeName(QDir::cleanPath(path));
-    if (native.isEmpty())
-        return;
-    for (int i = 1; i <= native.size(); ++i) {
-        if (i < native.size() && native.at(i) != '/')
-            continue;
-        QByteArray const part = native.left(i);
-        struct stat st {};
-        if (::stat(part.constData(), &st) == 0)
-            continue;
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
-            return;
-    }
-}
-
 // Opens the log file for the first line. Caller holds the line lock.
 void openLogFile(State& s)
 {
     bool opened = false;
     QString reason;
     if (!s.logName.isEmpty()) {
-        makeFolders(QFileInfo(s.logName).absolutePath());
         // Only the user's own file in the user's own folder: a fallback
         // folder in a shared place may have been prepared by someone else.
+        // Its missing folders are made owner-only, and only in the user's
+        // own folders.
         std::string why;
-        int const fd = VRPC::openOwnLogFile(QFile::encodeName(s.logName).toStdString(), &why);
+        QFileInfo const log(s.logName);
+        std::string const folder =
+            VRPC::makePrivateFolder(QFile::encodeName(log.absolutePath()).toStdString(), &why);
+        int const fd =
+            folder.empty() ? -1 : VRPC::openOwnLogFileIn(folder, QFile::encodeName(log.fileName()).toStdString(), &why);
         if (fd >= 0) {
             struct stat st {};
             if (::fstat(fd, &st) == 0) {

@@ -6,6 +6,7 @@
 // for a frame's reply.
 
 #include "AeEffectSupport.h"
+#include "../support/LocalUsers.h"
 #include "../support/SmallLoopDisk.h"
 #include "ElfSymbols.h"
 
@@ -28,6 +29,7 @@
 
 using namespace AeTest;
 using Selvo::Velmora_paramsUI;
+using TestSupport::makeOwnedFolder;
 
 namespace {
 
@@ -659,3 +661,93 @@ TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(SmallFolders, SmallFolderEffect, ::testing::ValuesIn(kSmallFolders),
                          [](const ::testing::TestParamInfo<SmallFolderCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// The entries under `dir` and below, hidden ones too, with their owner.
+std::string ownersUnder(const std::string &dir)
+{
+    std::string all;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (lstat(it->path().c_str(), &st) == 0)
+            all += it->path().string() + " " + std::to_string(st.st_uid) + "\n";
+    }
+    return all;
+}
+
+// One session of the effect, in a process of its own (so the link's log
+// paths are chosen afresh): set-up, a painted frame, set-down. 0 when all
+// went well.
+int paintOneFrame(const std::function<int(const std::function<int()> &)> &runAs)
+{
+    return runAs([]() -> int {
+        Host host(kBundle);
+        if (host.globalSetup() != PF_Err_NONE || host.paramsSetup() != PF_Err_NONE) {
+            std::fprintf(stderr, "set-up failed: %s\n", host.lastMessage().c_str());
+            return 1;
+        }
+        World in(16, 8, 0), out(16, 8, 0);
+        fillFrame(in, 3);
+        const PF_Err painted = host.render(in, out);
+        if (painted != PF_Err_NONE)
+            std::fprintf(stderr, "render failed: %s\n", host.lastMessage().c_str());
+        return host.globalSetdown() == PF_Err_NONE && painted == PF_Err_NONE ? 0 : 1;
+    });
+}
+
+} // namespace
+
+// A host run as root with a user's HOME (and no XDG folders of its own):
+// the effect paints, and neither it (the link's logs) nor its filter
+// application (settings, its log) makes anything in that home. The user's
+// own session afterwards keeps its settings and both logs there.
+TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
+{
+    Sandbox::instance();
+    char made[] = "/tmp/velmora-ae-home-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string base = made;
+    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    TestSupport::LocalUser me;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base + "/users", [&]() { return TestSupport::addLocalUser("aehome_me", &me); },
+        [&]() -> int {
+            const std::string home = base + "/home", out = base + "/out";
+            if (!makeOwnedFolder(home, me.uid, me.gid, 0755) || !makeOwnedFolder(out, me.uid, me.gid, 0700))
+                return 1;
+            unsetenv("XDG_STATE_HOME");
+            unsetenv("XDG_DATA_HOME");
+            unsetenv("XDG_CONFIG_HOME");
+            setenv("HOME", home.c_str(), 1);
+            setenv("SELVO_RPC_DIR", out.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", out.c_str(), 1);
+            // The filter application's log gets lines too.
+            setenv("SELVO_LOG_RULES", "lib.kernel=debug", 1);
+            const std::string before = ownersUnder(home);
+
+            const auto asRoot = [](const std::function<int()> &part) {
+                const TestSupport::IsolatedOutcome root = TestSupport::runIsolated(part, std::chrono::seconds(60));
+                return root.ok() ? 0 : 1;
+            };
+            EXPECT_EQ(paintOneFrame(asRoot), 0);
+            EXPECT_EQ(ownersUnder(home), before) << "root made something in the user's home";
+
+            const auto asUser = [&](const std::function<int()> &part) { return me.run(022, part); };
+            EXPECT_EQ(paintOneFrame(asUser), 0);
+            const std::string logs = home + "/.local/state/SELVO/Logs";
+            EXPECT_NE(readFile(home + "/.config/SELVO/Velmora Video.conf").find("LangNo=en"), std::string::npos)
+                << ownersUnder(home);
+            EXPECT_FALSE(readFile(logs + "/SelvoRPC_1.log").empty()) << ownersUnder(home);
+            EXPECT_FALSE(readFile(logs + "/Selvo_1.log").empty()) << ownersUnder(home);
+            EXPECT_EQ(ownersUnder(home).find(" 0\n"), std::string::npos) << ownersUnder(home);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(180));
+    fs::remove_all(base);
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+

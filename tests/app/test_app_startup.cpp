@@ -216,6 +216,29 @@ TEST(StartupFolders, MissingDataFolderIsMade)
     EXPECT_EQ(modeOf(probe.data + QStringLiteral("/SELVO")), mode_t(0700));
 }
 
+// A run as root whose data and settings folders are another user's (root
+// with that user's environment): nothing is made in them, neither the SELVO
+// folders nor a log, settings or lock file, and the run still picks its
+// language.
+TEST(StartupFolders, AnotherUsersFoldersGetNothing)
+{
+    std::string const unavailable = TestSupport::otherUserUnavailable();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    ProbeRun probe;
+    ASSERT_TRUE(QDir().mkpath(probe.config));
+    for (QString const& folder : {probe.data, probe.config}) {
+        QByteArray const native = QFile::encodeName(folder);
+        ASSERT_EQ(::chown(native.constData(), TestSupport::kNobodyUid, TestSupport::kNobodyGid), 0);
+        ASSERT_EQ(::chmod(native.constData(), 0755), 0);
+    }
+    QMap<QString, QString> const out = probe.run();
+    EXPECT_EQ(out.value(QStringLiteral("language")), QStringLiteral("en"));
+    for (QString const& folder : {probe.data, probe.config})
+        EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << folder.toStdString();
+}
+
 // A settings file its user made read-only to pin a setting stays as it is
 // (same file, same bytes); the run takes the setting and goes on with the
 // language it chose in memory, and the log says once why nothing is saved.

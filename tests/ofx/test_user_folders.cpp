@@ -18,6 +18,7 @@
 #include <optional>
 
 using namespace VelmoraOfxTest;
+using TestSupport::makeOwnedFolder;
 
 namespace {
 
@@ -86,11 +87,6 @@ std::vector<std::string> runEnvironment(const std::vector<std::string> &more)
     return env;
 }
 
-bool makeFolder(const std::string &path, uid_t owner, gid_t group, mode_t mode)
-{
-    return mkdir(path.c_str(), 0700) == 0 && chown(path.c_str(), owner, group) == 0 && chmod(path.c_str(), mode) == 0;
-}
-
 bool nonEmptyFile(const std::string &path)
 {
     struct stat st {};
@@ -119,6 +115,15 @@ std::string treeOf(const std::string &dir)
     return all;
 }
 
+// A small PNG frame of one colour at `path`, readable by every user; false
+// when it cannot be written.
+bool writeFrame(const std::string &path, const QColor &colour)
+{
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(QString::fromStdString(path), "PNG") && chmod(path.c_str(), 0644) == 0;
+}
+
 // A test's folder that other users can reach their folders in.
 std::string reachableBy(const Sandbox &box)
 {
@@ -138,10 +143,7 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
     Sandbox box;
     const std::string base = reachableBy(box);
     const std::string frame = base + "/frame.png";
-    QImage picture(24, 16, QImage::Format_RGB32);
-    picture.fill(QColor(200, 120, 40));
-    ASSERT_TRUE(picture.save(QString::fromStdString(frame), "PNG"));
-    ASSERT_EQ(chmod(frame.c_str(), 0644), 0);
+    ASSERT_TRUE(writeFrame(frame, QColor(200, 120, 40)));
     TestSupport::TwoUsers users;
     const TestSupport::LocalUser& me = users.me;
     const gid_t& team = users.team;
@@ -149,7 +151,7 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
         base + "/users", [&]() { return users.add("folders"); },
         [&]() -> int {
             const std::string homes = base + "/home";
-            if (!makeFolder(homes, 0, 0, 0755))
+            if (!makeOwnedFolder(homes, 0, 0, 0755))
                 return 1;
 
             const std::string teamReason = "(its group folders_team also holds user folders_other)";
@@ -170,7 +172,7 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
             for (const Row &row : rows) {
                 SCOPED_TRACE(row.what);
                 const std::string home = homes + "/" + std::to_string(++n);
-                if (!makeFolder(home, me.uid, me.gid, 0755))
+                if (!makeOwnedFolder(home, me.uid, me.gid, 0755))
                     return 1;
                 // The folders a session makes under the home, with the
                 // session's umask; then the rows' groups.
@@ -203,10 +205,9 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
                     EXPECT_NE(readFile(settings).find("LangNo=en"), std::string::npos) << renderLog;
                     EXPECT_EQ(renderLog.find("Settings not saved"), std::string::npos) << renderLog;
                 } else {
-                    EXPECT_FALSE(exists(settings));
+                    EXPECT_FALSE(exists(home + "/.config/SELVO")) << "made in a folder that is not the user's own";
                     const std::string said = "Settings not saved to \"" + settings + "\": the folder " + home +
-                                             "/.config above " + home +
-                                             "/.config/SELVO can be written by other users " + teamReason;
+                                             "/.config can be written by other users " + teamReason;
                     EXPECT_NE(renderLog.find(said), std::string::npos) << renderLog;
                     EXPECT_NE(applicationLog(logs).find(said), std::string::npos) << applicationLog(logs);
                 }
@@ -217,14 +218,15 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
                     EXPECT_EQ(renderLog.find("Link logs are off"), std::string::npos) << renderLog;
                     EXPECT_EQ(renderLog.find("initLogFile() FAILED"), std::string::npos) << renderLog;
                 } else {
-                    EXPECT_NE(renderLog.find("Link logs are off: the folder " + home + "/.local/state above " + logs +
-                                             " can be written by other users " + teamReason),
+                    EXPECT_NE(renderLog.find("Link logs are off: the folder " + home +
+                                             "/.local/state can be written by other users " + teamReason),
                               std::string::npos)
                         << renderLog;
-                    // Nothing more is said of a log that is not written.
+                    // Nothing more is said of a log that is not written, and
+                    // nothing is made where it would not be used.
                     EXPECT_EQ(renderLog.find("initLogFile() FAILED"), std::string::npos) << renderLog;
                     EXPECT_EQ(renderLog.find("Thunk log: "), std::string::npos) << renderLog;
-                    EXPECT_TRUE(filesIn(logs).empty()) << treeOf(home);
+                    EXPECT_FALSE(exists(home + "/.local/state/SELVO")) << treeOf(home);
                 }
             }
             return ::testing::Test::HasFailure() ? 1 : 0;
@@ -251,8 +253,8 @@ TEST(UserFolders, NoHomeAndNoPasswordEntryDoNotReadSettingsPlantedInTheTemporary
     Sandbox box;
     const std::string base = reachableBy(box);
     const std::string tmp = base + "/tmp", own = base + "/own";
-    ASSERT_TRUE(makeFolder(tmp, 0, 0, 01777));
-    ASSERT_TRUE(makeFolder(own, kNoEntry, kNoEntry, 0700));
+    ASSERT_TRUE(makeOwnedFolder(tmp, 0, 0, 01777));
+    ASSERT_TRUE(makeOwnedFolder(own, kNoEntry, kNoEntry, 0700));
     const std::string planted = tmp + "/.config/SELVO/Velmora Video.conf";
     ASSERT_EQ(TestSupport::runAsNobody([&]() {
                   for (const char *folder : {"/.config", "/.config/SELVO"})
@@ -293,8 +295,8 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
     Sandbox box;
     const std::string base = reachableBy(box);
     const std::string mine = base + "/mine", home = base + "/home";
-    ASSERT_TRUE(makeFolder(mine, geteuid(), getegid(), 0700));
-    ASSERT_TRUE(makeFolder(home, geteuid(), getegid(), 0700));
+    ASSERT_TRUE(makeOwnedFolder(mine, geteuid(), getegid(), 0700));
+    ASSERT_TRUE(makeOwnedFolder(home, geteuid(), getegid(), 0700));
     const std::string victim = mine + "/kept.conf";
     // "LangNo" in capitals: a start that read this file would have a value
     // to save, and so write through the link.
@@ -315,11 +317,11 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
         const std::string config = base + "/" + row.folder, selvo = config + "/SELVO";
         const std::string name = selvo + "/Velmora Video.conf";
         if (row.theirs) {
-            ASSERT_TRUE(makeFolder(config, TestSupport::kNobodyUid, TestSupport::kNobodyGid, 0755));
+            ASSERT_TRUE(makeOwnedFolder(config, TestSupport::kNobodyUid, TestSupport::kNobodyGid, 0755));
             ASSERT_EQ(TestSupport::runAsNobody([&]() { return mkdir(selvo.c_str(), 0755); }), 0);
         } else {
-            ASSERT_TRUE(makeFolder(config, geteuid(), getegid(), 0755));
-            ASSERT_TRUE(makeFolder(selvo, geteuid(), getegid(), 0777));
+            ASSERT_TRUE(makeOwnedFolder(config, geteuid(), getegid(), 0755));
+            ASSERT_TRUE(makeOwnedFolder(selvo, geteuid(), getegid(), 0777));
         }
         ASSERT_EQ(TestSupport::runAsNobody([&]() { return symlink(victim.c_str(), name.c_str()); }), 0);
         const std::string before = treeOf(config);
@@ -339,4 +341,204 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
         EXPECT_NE(appLog.find(row.reason), std::string::npos) << appLog;
         removeTree(home + "/.local");
     }
+}
+
+namespace {
+
+// The entries under `dir` that belong to `owner`, one a line.
+std::string entriesOf(const std::string &dir, uid_t owner)
+{
+    std::string found;
+    for (const std::string &name : filesIn(dir)) {
+        struct stat st {};
+        const std::string path = dir + "/" + name;
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        if (st.st_uid == owner)
+            found += path + "\n";
+        if (S_ISDIR(st.st_mode))
+            found += entriesOf(path, owner);
+    }
+    return found;
+}
+
+} // namespace
+
+// Root paints with a user's HOME (root running the render program with
+// HOME at that home, as `sudo -E` passes it): nothing is made in that home,
+// which would leave folders of root's there that the user can never write
+// in again. The run paints, says why its settings and logs are not kept,
+// and the user's next run of their own keeps settings and both logs. A
+// fresh home, and one whose ~/.config and ~/.local/state the user has
+// already; the user's runs under umask 022 and a login's 002.
+TEST(UserFolders, ARootRunWithAUsersHomeLeavesNothingThereAndTheUsersNextRunKeepsAll)
+{
+    Sandbox box;
+    const std::string base = reachableBy(box);
+    const std::string frame = base + "/frame.png";
+    ASSERT_TRUE(writeFrame(frame, QColor(40, 120, 200)));
+    TestSupport::LocalUser me;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base + "/users", [&]() { return TestSupport::addLocalUser("roothome_me", &me); },
+        [&]() -> int {
+            const std::string homes = base + "/home", rootOut = base + "/root";
+            if (!makeOwnedFolder(homes, 0, 0, 0755) || !makeOwnedFolder(rootOut, 0, 0, 0700))
+                return 1;
+            struct Row {
+                const char *what;
+                std::vector<std::string> own; // the user's folders under the home before
+                mode_t mask;                  // of the user's own run
+            };
+            const Row rows[] = {
+                {"a fresh home", {}, 022},
+                {"a fresh home, the user's umask 002", {}, 002},
+                {"the user's ~/.config and ~/.local/state there", {".config", ".local", ".local/state"}, 022},
+            };
+            int n = 0;
+            for (const Row &row : rows) {
+                SCOPED_TRACE(row.what);
+                const std::string home = homes + "/" + std::to_string(++n);
+                const std::string userOut = base + "/out" + std::to_string(n);
+                if (!makeOwnedFolder(home, me.uid, me.gid, 0755) || !makeOwnedFolder(userOut, me.uid, me.gid, 0700))
+                    return 1;
+                writeFile(home + "/.profile", "umask 022\n");
+                if (chown((home + "/.profile").c_str(), me.uid, me.gid) != 0)
+                    return 1;
+                for (const std::string &sub : row.own)
+                    if (!makeOwnedFolder(home + "/" + sub, me.uid, me.gid, 0700))
+                        return 1;
+                const std::string before = treeOf(home);
+
+                // Root, with the user's HOME and nothing else of theirs.
+                const std::string rootPainted = rootOut + "/painted" + std::to_string(n);
+                const Ran root =
+                    runRenderProgram({"--out", rootPainted, frame},
+                                     runEnvironment({"HOME=" + home, "SELVO_RPC_DIR=" + rootOut,
+                                                     "XDG_RUNTIME_DIR=" + rootOut}),
+                                     rootOut);
+                EXPECT_EQ(root.exit, 0) << root.out << root.err;
+                EXPECT_TRUE(nonEmptyFile(rootPainted + "/frame.png")) << root.out << root.err;
+                EXPECT_EQ(entriesOf(home, 0), "") << "root's in the user's home";
+                EXPECT_EQ(treeOf(home), before);
+                const std::string rootLog = readFile(rootPainted + "/render.log");
+                const std::string nearest = row.own.empty() ? home : home + "/.config";
+                EXPECT_NE(rootLog.find("Settings not saved to \"" + home +
+                                       "/.config/SELVO/Velmora Video.conf\": the folder " + nearest +
+                                       " belongs to user " + std::to_string(me.uid)),
+                          std::string::npos)
+                    << rootLog;
+
+                // The user's own run, afterwards.
+                const std::string painted = userOut + "/painted";
+                EXPECT_EQ(me.run(row.mask,
+                                 [&]() {
+                                     return runRenderProgram({"--out", painted, frame},
+                                                             runEnvironment({"HOME=" + home,
+                                                                             "SELVO_RPC_DIR=" + userOut,
+                                                                             "XDG_RUNTIME_DIR=" + userOut}),
+                                                             userOut)
+                                         .exit;
+                                 }),
+                          0);
+                const std::string renderLog = readFile(painted + "/render.log");
+                const std::string logs = home + "/.local/state/SELVO/Logs";
+                EXPECT_TRUE(nonEmptyFile(painted + "/frame.png")) << renderLog;
+                EXPECT_NE(readFile(home + "/.config/SELVO/Velmora Video.conf").find("LangNo=en"), std::string::npos)
+                    << renderLog << treeOf(home);
+                EXPECT_TRUE(nonEmptyFile(logs + "/SelvoRPC_1.log")) << renderLog << treeOf(home);
+                EXPECT_NE(applicationLog(logs).find("SelvoApplication ctor"), std::string::npos) << treeOf(home);
+                EXPECT_EQ(renderLog.find("Settings not saved"), std::string::npos) << renderLog;
+                EXPECT_EQ(entriesOf(home, 0), "") << "root's in the user's home";
+            }
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(240));
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+
+// Settings reached through a folder everybody may write, as a real user:
+// the settings folder named through a link into such a folder (of root's),
+// where a link of the user's leads back into the user's own folder; and a
+// settings file that is a link into such a folder (of the user's). Anyone could swap the link or
+// the file there after the check, so the file the user keeps keeps its
+// bytes and the log says why nothing is saved.
+TEST(UserFolders, SettingsReachedThroughAFolderEverybodyMayWriteAreNotWritten)
+{
+    Sandbox box;
+    const std::string base = reachableBy(box);
+    TestSupport::LocalUser me;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base + "/users", [&]() { return TestSupport::addLocalUser("linkway_me", &me); },
+        [&]() -> int {
+            const std::string home = base + "/home", shared = base + "/shared", open = home + "/open";
+            if (!makeOwnedFolder(home, me.uid, me.gid, 0700) || !makeOwnedFolder(shared, 0, 0, 0777) ||
+                !makeOwnedFolder(open, me.uid, me.gid, 0777))
+                return 1;
+            // "LangNo" in capitals: a start that read the file would have a
+            // value to save, and would write it.
+            const std::string words = "; the user's own file\n[General]\nLangNo=DE\n";
+            struct Row {
+                const char *what;
+                std::string config;   // XDG_CONFIG_HOME
+                std::string kept;     // the user's file the settings reach
+                std::string reason;   // why nothing is saved
+            };
+            const Row rows[] = {
+                {"a folder named through a link into the shared folder and a link there", home + "/x/l1/l2",
+                 home + "/mine/SELVO/Velmora Video.conf",
+                 "the folder " + shared + " on the way to " + home +
+                     "/x/l1/l2/SELVO can be written by other users (everybody may write there)"},
+                {"a settings file that is a link into a folder of the user's everybody may write", home + "/.config",
+                 open + "/kept.conf",
+                 "the folder " + open + " can be written by other users (everybody may write there)"},
+            };
+            const int made = me.run(022, [&]() {
+                bool ok = mkdir((home + "/x").c_str(), 0700) == 0 && mkdir((home + "/mine").c_str(), 0700) == 0 &&
+                          mkdir((home + "/mine/SELVO").c_str(), 0700) == 0 &&
+                          symlink(shared.c_str(), (home + "/x/l1").c_str()) == 0 &&
+                          symlink((home + "/mine").c_str(), (shared + "/l2").c_str()) == 0 &&
+                          mkdir((home + "/.config").c_str(), 0700) == 0 &&
+                          mkdir((home + "/.config/SELVO").c_str(), 0700) == 0 &&
+                          symlink((open + "/kept.conf").c_str(),
+                                  (home + "/.config/SELVO/Velmora Video.conf").c_str()) == 0;
+                for (const Row &row : rows) {
+                    writeFile(row.kept, words);
+                    ok = ok && readFile(row.kept) == words;
+                }
+                return ok ? 0 : 1;
+            });
+            if (made != 0)
+                return 1;
+            for (const Row &row : rows) {
+                SCOPED_TRACE(row.what);
+                const std::string out = base + "/out-" + std::to_string(&row - rows);
+                if (!makeOwnedFolder(out, me.uid, me.gid, 0700))
+                    return 1;
+                EXPECT_EQ(me.run(022,
+                                 [&]() {
+                                     return runRenderProgram({"--list"},
+                                                             runEnvironment({"HOME=" + home,
+                                                                             "XDG_CONFIG_HOME=" + row.config,
+                                                                             "SELVO_RPC_DIR=" + out,
+                                                                             "XDG_RUNTIME_DIR=" + out}),
+                                                             out)
+                                         .exit;
+                                 }),
+                          0);
+                const Ran l = ranIn(out);
+                const std::string appLog = applicationLog(home + "/.local/state/SELVO/Logs");
+                EXPECT_EQ(readFile(row.kept), words) << "written through the shared folder";
+                EXPECT_NE(appLog.find(row.reason), std::string::npos) << appLog << l.err << l.out;
+                EXPECT_EQ(filesIn(shared).size(), 1u) << "nothing of ours in the shared folder";
+                EXPECT_EQ(filesIn(open).size(), 1u) << "nothing of ours in the open folder";
+                removeTree(home + "/.local");
+            }
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(180));
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }

@@ -71,6 +71,14 @@ inline std::string usePrivateUserDatabase(const std::string& scratch)
     return std::string();
 }
 
+// Makes the folder `path` of `owner` and `group` with mode `mode`, whatever
+// the umask; false when it cannot be made so.
+inline bool makeOwnedFolder(const std::string& path, uid_t owner, gid_t group, mode_t mode)
+{
+    return ::mkdir(path.c_str(), 0700) == 0 && ::chown(path.c_str(), owner, group) == 0 &&
+           ::chmod(path.c_str(), mode) == 0;
+}
+
 // Runs one of the user tools quietly; empty when it succeeded.
 inline std::string runUserTool(const std::string& command)
 {

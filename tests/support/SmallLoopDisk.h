@@ -31,10 +31,12 @@ struct SmallFileSystem {
     long kib = 0;       // its size
     int blockSize = 0;  // bytes per block (ext4, ext2), 0 for mkfs's choice
     bool throughFuse = false; // seen through bindfs (FUSE), not directly
+    const char* options = nullptr; // mount options besides (an image's), such as "noacl"
     std::string describe() const
     {
         return std::string(type) + " of " + std::to_string(kib) + " KiB" +
                (blockSize ? " with " + std::to_string(blockSize) + "-byte blocks" : std::string()) +
+               (options ? std::string(" mounted ") + options : std::string()) +
                (throughFuse ? " through bindfs (FUSE)" : std::string());
     }
 };
@@ -104,7 +106,9 @@ inline std::string mountDirectly(const std::string& folder, const SmallFileSyste
         ::unlink(image.c_str());
         return "mkfs." + type + " failed on a " + std::to_string(fs.kib) + " KiB image";
     }
-    const int mounted = std::system(("mount -t " + type + " -o loop '" + image + "' '" + folder + "'" + quiet).c_str());
+    const std::string options = fs.options ? std::string("loop,") + fs.options : std::string("loop");
+    const int mounted =
+        std::system(("mount -t " + type + " -o " + options + " '" + image + "' '" + folder + "'" + quiet).c_str());
     ::unlink(image.c_str()); // the loop device holds it while it is mounted
     if (mounted != 0)
         return "cannot loop-mount " + fs.describe() + " (needs root and loop devices)";

@@ -10,17 +10,22 @@
 #include "VRPC/UserFolders.h"
 
 #include "../../support/LocalUsers.h"
+#include "../../support/SmallLoopDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <set>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -157,6 +162,45 @@ TEST(LinkLogFolders, OnlyTheUsersOwnFolders)
     }
 }
 
+namespace {
+
+// A folder or link with its owner, group and mode.
+struct Entry {
+    std::string path;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    std::string linkTo; // empty: a folder
+};
+
+// Makes `entries` in their order; false (and a failure) when one cannot be.
+bool madeEntries(const std::vector<Entry>& entries)
+{
+    for (const Entry& e : entries) {
+        const bool made = e.linkTo.empty() ? ::mkdir(e.path.c_str(), 0700) == 0
+                                           : ::symlink(e.linkTo.c_str(), e.path.c_str()) == 0;
+        if (!made || ::lchown(e.path.c_str(), e.owner, e.group) != 0 ||
+            (e.linkTo.empty() && ::chmod(e.path.c_str(), e.mode) != 0)) {
+            ADD_FAILURE() << "cannot make " << e.path << ": " << std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A folder's problem as privateFolderProblem() tells it, against what is
+// expected: none, or a problem that holds `expected`.
+void expectProblem(const std::string& folder, const std::optional<std::string>& expected)
+{
+    const std::string problem = privateFolderProblem(folder);
+    if (expected)
+        EXPECT_NE(problem.find(*expected), std::string::npos) << problem;
+    else
+        EXPECT_EQ(problem, "");
+}
+
+} // namespace
+
 // Folders as a user's own login makes them on Debian and Ubuntu: a private
 // group of the user's name and umask 002, so mode 0775. Real users and
 // groups, made with the system's tools in a user database of the test's
@@ -184,16 +228,7 @@ TEST(LinkLogFolders, AGroupThatHoldsOnlyTheUserKeepsItsFoldersTheUsersOwn)
     const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
         base.file("users"), makeUsers,
         [&]() -> int {
-            // Folders and links with their owner, group and mode, made in
-            // this order.
-            struct Entry {
-                std::string path;
-                uid_t owner;
-                gid_t group;
-                mode_t mode;
-                std::string linkTo; // empty: a folder
-            };
-            const Entry entries[] = {
+            const std::vector<Entry> entries = {
                 {rows, 0, 0, 0755, ""},
                 {rows + "/private", me.uid, me.gid, 0775, ""},
                 {rows + "/private/sub", me.uid, me.gid, 0775, ""},
@@ -213,15 +248,8 @@ TEST(LinkLogFolders, AGroupThatHoldsOnlyTheUserKeepsItsFoldersTheUsersOwn)
                 {rows + "/open/my-link", me.uid, me.gid, 0777, rows + "/private"},
                 {rows + "/private/my-link", me.uid, me.gid, 0777, rows + "/solo"},
             };
-            for (const Entry& e : entries) {
-                const bool made = e.linkTo.empty() ? ::mkdir(e.path.c_str(), 0700) == 0
-                                                   : ::symlink(e.linkTo.c_str(), e.path.c_str()) == 0;
-                if (!made || ::lchown(e.path.c_str(), e.owner, e.group) != 0 ||
-                    (e.linkTo.empty() && ::chmod(e.path.c_str(), e.mode) != 0)) {
-                    ADD_FAILURE() << "cannot make " << e.path << ": " << std::strerror(errno);
-                    return 1;
-                }
-            }
+            if (!madeEntries(entries))
+                return 1;
 
             struct Case {
                 const char* what;
@@ -255,11 +283,7 @@ TEST(LinkLogFolders, AGroupThatHoldsOnlyTheUserKeepsItsFoldersTheUsersOwn)
             auto checkAll = [&]() {
                 for (const Case& c : cases) {
                     SCOPED_TRACE(c.what);
-                    const std::string problem = privateFolderProblem(c.folder);
-                    if (c.problem)
-                        EXPECT_NE(problem.find(*c.problem), std::string::npos) << problem;
-                    else
-                        EXPECT_EQ(problem, "");
+                    expectProblem(c.folder, c.problem);
                 }
                 return ::testing::Test::HasFailure() ? 1 : 0;
             };
@@ -438,6 +462,361 @@ TEST(LinkLogFolders, GeneratedGroupMembershipsAgreeWithWhatGetentShows)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(120));
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+
+namespace {
+
+// Where the folders of an ACL test are: the test's own folder, or a file
+// system of their own.
+struct AclPlace {
+    const char* name;
+    std::optional<TestSupport::SmallFileSystem> fs;
+    bool acls; // false: mounted without ACLs
+};
+
+void PrintTo(const AclPlace& place, std::ostream* os) { *os << place.name; }
+
+class AclFolders : public ::testing::TestWithParam<AclPlace> {};
+
+// The exit code of a forked part whose file system cannot be mounted (the
+// test then skips).
+constexpr int kNoFileSystem = 77;
+
+} // namespace
+
+// Folders whose POSIX access ACL names other users and groups, judged as a
+// real user with the private group of their name: a named entry lets
+// another user write just as the mode's bits would, and then the group
+// bits of the mode show only the ACL's mask. So do the folders above. On
+// every file system with ACLs alike; where a file system has none, the
+// mode alone judges, as for a folder without named entries.
+TEST_P(AclFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
+{
+    const AclPlace& place = GetParam();
+    if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "setfacl (the acl package) is not installed";
+    if (place.fs) {
+        const std::string missing = TestSupport::cannotMake(*place.fs);
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
+    }
+    TempDir base;
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    const std::string rows = base.file("rows");
+    TestSupport::TwoUsers users;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base.file("users"), [&]() { return users.add("acl"); },
+        [&]() -> int {
+            const TestSupport::LocalUser& me = users.me;
+            if (place.fs) {
+                if (::mkdir(rows.c_str(), 0755) != 0)
+                    return 1;
+                const std::string why = TestSupport::mountSmallFileSystem(rows, *place.fs, base.file("image"));
+                if (!why.empty()) {
+                    std::fprintf(stderr, "%s\n", why.c_str());
+                    return kNoFileSystem;
+                }
+            } else if (!madeEntries({{rows, 0, 0, 0755, ""}})) {
+                return 1;
+            }
+            struct Case {
+                const char* what;
+                const char* acl; // setfacl's modification (none: the mode alone), on a folder of the user's
+                mode_t mode;
+                std::optional<std::string> problem; // none: the user's own
+            };
+            const Case withAcls[] = {
+                {"a named user with write", "u:acl_other:rwx", 0755, "(its ACL lets user acl_other write)"},
+                {"a named user without an entry in the database", "u:54321:rwx", 0755,
+                 "(its ACL lets user 54321 write)"},
+                {"another user's private group with write", "g:acl_other:rwx", 0755,
+                 "(the group acl_other its ACL lets write is the primary group of user acl_other)"},
+                {"a group shared with another user, with write", "g:acl_team:rwx", 0755,
+                 "(the group acl_team its ACL lets write also holds user acl_other)"},
+                {"a named user without write", "u:acl_other:rx", 0755, std::nullopt},
+                {"the user's own private group with write", "g:acl_me:rwx", 0755, std::nullopt},
+                {"the user named", "u:acl_me:rwx", 0755, std::nullopt},
+                {"a mask without write over a named user's write", "u:acl_other:rwx,m::rx", 0755, std::nullopt},
+                {"a default ACL only, for what is made later", "d:u:acl_other:rwx", 0755, std::nullopt},
+                {"no named entries, mode 0775 in the user's private group", nullptr, 0775, std::nullopt},
+            };
+            const Case withoutAcls[] = {
+                {"mode 0775 in the user's private group", nullptr, 0775, std::nullopt},
+                {"mode 0777", nullptr, 0777, "(everybody may write there)"},
+            };
+            const Case* const cases = place.acls ? withAcls : withoutAcls;
+            const std::size_t count = place.acls ? std::size(withAcls) : std::size(withoutAcls);
+            std::vector<Entry> entries;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::string folder = rows + "/" + std::to_string(i);
+                entries.push_back({folder, me.uid, me.gid, cases[i].mode, ""});
+                entries.push_back({folder + "/sub", me.uid, me.gid, 0700, ""});
+            }
+            if (!madeEntries(entries))
+                return 1;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!cases[i].acl)
+                    continue;
+                const std::string folder = rows + "/" + std::to_string(i);
+                if (std::system(("setfacl -m '" + std::string(cases[i].acl) + "' '" + folder + "'").c_str()) != 0) {
+                    ADD_FAILURE() << "setfacl " << cases[i].acl << " failed on " << folder;
+                    return 1;
+                }
+            }
+            if (!place.acls) {
+                EXPECT_NE(std::system(("setfacl -m u:acl_other:rwx '" + rows + "/0' 2>/dev/null").c_str()), 0)
+                    << "the file system takes ACLs";
+            }
+            for (const mode_t mask : {mode_t(002), mode_t(022)}) {
+                SCOPED_TRACE("umask " + std::to_string(mask));
+                EXPECT_EQ(me.run(mask,
+                                 [&]() {
+                                     for (std::size_t i = 0; i < count; ++i) {
+                                         SCOPED_TRACE(cases[i].what);
+                                         const std::string folder = rows + "/" + std::to_string(i);
+                                         expectProblem(folder, cases[i].problem);
+                                         // The same on a folder above.
+                                         const std::optional<std::string> above =
+                                             cases[i].problem
+                                                 ? std::optional<std::string>("the folder " + folder + " above " +
+                                                                              folder + "/sub can be written by other "
+                                                                                       "users " + *cases[i].problem)
+                                                 : std::nullopt;
+                                         expectProblem(folder + "/sub", above);
+                                     }
+                                     return ::testing::Test::HasFailure() ? 1 : 0;
+                                 }),
+                          0);
+            }
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(60));
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    if (outcome.finished && outcome.exited && outcome.code == kNoFileSystem)
+        GTEST_SKIP() << "the file system cannot be mounted here (see the line above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, AclFolders,
+    ::testing::Values(AclPlace{"here", std::nullopt, true},
+                      AclPlace{"tmpfs", TestSupport::SmallFileSystem{"tmpfs", 16384, 0}, true},
+                      AclPlace{"ext4", TestSupport::SmallFileSystem{"ext4", 16384, 0}, true},
+                      AclPlace{"xfs", TestSupport::SmallFileSystem{"xfs", 307200, 0}, true},
+                      AclPlace{"btrfs", TestSupport::SmallFileSystem{"btrfs", 32768, 0}, true},
+                      AclPlace{"btrfs_noacl", TestSupport::SmallFileSystem{"btrfs", 32768, 0, false, "noacl"}, false}),
+    [](const ::testing::TestParamInfo<AclPlace>& info) { return std::string(info.param.name); });
+
+// Links on the way to a folder that lead through a folder everybody may
+// write: another user could swap the link found there after the check,
+// whether the way names that folder or only reaches it through a link, a
+// relative one, or a link found inside a link's target. Judged as a real
+// user.
+TEST(LinkLogFolders, EveryFolderALinkLeadsThroughIsJudged)
+{
+    TempDir base;
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    const std::string rows = base.file("rows");
+    TestSupport::TwoUsers users;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base.file("users"), [&]() { return users.add("ways"); },
+        [&]() -> int {
+            const TestSupport::LocalUser& me = users.me;
+            const std::string home = rows + "/home", shared = rows + "/shared";
+            const std::vector<Entry> entries = {
+                {rows, 0, 0, 0755, ""},
+                {home, me.uid, me.gid, 0755, ""},
+                {home + "/x", me.uid, me.gid, 0700, ""},
+                {home + "/mine", me.uid, me.gid, 0700, ""},
+                {shared, 0, 0, 0777, ""},
+                {rows + "/sticky", 0, 0, 01777, ""},
+                {home + "/x/l1", me.uid, me.gid, 0777, shared},
+                {shared + "/l2", me.uid, me.gid, 0777, home + "/mine"},
+                {home + "/x/relative", me.uid, me.gid, 0777, "../../shared/l2"},
+                {rows + "/sticky/l3", me.uid, me.gid, 0777, shared + "/l2"},
+                {home + "/hop", me.uid, me.gid, 0777, shared},
+                {home + "/x/l4", me.uid, me.gid, 0777, home + "/hop/l2"},
+                {home + "/x/fine", me.uid, me.gid, 0777, "../mine"},
+                {home + "/x/chain", me.uid, me.gid, 0777, "fine"},
+                {home + "/acl", me.uid, me.gid, 0755, ""},
+                {home + "/acl/l6", me.uid, me.gid, 0777, home + "/mine"},
+                {home + "/x/l5", me.uid, me.gid, 0777, home + "/acl/l6"},
+            };
+            if (!madeEntries(entries))
+                return 1;
+            // A folder a link leads through whose ACL lets another user
+            // write, where ACLs can be set.
+            const bool acls = std::system(("setfacl -m u:ways_other:rwx '" + home + "/acl' 2>/dev/null").c_str()) == 0;
+            const auto through = [&](const std::string& folder) {
+                return "the folder " + shared + " on the way to " + folder +
+                       " can be written by other users (everybody may write there)";
+            };
+            struct Case {
+                const char* what;
+                std::string folder;
+                std::optional<std::string> problem; // none: the user's own
+            };
+            const Case cases[] = {
+                {"a link into a shared folder, and a link there", home + "/x/l1/l2", through(home + "/x/l1/l2")},
+                {"the shared folder's link named", shared + "/l2", through(shared + "/l2")},
+                {"a relative link through the shared folder", home + "/x/relative", through(home + "/x/relative")},
+                {"a link in a sticky folder through the shared folder", rows + "/sticky/l3",
+                 through(rows + "/sticky/l3")},
+                {"a link within a link's target", home + "/x/l4", through(home + "/x/l4")},
+                {"links within the user's own folders", home + "/x/chain", std::nullopt},
+                {"the folder itself", home + "/mine", std::nullopt},
+            };
+            EXPECT_EQ(me.run(022,
+                             [&]() {
+                                 for (const Case& c : cases) {
+                                     SCOPED_TRACE(c.what);
+                                     expectProblem(c.folder, c.problem);
+                                 }
+                                 if (acls)
+                                     expectProblem(home + "/x/l5", "the folder " + home + "/acl on the way to " + home +
+                                                                       "/x/l5 can be written by other users (its ACL "
+                                                                       "lets user ways_other write)");
+                                 return ::testing::Test::HasFailure() ? 1 : 0;
+                             }),
+                      0);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(60));
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
+
+namespace {
+
+// The entries in `folder` and below, hidden ones too, with their owner and
+// mode, one a line.
+std::string treeOf(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    std::string all;
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        ::lstat(path.c_str(), &st);
+        all += path + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + "\n";
+        if (S_ISDIR(st.st_mode))
+            all += treeOf(path);
+    }
+    return all;
+}
+
+} // namespace
+
+// Missing folders of the user's logs and settings are made only where the
+// user's own folders are: root with a user's HOME makes nothing in that
+// home (which would leave folders of root's there that the user can never
+// use), nor does a user in a folder others may write. Where they may be
+// made, each is the user's own, mode 0700, whatever the umask.
+TEST(LinkLogFolders, MissingFoldersAreMadeOnlyWhereTheUsersOwnAre)
+{
+    TempDir base;
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    const std::string rows = base.file("rows");
+    TestSupport::TwoUsers users;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base.file("users"), [&]() { return users.add("making"); },
+        [&]() -> int {
+            const TestSupport::LocalUser& me = users.me;
+            const TestSupport::LocalUser& other = users.other;
+            const std::string home = rows + "/home", logs = "/.local/state/SELVO/Logs";
+            const std::vector<Entry> entries = {
+                {rows, 0, 0, 0755, ""},
+                {home, me.uid, me.gid, 0755, ""},
+                {home + "/.local", me.uid, me.gid, 0755, ""},
+                {rows + "/open", 0, 0, 0777, ""},
+                {rows + "/team", me.uid, users.team, 0775, ""},
+                {rows + "/sticky", 0, 0, 01777, ""},
+                {rows + "/sticky/taken", other.uid, other.gid, 0777, rows + "/nowhere"},
+            };
+            if (!madeEntries(entries))
+                return 1;
+            const std::string homeTree = treeOf(home);
+
+            // Root with the user's HOME: nothing made, through either maker.
+            std::string why;
+            EXPECT_EQ(makePrivateFolder(home + logs, &why), "");
+            const std::string theirs = "the folder " + home + "/.local belongs to user " + std::to_string(me.uid);
+            EXPECT_EQ(why, theirs);
+            EXPECT_EQ(privateFolderProblem(home + logs), theirs);
+            EXPECT_EQ(makePrivateFolder(home + "/.config/SELVO", &why), "");
+            EXPECT_EQ(why, "the folder " + home + " belongs to user " + std::to_string(me.uid));
+            ResetLogFiles();
+            testing::internal::CaptureStderr();
+            SetupLogFilesIn(home + logs);
+            const std::string said = testing::internal::GetCapturedStderr();
+            ResetLogFiles();
+            EXPECT_NE(said.find(theirs), std::string::npos) << said;
+            EXPECT_EQ(treeOf(home), homeTree) << "root made something in the user's home";
+
+            struct Case {
+                const char* what;
+                std::string folder;
+                std::optional<std::string> problem; // none: made
+                std::string there; // the nearest folder there before, whose entries stay when refused
+            };
+            const Case cases[] = {
+                {"the user's own home", home + logs, std::nullopt, home + "/.local"},
+                {"in a folder everybody may write", rows + "/open/state/Logs",
+                 "the folder " + rows + "/open can be written by other users (everybody may write there)",
+                 rows + "/open"},
+                {"in a folder of a group shared with another user", rows + "/team/state/Logs",
+                 "(its group making_team also holds user making_other)", rows + "/team"},
+                {"in a sticky folder, as in /tmp", rows + "/sticky/mine/Logs", std::nullopt, rows + "/sticky"},
+                {"a dangling link another user left at the name in a sticky folder", rows + "/sticky/taken/Logs",
+                 "cannot reach the folder " + rows + "/sticky/taken", rows + "/sticky"},
+            };
+            for (const mode_t mask : {mode_t(002), mode_t(022)}) {
+                SCOPED_TRACE("umask " + std::to_string(mask));
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(c.what);
+                    const std::string before = treeOf(c.there);
+                    EXPECT_EQ(me.run(mask,
+                                     [&]() {
+                                         std::string problem;
+                                         const std::string made = makePrivateFolder(c.folder, &problem);
+                                         if (c.problem) {
+                                             EXPECT_EQ(made, "");
+                                             EXPECT_NE(problem.find(*c.problem), std::string::npos) << problem;
+                                         } else {
+                                             EXPECT_EQ(made, c.folder) << problem;
+                                         }
+                                         return ::testing::Test::HasFailure() ? 1 : 0;
+                                     }),
+                              0);
+                    if (c.problem) {
+                        EXPECT_EQ(treeOf(c.there), before);
+                        continue;
+                    }
+                    // Each folder made is the user's, mode 0700; then they go.
+                    for (std::string folder = c.folder; folder != c.there; folder = folderOfPath(folder)) {
+                        struct stat st {};
+                        EXPECT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+                        EXPECT_EQ(st.st_uid, me.uid) << folder;
+                        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+                        EXPECT_EQ(::rmdir(folder.c_str()), 0) << folder;
+                    }
+                }
+            }
+            EXPECT_FALSE(::access((rows + "/nowhere").c_str(), F_OK) == 0) << "made through their link";
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(60));
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
