@@ -112,6 +112,8 @@ PF_Err AEPlugin::CmdRender()
         VRPC::send_message_sync_parts(b.get(), VRPC::M2S_Render, 0, parts.data(), parts.size(), reply, 0);
     } catch (const VRPC::NoRoomError &e) {
         throw renderError(e.what()); // the room was promised, and then not there
+    } catch (const VRPC::LinkEndedError &e) {
+        throw renderError(e.what()); // the filter application could not answer, and said why
     }
 
     if (reply.type != VRPC::S2M_Image || reply.length() < sizeof(VRPC::RenderReplyHeader))
