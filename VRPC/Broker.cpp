@@ -246,17 +246,10 @@ void BrokerBase::throw_if_ended()
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const std::string why = end_reason();
-    if (!why.empty())
-        throw LinkEndedError(why);
-}
-
-bool BrokerBase::told_its_end(std::int64_t pid)
-{
-    const std::string why = end_reason();
     if (why.empty())
-        return false;
-    writeError("the filter process %lld has ended the link: %s\n", static_cast<long long>(pid), why.c_str());
-    return true;
+        return;
+    writeError("send_message_sync() : the filter application ended the link: %s\n", why.c_str());
+    throw LinkEndedError(why);
 }
 
 void BrokerBase::shutdown()
@@ -527,7 +520,7 @@ bool BrokerBase::take_slot(std::int32_t type, std::chrono::milliseconds bound, b
             if (peer_gone(&pid, &stopped)) {
                 if (stopped)
                     writeError("Writer: the filter process %lld was stopped\n", static_cast<long long>(pid));
-                else if (!told_its_end(pid))
+                else if (end_reason().empty())
                     showErrorToUser("Writer: the filter process %lld has ended", static_cast<long long>(pid));
                 shutdown();
                 return false;
@@ -649,7 +642,7 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
         if (stopped)
             writeError("send_message_sync() : the filter process %lld was stopped, msg %d\n",
                        static_cast<long long>(pid), type);
-        else if (!told_its_end(pid))
+        else if (end_reason().empty())
             showErrorToUser("send_message_sync() : the filter process %lld has ended, msg %d",
                             static_cast<long long>(pid), type);
         shutdown();

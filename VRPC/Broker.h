@@ -122,7 +122,8 @@ public:
     // linkTimes().replyWait (M2S_DoDialog excepted: it waits on a person);
     // past it, as for a reply that matches no request, the peer counts as
     // hung: alert, link shut down, and on the master the launched child
-    // ended.
+    // ended. A request the link ended under for a known cause (end_reason())
+    // throws LinkEndedError.
     void send_message_sync(std::int32_t type, std::int64_t waiter, const void* data,
                            std::int64_t len, Message& reply, int seconds);
     void send_message_sync_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
@@ -201,11 +202,9 @@ private:
     // The peer is alive but does not answer as it must: alert, shutdown, and
     // (master) the launched child is ended, as for a dead child.
     void peer_hung(const char* why);
-    // A peer that has ended and told why (end_reason()): the reason goes to
-    // the link log, and true; false when it told nothing.
-    bool told_its_end(std::int64_t pid);
     // A request that is left without its reply: throws LinkEndedError when
-    // the link ended for a known cause. A link the peer took down is
+    // the link ended for a known cause (a peer that ended with one raises
+    // no alert: the request fails with the reason). A link the peer took down is
     // followed by its end: the launched child is given a moment to end, so
     // that its exit status can tell why.
     void throw_if_ended();

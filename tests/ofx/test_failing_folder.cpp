@@ -146,15 +146,10 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
     const std::string report = box.dir + "/report";
     const auto outcome = TestSupport::runIsolated(
         [&]() -> int {
-            FILE *out = std::fopen(report.c_str(), "w");
+            int refused = 0;
+            FILE *out = TestSupport::reportAndMount(report, folder, fs, box.dir + "/image", &refused);
             if (!out)
-                return 98;
-            const std::string why = TestSupport::mountSmallFileSystem(folder, fs, box.dir + "/image");
-            if (!why.empty()) {
-                std::fprintf(out, "%s\n", why.c_str());
-                std::fclose(out);
-                return TestSupport::kNoPrivateMount;
-            }
+                return refused;
             setenv("SELVO_RPC_DIR", folder.c_str(), 1);
             setenv("SELVO_RPC_TIMES",
                    (std::string(getenv("SELVO_RPC_TIMES")) + ",reply=" + std::to_string(kReplyBoundMs)).c_str(), 1);

@@ -16,6 +16,8 @@
  *                                   EFAULT, as for a page without a block
  * Every other call goes through. */
 #define _GNU_SOURCE
+#include "ShimFiles.h"
+
 #include <dlfcn.h>
 #include <errno.h>
 #include <linux/futex.h>
@@ -57,12 +59,10 @@ static int chosen_file(int fd)
     const char *suffix = env("VELMORA_FAILING_FOLDER_SUFFIX");
     if (!suffix)
         return 0;
-    char link[64], target[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, target, sizeof target - 1);
+    char target[4096];
+    const ssize_t n = shim_path_of(fd, target, sizeof target);
     if (n < 0)
         return 0;
-    target[n] = '\0';
     const size_t len = strlen(suffix);
     return (size_t)n >= len && strcmp(target + n - len, suffix) == 0;
 }

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -90,6 +91,28 @@ inline std::string mountSmallFileSystem(const std::string& folder, const SmallFi
         return "cannot loop-mount " + fs.describe() + " (needs root and loop devices)";
     ::chmod(folder.c_str(), 0755);
     return std::string();
+}
+
+// For a part run by runIsolated() (RunIsolated.h): opens the file
+// `report`, in which the part tells the test what it found, and mounts `fs`
+// at `folder` (the image at `image`). Null when either fails; then the part
+// returns `*code`: kNoPrivateMount, with the reason in the report, when the
+// mount is refused (see mountRefused()), 98 without a report.
+inline FILE* reportAndMount(const std::string& report, const std::string& folder, const SmallFileSystem& fs,
+                            const std::string& image, int* code)
+{
+    FILE* out = std::fopen(report.c_str(), "w");
+    if (!out) {
+        *code = 98;
+        return nullptr;
+    }
+    const std::string why = mountSmallFileSystem(folder, fs, image);
+    if (why.empty())
+        return out;
+    std::fprintf(out, "%s\n", why.c_str());
+    std::fclose(out);
+    *code = kNoPrivateMount;
+    return nullptr;
 }
 
 } // namespace TestSupport
