@@ -238,9 +238,10 @@ std::string BrokerBase::end_reason()
 
 void BrokerBase::throw_if_ended()
 {
-    if (master_ && !ended_here_.load()) {
+    if (master_ && !ended_here_.load() && header_error() == 0) {
         // The filter application ends right after it has taken the link
-        // down; its exit status says why.
+        // down; its exit status says why. (A header this end could not
+        // store into says why by itself.)
         const Clock::time_point deadline = Clock::now() + linkTimes().childExit;
         while (VThunk::getChildPID() > 0 && VThunk::childIsRunning() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -35,8 +35,8 @@ int exitStatusForHeader(int err)
 std::string headerFailureReason(int err, const std::string& folder)
 {
     if (!wantOfRoom(err))
-        return "the mailbox folder " + folder + " failed (" + std::strerror(err) +
-               "), so the link to the filter application ended";
+        return "the link to the filter application could not store into a mailbox header in the mailbox folder " +
+               folder + ": " + std::strerror(err);
     return "the mailbox folder " + folder + " has no room left to store into a mailbox header, so the link to "
            "the filter application ended" + kOtherFolder;
 }

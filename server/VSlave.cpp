@@ -220,8 +220,16 @@ int server_main(int argc, char** argv)
     g_serving = false;
     bool const idle = stopServing();
     // Nonzero when the link ended for a cause the host must learn: the
-    // status carries it (LinkEnd.h).
+    // status carries it (LinkEnd.h), so nothing that runs at a normal end
+    // (destructors that may meet the failed folder, a sanitizer's report)
+    // may change it or hold it back.
     int const status = link_end_status();
+    if (status != 0) {
+        writeDebugLog("[VMain] Finish, the link ended for a cause (%d)\n", status);
+        SelvoLogger::closeLogFile();
+        std::fflush(nullptr);
+        _exit(status);
+    }
     vrpc_done_gui();
     writeDebugLog("[VMain] Finish\n");
     if (!idle) {
@@ -229,9 +237,9 @@ int server_main(int argc, char** argv)
         // destructors under it.
         SelvoLogger::closeLogFile();
         std::fflush(nullptr);
-        _exit(status);
+        _exit(0);
     }
-    return status;
+    return 0;
 }
 
 } // namespace VRPC

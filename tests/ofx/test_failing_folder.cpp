@@ -186,12 +186,14 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
         GTEST_SKIP() << fs.describe() << " could not be forced down here (xfs_io shutdown): " << context;
     EXPECT_EQ(exit, 1) << context;
     EXPECT_LT(took, kReplyBoundMs) << "the run waited for the reply bound: " << context;
-    const std::string reason =
-        "the filter application could not write its reply into the mailbox folder " + folder + ": Input/output error";
-    EXPECT_NE(err.find("k4.png: the plug-in failed the frame (status 1): Velmora Video did not paint this frame: " +
-                       reason + "\n"),
-              std::string::npos)
-        << context;
+    // Which end meets the failed file system first decides the words (the
+    // filter application's reply, or a header that either end stores
+    // into); the folder and the error are in them either way.
+    const std::string failed = "k4.png: the plug-in failed the frame (status 1): Velmora Video did not paint this frame: ";
+    const std::size_t line = err.find(failed);
+    ASSERT_NE(line, std::string::npos) << context;
+    const std::string reason = err.substr(line + failed.size(), err.find('\n', line) - line - failed.size());
+    EXPECT_NE(reason.find("the mailbox folder " + folder + ": Input/output error"), std::string::npos) << context;
     EXPECT_EQ(count(box.linkLog(), "[M]: render(): " + reason + "\n"), 2u) << context;
     EXPECT_EQ(left, 0u) << "a process of the run remains: " << context;
 }
