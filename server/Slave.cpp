@@ -178,12 +178,10 @@ bool try_send_reply(std::int32_t type, std::int64_t replySlot, void const* data,
     bool sent = true;
     try {
         b->send_message_async(type, replySlot, data, len);
-    } catch (UnwrittenError const& e) {
-        writeError("send_reply() : reply %d not sent: %s\n", type, e.what());
-        *unwritten = e.error();
-        sent = false;
     } catch (std::exception const& e) {
         writeError("send_reply() : reply %d not sent: %s\n", type, e.what());
+        if (auto const* failed = dynamic_cast<UnwrittenError const*>(&e))
+            *unwritten = failed->error();
         sent = false;
     }
     lk.lock();
