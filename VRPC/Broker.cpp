@@ -1,5 +1,6 @@
 #include "Broker.h"
 
+#include "LinkEnd.h"
 #include "LinkTimes.h"
 #include "Messages.h"
 #include "Platform.h"
@@ -116,6 +117,8 @@ BrokerBase::BrokerBase(const std::string& basename, bool master, const MessageHa
     // waits for the receiver.
     VThunk::primeSelfBundle();
 
+    reader_.onHeaderLost([this] { header_lost(); });
+    writer_.onHeaderLost([this] { header_lost(); });
     writer_.setWriterPid(static_cast<std::uint64_t>(currentProcessNumber()));
     // The master wrote its own number into its outgoing mailbox before it
     // launched us: the slave knows its host before the handshake, and before
@@ -207,9 +210,53 @@ void BrokerBase::remove_files_of_ended_host()
     writer_.removeMappedFile();
 }
 
+void BrokerBase::header_lost()
+{
+    set_down();
+    reader_.signalShutdown();
+    writer_.signalShutdown();
+    wake_waiters();
+}
+
+int BrokerBase::header_error() const
+{
+    const int err = reader_.headerError();
+    return err != 0 ? err : writer_.headerError();
+}
+
+std::string BrokerBase::end_reason()
+{
+    std::lock_guard<std::mutex> lk(end_mtx_);
+    if (end_reason_.empty()) {
+        if (master_ && VThunk::getChildPID() > 0)
+            end_reason_ = linkEndReason(VThunk::childExitStatus(), mailbox_folder());
+        if (end_reason_.empty() && header_error() != 0)
+            end_reason_ = headerFailureReason(header_error(), mailbox_folder());
+    }
+    return end_reason_;
+}
+
+void BrokerBase::throw_if_ended()
+{
+    if (master_ && !ended_here_.load() && header_error() == 0) {
+        // The filter application ends right after it has taken the link
+        // down; its exit status says why. (A header this end could not
+        // store into says why by itself.)
+        const Clock::time_point deadline = Clock::now() + linkTimes().childExit;
+        while (VThunk::getChildPID() > 0 && VThunk::childIsRunning() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string why = end_reason();
+    if (why.empty())
+        return;
+    writeError("send_message_sync() : the filter application ended the link: %s\n", why.c_str());
+    throw LinkEndedError(why);
+}
+
 void BrokerBase::shutdown()
 {
     writeDebugLog("BrokerBase dtor, basename = %s\n", basename_.c_str());
+    ended_here_ = true;
     set_down();
     reader_.signalShutdown();
     writer_.signalShutdown();
@@ -474,7 +521,7 @@ bool BrokerBase::take_slot(std::int32_t type, std::chrono::milliseconds bound, b
             if (peer_gone(&pid, &stopped)) {
                 if (stopped)
                     writeError("Writer: the filter process %lld was stopped\n", static_cast<long long>(pid));
-                else
+                else if (end_reason().empty())
                     showErrorToUser("Writer: the filter process %lld has ended", static_cast<long long>(pid));
                 shutdown();
                 return false;
@@ -512,12 +559,14 @@ void BrokerBase::unwritten(const char* fn, int err) const
 {
     if (err == ENOSPC || err == EDQUOT)
         throw NoRoomError("no room for the message in the mailbox folder " + mailbox_folder() + " (" +
-                          std::strerror(err) + "); SELVO_RPC_DIR chooses another folder");
+                          std::strerror(err) + "); SELVO_RPC_DIR chooses another folder",
+                          err);
     // In words for the user, who may be shown it as a frame's reason; the
     // log names the call.
     writeError("%s(): the message cannot be written (%s)\n", fn, std::strerror(err));
-    throw std::runtime_error("the message cannot be written into the mailbox folder " + mailbox_folder() + " (" +
-                             std::strerror(err) + ")");
+    throw UnwrittenError("the message cannot be written into the mailbox folder " + mailbox_folder() + " (" +
+                             std::strerror(err) + ")",
+                         err);
 }
 
 void BrokerBase::send_async(const char* fn, std::int32_t type, std::int64_t waiter,
@@ -578,6 +627,7 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
         writeDebugLog("BrokerBase::send_message_sync() : shutdown\n");
         abandon_token(token);
         reply = Message();
+        throw_if_ended();
         return;
     }
     if (const int err = write_slot(type, waiter, token, chunks, count)) {
@@ -598,7 +648,7 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
         if (stopped)
             writeError("send_message_sync() : the filter process %lld was stopped, msg %d\n",
                        static_cast<long long>(pid), type);
-        else
+        else if (end_reason().empty())
             showErrorToUser("send_message_sync() : the filter process %lld has ended, msg %d",
                             static_cast<long long>(pid), type);
         shutdown();
@@ -640,11 +690,14 @@ void BrokerBase::send_sync(const char* fn, std::int32_t type, std::int64_t waite
     if (!rec->arrived)
         writeDebugLog("BrokerBase::send_message_sync() : shutdown\n");
     rec->abandoned = true;
+    const bool arrived = rec->arrived;
     Message got;
     std::swap(got, rec->msg);
     lk.unlock();
     abandon_token(token);
     std::swap(reply, got);
+    if (!arrived)
+        throw_if_ended();
 }
 
 void BrokerBase::send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
@@ -812,6 +865,16 @@ bool Broker::running() const
 std::string Broker::mailbox_folder() const
 {
     return p_ ? p_->mailbox_folder() : std::string();
+}
+
+int Broker::header_error() const
+{
+    return p_ ? p_->header_error() : 0;
+}
+
+std::string Broker::end_reason()
+{
+    return p_ ? p_->end_reason() : std::string();
 }
 
 bool Broker::reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, std::string* why)

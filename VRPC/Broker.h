@@ -75,10 +75,29 @@ using Chunk = MessagePart;
 
 using MessageHandler = boost::function<void(Message&)>;
 
+// A send whose message could not be written into its mailbox file (the
+// folder's file system failed it): error() is the errno value of the write.
+class UnwrittenError : public std::runtime_error {
+public:
+    UnwrittenError(const std::string& what, int error) : std::runtime_error(what), error_(error) {}
+    int error() const { return error_; }
+
+private:
+    int error_;
+};
+
 // A send whose message found no room in the mailbox folder (a file system
 // that promised room it did not keep): what() says so, naming the folder,
 // in the words of reserve_room().
-class NoRoomError : public std::runtime_error {
+class NoRoomError : public UnwrittenError {
+public:
+    using UnwrittenError::UnwrittenError;
+};
+
+// Master: a request left without its reply because the filter application
+// ended the link and said why (see LinkEnd.h): what() is that reason, in
+// words for the user.
+class LinkEndedError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -103,7 +122,8 @@ public:
     // linkTimes().replyWait (M2S_DoDialog excepted: it waits on a person);
     // past it, as for a reply that matches no request, the peer counts as
     // hung: alert, link shut down, and on the master the launched child
-    // ended.
+    // ended. A request the link ended under for a known cause (end_reason())
+    // throws LinkEndedError.
     void send_message_sync(std::int32_t type, std::int64_t waiter, const void* data,
                            std::int64_t len, Message& reply, int seconds);
     void send_message_sync_parts(std::int32_t type, std::int64_t waiter, const Chunk* chunks,
@@ -125,6 +145,14 @@ public:
     // The shutdown steps: flag, both mailboxes signalled, waiting senders
     // woken, receiver joined (unless called on the receiver thread).
     void shutdown();
+    // This end could not store into a mailbox header, and the link went down
+    // for it: the errno value why (Pump::headerError()); 0 when it could.
+    int header_error() const;
+    // Why the link ended, when that is known: on the master, the cause the
+    // filter application's exit status carries (LinkEnd.h); on either end,
+    // a header it could not store into. Empty otherwise. Kept once known,
+    // so later requests can say it too.
+    std::string end_reason();
     // Not shut down: neither this end, nor the process-wide flag, nor either
     // mailbox by the peer.
     bool running() const;
@@ -174,6 +202,16 @@ private:
     // The peer is alive but does not answer as it must: alert, shutdown, and
     // (master) the launched child is ended, as for a dead child.
     void peer_hung(const char* why);
+    // A request that is left without its reply: throws LinkEndedError when
+    // the link ended for a known cause (a peer that ended with one raises
+    // no alert: the request fails with the reason). A link the peer took down is
+    // followed by its end: the launched child is given a moment to end, so
+    // that its exit status can tell why.
+    void throw_if_ended();
+    // A store into one of this end's headers found no room: the whole end
+    // goes down at once (the receiver may be waiting on the other mailbox,
+    // which the failing one does not wake).
+    void header_lost();
 
     // Slave: removes both mailbox files once the host has ended. A host
     // that is killed or crashes cannot remove them itself, and nothing
@@ -198,6 +236,11 @@ private:
     const bool master_;
     std::uint64_t generation_ = 0; // order of construction within the process
     std::atomic<bool> stopped_{false};
+    // shutdown() was called on this end (by its owner, or for a failure it
+    // found itself), not only seen from the peer.
+    std::atomic<bool> ended_here_{false};
+    std::mutex end_mtx_;
+    std::string end_reason_; // guarded by end_mtx_
     std::atomic<int> active_senders_{0}; // threads inside a send of this broker
     std::atomic<std::thread::id> receiver_id_{};
     std::atomic<bool> host_files_removed_{false};
@@ -228,6 +271,9 @@ public:
     bool reserve_room(std::uint64_t requestLen, std::uint64_t replyLen, std::string* why);
     // BrokerBase::mailbox_folder; empty without a base.
     std::string mailbox_folder() const;
+    // BrokerBase::header_error and end_reason; 0 and empty without a base.
+    int header_error() const;
+    std::string end_reason();
 
     void send_message_async(std::int32_t type, std::int64_t waiter, const void* data,
                             std::int64_t len);

@@ -486,14 +486,17 @@ bool MailboxCounter::post()
     return err == 0;
 }
 
-bool MailboxCounter::tryWait()
+bool MailboxCounter::tryWait(bool* unwritable)
 {
     // The decrement is a store through the mapping: the kernel makes the
     // page writable first (adding 0, waking nobody), so that a page that
     // cannot be had fails here instead of faulting below.
     const int err = kernelOp(word(count_), FUTEX_OP_ADD, 0, false);
-    if (err != 0 && err != ENOSYS)
+    if (err != 0 && err != ENOSYS) {
+        if (unwritable)
+            *unwritable = true;
         return false;
+    }
     std::uint32_t c = count_.load();
     while (c > 0) {
         if (count_.compare_exchange_weak(c, c - 1))
@@ -508,16 +511,22 @@ void MailboxCounter::wakeAll()
 }
 
 bool MailboxCounter::timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag,
-                               const std::atomic<std::uint8_t>* localAbort)
+                               const std::atomic<std::uint8_t>* localAbort, bool* unwritable)
 {
+    bool lost = false;
     // The wait sleeps in slices of at most a second, so a count raised
     // without a wake-up (by a peer that only increments) is still seen.
     constexpr auto kSlice = std::chrono::seconds(1);
     for (;;) {
         if ((abortFlag && abortFlag->load() != 0) || (localAbort && localAbort->load() != 0))
             return false;
-        if (tryWait())
+        if (tryWait(&lost))
             return true;
+        if (lost) {
+            if (unwritable)
+                *unwritable = true;
+            return false;
+        }
         const auto now = Clock::now();
         if (now >= deadline)
             return false;
@@ -678,7 +687,8 @@ SlotWait Pump::waitOn(MailboxCounter& counter, const char* name, Clock::time_poi
 {
     if (shutdownRequested())
         return SlotWait::Shutdown;
-    if (counter.timedWait(deadline, &header_->shutdown_flag, &unwritable_)) {
+    bool lost = false;
+    if (counter.timedWait(deadline, &header_->shutdown_flag, &unwritable_, &lost)) {
         // One message is in flight per direction at most: once taken, a
         // counter is 0 until the taker posts the other one, and only a
         // shutdown (flag first, then posts) raises it meanwhile. Anything
@@ -693,6 +703,10 @@ SlotWait Pump::waitOn(MailboxCounter& counter, const char* name, Clock::time_poi
             return SlotWait::Shutdown;
         }
         return SlotWait::Taken;
+    }
+    if (lost) {
+        headerUnwritable(name);
+        return SlotWait::Shutdown;
     }
     return shutdownRequested() ? SlotWait::Shutdown : SlotWait::Timeout;
 }
@@ -721,13 +735,48 @@ void Pump::postEmpty()
 
 void Pump::headerUnwritable(const char* what)
 {
-    if (unwritable_.exchange(1) == 0)
-        writeError("Pump: no room in the folder to store %s in the header of %s, the link is shut down\n", what,
-                   path_.c_str());
+    if (unwritable_.load() == 0) {
+        // The kernel says only that the page cannot be had. The file system
+        // tells why when asked for the head's blocks, which the file holds:
+        // a failed or shut-down one answers with its error, one without
+        // room for a page written anew (copy-on-write) takes the request.
+        int err = allocateRange(fd_, 0, 0, mailboxHead(capacity_));
+        if (err == 0 || cannotReserve(err) || err == EDQUOT)
+            err = ENOSPC;
+        int none = 0;
+        headerError_.compare_exchange_strong(none, err);
+    }
+    const bool first = unwritable_.exchange(1) == 0;
+    if (first) {
+        const int err = headerError_.load();
+        if (err == ENOSPC)
+            writeError("Pump: no room in the folder to store %s in the header of %s, the link is shut down\n", what,
+                       path_.c_str());
+        else
+            writeError("Pump: can't store %s in the header of %s (%s), the link is shut down\n", what, path_.c_str(),
+                       std::strerror(err));
+    }
     // The waiters of this process end their waits (a wake-up needs no
     // store); the peer's end when it sees this one gone.
     header_->s_full.wakeAll();
     header_->s_empty.wakeAll();
+    if (first && headerLostHandler_)
+        headerLostHandler_();
+}
+
+bool Pump::headerLost() const
+{
+    return unwritable_.load() != 0;
+}
+
+int Pump::headerError() const
+{
+    return headerLost() ? headerError_.load() : 0;
+}
+
+void Pump::onHeaderLost(std::function<void()> handler)
+{
+    headerLostHandler_ = std::move(handler);
 }
 
 int Pump::reserveStorage(std::int32_t len)

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,15 +53,18 @@ public:
     // when the page of the counter cannot be stored into (no room for it in
     // the folder of a copy-on-write file system), then nothing changed.
     bool post();
-    // Decrements a positive count; false when it was 0 (or the page cannot
-    // be stored into).
-    bool tryWait();
+    // Decrements a positive count; false when it was 0, or when the page
+    // cannot be stored into (then `*unwritable`, when given, is set, and
+    // nothing changed).
+    bool tryWait(bool* unwritable = nullptr);
     // Waits until the count can be decremented (true) or `deadline` passes
     // (false). `abortFlag` and `localAbort`, when given, end the wait
     // (false) once nonzero; post() of this counter wakes the waiter to look
-    // at them (a waiter also looks every second).
+    // at them (a waiter also looks every second). A page that cannot be
+    // stored into ends the wait at once (false, `*unwritable` set): it would
+    // never become writable by waiting.
     bool timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag = nullptr,
-                   const std::atomic<std::uint8_t>* localAbort = nullptr);
+                   const std::atomic<std::uint8_t>* localAbort = nullptr, bool* unwritable = nullptr);
     // Wakes the waiters of either process without changing the count.
     void wakeAll();
 
@@ -268,6 +272,16 @@ public:
     // The flag is set, or this end could not store into the header (then
     // the link cannot go on, and this end counts as shut down).
     bool shutdownRequested() const;
+    // This end could not store into the header.
+    bool headerLost() const;
+    // Why, as an errno value: ENOSPC when the folder has no room for the
+    // header's page, else what its file system answers (EIO for one that
+    // has failed or was shut down); 0 while the header is writable.
+    int headerError() const;
+    // Called once, on the thread that found it, when this end first cannot
+    // store into the header (after its error line); set before the mailbox
+    // is used by more than one thread.
+    void onHeaderLost(std::function<void()> handler);
 
     std::uint64_t writerPid() const;
     void setWriterPid(std::uint64_t pid);
@@ -308,6 +322,8 @@ private:
     std::int64_t held_ = 0;
     // This end could not store into the header (see shutdownRequested()).
     std::atomic<std::uint8_t> unwritable_{0};
+    std::function<void()> headerLostHandler_;
+    std::atomic<int> headerError_{0};
     // Which file was mapped: its device and inode.
     std::uint64_t fileDevice_ = 0;
     std::uint64_t fileInode_ = 0;

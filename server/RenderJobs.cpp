@@ -8,6 +8,7 @@
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -235,15 +236,24 @@ void vrpc_renderer(Message* request)
         send_reply(S2M_Image, slot, header, sizeof header);
         return;
     }
-    if (!send_reply(S2M_Image, slot, reply.data(), static_cast<std::int64_t>(reply.size())) &&
-        reply.size() > sizeof(RenderReplyHeader)) {
+    int unwritten = 0;
+    if (try_send_reply(S2M_Image, slot, reply.data(), static_cast<std::int64_t>(reply.size()), &unwritten) ||
+        unwritten == 0)
+        return;
+    if (reply.size() > sizeof(RenderReplyHeader) && (unwritten == ENOSPC || unwritten == EDQUOT)) {
         // The painted frame found no room in the mailbox folder (a small or
         // full file system): the sender still gets its answer, a status alone,
-        // which fits the room the mailbox was made with.
+        // which fits the room the mailbox was made with. Should even that
+        // fail, the link ends.
         char header[sizeof(RenderReplyHeader)];
         write_render_reply_header(header, RenderNoRoom);
         send_reply(S2M_Image, slot, header, sizeof header);
+        return;
     }
+    // The folder failed the write for another reason (its file system has
+    // failed): a status saying "no room" would be wrong, and nothing more
+    // can be written there.
+    end_link_unanswered(unwritten);
 }
 
 } // namespace VRPC

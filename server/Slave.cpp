@@ -2,6 +2,7 @@
 
 #include "SlaveParams.h"
 
+#include "VRPC/LinkEnd.h"
 #include "VRPC/Messages.h"
 #include "VRPC/ParamStr.h"
 #include "VRPC/Platform.h"
@@ -11,6 +12,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -29,6 +31,10 @@ int g_senders = 0;
 std::condition_variable g_sendersIdle;
 
 std::atomic<DialogMode> g_dialogMode{DialogMode::Show};
+
+// The exit status that tells the host why this process ended its link
+// (LinkEnd.h); 0 while there is no such cause. The first cause stays.
+std::atomic<int> g_linkEnd{0};
 
 void startDetached(Message* request) { std::thread(vrpc_renderer, request).detach(); }
 
@@ -157,8 +163,9 @@ void on_update_ui(Message const& m)
 
 } // namespace
 
-bool send_reply(std::int32_t type, std::int64_t replySlot, void const* data, std::int64_t len)
+bool try_send_reply(std::int32_t type, std::int64_t replySlot, void const* data, std::int64_t len, int* unwritten)
 {
+    *unwritten = 0;
     std::unique_lock<std::mutex> lk(smtx);
     Broker* const b = sbroker_;
     if (!b) {
@@ -173,12 +180,45 @@ bool send_reply(std::int32_t type, std::int64_t replySlot, void const* data, std
         b->send_message_async(type, replySlot, data, len);
     } catch (std::exception const& e) {
         writeError("send_reply() : reply %d not sent: %s\n", type, e.what());
+        if (auto const* failed = dynamic_cast<UnwrittenError const*>(&e))
+            *unwritten = failed->error();
         sent = false;
     }
     lk.lock();
     if (--g_senders == 0)
         g_sendersIdle.notify_all();
     return sent;
+}
+
+bool send_reply(std::int32_t type, std::int64_t replySlot, void const* data, std::int64_t len)
+{
+    int unwritten = 0;
+    if (try_send_reply(type, replySlot, data, len, &unwritten))
+        return true;
+    if (unwritten != 0)
+        end_link_unanswered(unwritten);
+    return false;
+}
+
+void end_link_unanswered(int err)
+{
+    int const status = exitStatusForUnwrittenReply(err);
+    note_link_end(status);
+    writeError("vrpc: a reply cannot be written into the mailbox folder (%s): the link is ended, and this process "
+               "ends with status %d to tell its host why\n",
+               std::strerror(err), link_end_status());
+    shut_link_down();
+}
+
+void note_link_end(int status)
+{
+    int none = 0;
+    g_linkEnd.compare_exchange_strong(none, status);
+}
+
+int link_end_status()
+{
+    return g_linkEnd.load();
 }
 
 void setRenderThreadStarter(RenderThreadStarter starter)

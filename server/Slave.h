@@ -28,7 +28,24 @@ namespace VRPC {
 // so detach_broker() never lets it be destroyed under a sender. Returns
 // false, and drops the reply, when there is no broker any more or the send
 // failed.
+// A reply whose write into the mailbox folder fails cannot be answered at
+// all: the link is ended then (end_link_unanswered()), so that the host
+// does not wait for it.
 bool send_reply(std::int32_t type, std::int64_t replySlot, void const* data, std::int64_t len);
+// send_reply without ending the link: `*unwritten` receives the errno value
+// of a write that failed (0 when the reply went, or had no link to go by).
+bool try_send_reply(std::int32_t type, std::int64_t replySlot, void const* data, std::int64_t len, int* unwritten);
+
+// The mailbox folder failed a reply's write with `err`: there is no way
+// left to answer the host. The cause is noted as the exit status this
+// process will end with, and the link is shut down, which ends the main
+// loop; the host reads the status when it collects this process.
+void end_link_unanswered(int err);
+// Notes `status` (LinkEnd.h) as the exit status of this process unless a
+// cause is noted already.
+void note_link_end(int status);
+// The exit status noted; 0 when none.
+int link_end_status();
 
 // Installs `broker` as the process's broker under smtx. The caller may hold
 // no lock; see open_server_link() for building it under smtx.

@@ -10,6 +10,7 @@
 #include "SystemInfo.h"
 
 #include "VRPC/Broker.h"
+#include "VRPC/LinkEnd.h"
 #include "VRPC/Messages.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
@@ -89,14 +90,19 @@ std::string systemInfoText()
 // that has ended have nobody to answer: they are not waited for.
 bool stopServing()
 {
-    bool const answerable = hostAlive();
     Broker* broker = nullptr;
     {
         std::lock_guard<std::mutex> lk(smtx);
         broker = sbroker_;
     }
-    if (broker)
+    if (broker) {
         broker->shutdown();
+        if (int const err = broker->header_error())
+            note_link_end(exitStatusForHeader(err));
+    }
+    // A link ended for a cause has nobody to answer either: the host learns
+    // the cause from this process's end, which must come soon.
+    bool const answerable = hostAlive() && link_end_status() == 0;
     broker = detach_broker();
     RenderJobs& jobs = RenderJobs::instance();
     jobs.stop();
@@ -213,6 +219,17 @@ int server_main(int argc, char** argv)
 
     g_serving = false;
     bool const idle = stopServing();
+    // Nonzero when the link ended for a cause the host must learn: the
+    // status carries it (LinkEnd.h), so nothing that runs at a normal end
+    // (destructors that may meet the failed folder, a sanitizer's report)
+    // may change it or hold it back.
+    int const status = link_end_status();
+    if (status != 0) {
+        writeDebugLog("[VMain] Finish, the link ended for a cause (%d)\n", status);
+        SelvoLogger::closeLogFile();
+        std::fflush(nullptr);
+        _exit(status);
+    }
     vrpc_done_gui();
     writeDebugLog("[VMain] Finish\n");
     if (!idle) {

@@ -114,6 +114,8 @@ PF_Err AEPlugin::CmdRender()
         VRPC::send_message_sync_parts(b.get(), VRPC::M2S_Render, 0, parts.data(), parts.size(), reply, 0);
     } catch (const VRPC::NoRoomError &e) {
         throw renderError(e.what()); // the room was promised, and then not there
+    } catch (const VRPC::LinkEndedError &e) {
+        throw renderError(e.what()); // the filter application could not answer, and said why
     } catch (const std::bad_alloc &) {
         throw;
     } catch (const std::exception &e) {

@@ -210,9 +210,14 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
         return failForUser(effect, "the host gave no value for the parameter" +
                                        std::string(missing.size() > 1 ? "s " : " ") + joined(missing));
     }
-    if (!linkUsable())
+    if (!linkUsable()) {
+        // A link that ended for a cause keeps saying it for every later frame.
+        const std::string ended = broker ? broker->end_reason() : std::string();
+        if (!ended.empty())
+            return failForUser(effect, ended);
         return failForUser(effect, "its filter application VelmoraVideoMain is not running; restart the host to "
                                    "start it again");
+    }
 
     const std::size_t headerBytes = sizeof(VRPC::RenderRequestHeader);
     const std::uint64_t pixelBytes = std::uint64_t(width) * std::uint64_t(height) * 4u;
@@ -254,6 +259,8 @@ OfxStatus render(OfxImageEffectHandle effect, OfxPropertySetHandle inArgs)
                                 reply, 0);
     } catch (const VRPC::NoRoomError& e) {
         return failForUser(effect, e.what()); // the room was promised, and then not there
+    } catch (const VRPC::LinkEndedError& e) {
+        return failForUser(effect, e.what()); // the filter application could not answer, and said why
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {

@@ -2,10 +2,11 @@
 // application as its child: set-up, the parameters it describes, renders
 // compared with the engine's own output, the dependent-parameter round
 // trips, About, the ways the child can go missing (also while it paints a
-// frame, which then says how it ended), and a mailbox folder without room
-// for a frame's reply.
+// frame, which then says how it ended), a mailbox folder without room for
+// a frame's reply, and one that fails while a frame is painted.
 
 #include "AeEffectSupport.h"
+#include "../support/FailingFolder.h"
 #include "../support/LocalUsers.h"
 #include "../support/SmallLoopDisk.h"
 #include "ElfSymbols.h"
@@ -751,3 +752,48 @@ TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
 
+namespace {
+
+// A mailbox folder that fails while a frame is painted (the filter
+// application can write neither the reply nor a status, or cannot store
+// into a mailbox header): the frame fails within seconds, not at the reply
+// bound, with the reason as the host's message; set-down leaves no child
+// and no mailbox file.
+class FailingFolderEffect : public RealEffect, public ::testing::WithParamInterface<TestSupport::FailingFolderCase> {
+};
+
+TEST_P(FailingFolderEffect, AFrameWhoseReplyCannotBeWrittenFailsInSecondsWithTheReason)
+{
+    const TestSupport::FailingFolderCase &c = GetParam();
+    // Far below the product's ten minutes, far above the painting of the
+    // frame (also in a sanitizer build).
+    constexpr int kReplyBoundMs = 45000;
+    const char *times = getenv("SELVO_RPC_TIMES");
+    std::vector<std::string> words = TestSupport::failingFolderEnvironment(c);
+    words.push_back("SELVO_RPC_TIMES=" + std::string(times ? times : "") + (times ? "," : "") +
+                    "reply=" + std::to_string(kReplyBoundMs));
+    {
+        // The filter application is started by the set-up and keeps what
+        // it was started with.
+        const TestSupport::ScopedEnvironment failing(words);
+        setUpEffect();
+    }
+    World in(c.width, c.height), out(c.width, c.height);
+    fillFrame(in, 5);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, kReplyBoundMs) << "the frame waited for the reply bound";
+    EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): " + c.reason(Sandbox::instance().rpcDir()));
+    host->globalSetdown();
+    host.reset();
+    EXPECT_TRUE(eventually([&] { return Sandbox::instance().mailboxFiles().empty() && childProcesses().empty(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(MidFrame, FailingFolderEffect, ::testing::ValuesIn(TestSupport::failingFolderCases()),
+                         [](const ::testing::TestParamInfo<TestSupport::FailingFolderCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

@@ -146,15 +146,10 @@ TEST_P(MailboxFolders, EveryFramePaintsOrFailsWithItsReasonAndNothingFaults)
     const std::string report = box.dir + "/report";
     const auto outcome = TestSupport::runIsolated(
         [&]() -> int {
-            FILE *out = std::fopen(report.c_str(), "w");
+            int refused = 0;
+            FILE *out = TestSupport::reportAndMount(report, folder, c.fs, box.dir + "/image", &refused);
             if (!out)
-                return 98;
-            const std::string why = TestSupport::mountSmallFileSystem(folder, c.fs, box.dir + "/image");
-            if (!why.empty()) {
-                std::fprintf(out, "%s\n", why.c_str());
-                std::fclose(out);
-                return TestSupport::kNoPrivateMount;
-            }
+                return refused;
             if (c.freeBlocks >= 0 && !TestSupport::leaveFreeBlocks(folder + "/filler", folder, c.freeBlocks)) {
                 std::fprintf(out, "cannot leave %ld blocks free\n", c.freeBlocks);
                 std::fclose(out);

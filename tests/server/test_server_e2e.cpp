@@ -9,10 +9,13 @@
 #include "RenderStatus.h"
 #include "Slave.h"
 #include "VRPC/Broker.h"
+#include "VRPC/LinkEnd.h"
 #include "VRPC/Messages.h"
 #include "VRPC/ParamStr.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
+
+#include "../support/FailingFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -405,6 +408,36 @@ TEST_F(Server, AReplyWithoutRoomInTheMailboxFolderIsAnsweredWithItsStatus)
     EXPECT_EQ(payload(r), status_reply(RenderNoRoom));
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(15));
     EXPECT_EQ(statusOf(render(20, 10, text, makeFrame(20, 10, 6))), RenderOk);
+}
+
+// The mailbox folder fails under the filter application (its file system
+// answers EIO from the parameter description's reply on): nothing can be
+// answered any more, so it ends at once, also while a frame is still being
+// painted, and its exit status tells why; the waiting request is released.
+TEST_F(Server, AReplyTheFolderFailsEndsTheServerAtOnceWithTheCauseInItsStatus)
+{
+    TestSupport::FailingFolderCase const failing{"io_error", "EIO", 1024, 0, 0, false};
+    {
+        TestSupport::ScopedEnvironment const preloaded(TestSupport::failingFolderEnvironment(failing));
+        start();
+    }
+    handshake(static_cast<std::uint32_t>(getpid()));
+    // A large frame keeps a render job painting meanwhile.
+    int const w = 2400, h = 1600;
+    std::vector<char> const block = renderBlock(w, h, valueText(Velmora_paramsUI(), 2), makeFrame(w, h, 7));
+    auto painting =
+        std::async(std::launch::async, [&]() { return request(M2S_Render, block.data(), block.size(), 20); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto const t0 = Clock::now();
+    std::vector<char> const setupRequest = encode_params_setup(Host_OpFX);
+    Message const r = request(M2S_ParamsSetup, setupRequest.data(), setupRequest.size(), 20);
+    EXPECT_EQ(r.type, 0) << "the description came although it could not be written";
+    EXPECT_EQ(exitCodeWithin(std::chrono::seconds(10)), kExitReplyUnwritten + EIO);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_EQ(linkEndReason(processExitStatusMaster(m_child), m_dir.path().toStdString()),
+              "the filter application could not write its reply into the mailbox folder " +
+                  m_dir.path().toStdString() + ": Input/output error");
+    EXPECT_EQ(painting.get().type, 0) << "the frame came although nothing could be written";
 }
 
 // A file-size limit that the logs have already reached: every write to them

@@ -12,6 +12,8 @@
  * A close that fails has still released the descriptor, as the system's
  * does. Every other call, and every call on any other file, goes through. */
 #define _GNU_SOURCE
+#include "ShimFiles.h"
+
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
@@ -58,12 +60,9 @@ static int names_failing_file(int fd)
     const char *failing = getenv("VELMORA_FAILING_FILE");
     if (!failing || !*failing)
         return 0;
-    char link[64], target[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n < 0)
+    char target[4096];
+    if (shim_path_of(fd, target, sizeof target) < 0)
         return 0;
-    target[n] = '\0';
     const size_t len = strlen(failing);
     if (failing[len - 1] == '*')
         return strncmp(target, failing, len - 1) == 0;

@@ -17,6 +17,7 @@
 #include <sys/vfs.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -198,6 +199,28 @@ inline std::string mountSmallFileSystem(const std::string& folder, const SmallFi
         return "cannot make the folder " + under + ": " + std::strerror(errno);
     const std::string why = mountDirectly(under, fs, image);
     return why.empty() ? mountThroughBindfs(under, folder) : why;
+}
+
+// For a part run by runIsolated() (RunIsolated.h): opens the file
+// `report`, in which the part tells the test what it found, and mounts `fs`
+// at `folder` (the image at `image`). Null when either fails; then the part
+// returns `*code`: kNoPrivateMount, with the reason in the report, when the
+// mount is refused (see mountRefused()), 98 without a report.
+inline FILE* reportAndMount(const std::string& report, const std::string& folder, const SmallFileSystem& fs,
+                            const std::string& image, int* code)
+{
+    FILE* out = std::fopen(report.c_str(), "w");
+    if (!out) {
+        *code = 98;
+        return nullptr;
+    }
+    const std::string why = mountSmallFileSystem(folder, fs, image);
+    if (why.empty())
+        return out;
+    std::fprintf(out, "%s\n", why.c_str());
+    std::fclose(out);
+    *code = kNoPrivateMount;
+    return nullptr;
 }
 
 } // namespace TestSupport
