@@ -412,7 +412,7 @@ std::string childEndInWords()
 {
     childIsRunning(); // a child that has ended is collected, so that its end is known
     const int status = childExitStatus();
-    if (status == -1)
+    if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
         return std::string();
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);

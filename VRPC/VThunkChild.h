@@ -88,7 +88,9 @@ std::int64_t getChildPID();
 int childExitStatus();
 // How the known child ended, in words ("killed by signal 9 (SIGKILL)",
 // "exit status 3"), collecting it when it has just ended; empty while it
-// runs or when no child is known.
+// runs, when no child is known, or when it ended cleanly (status 0): the
+// filter application does that when its link goes down, which then is the
+// cause, not its end.
 std::string childEndInWords();
 // This process's number as eight upper-case hexadecimal digits.
 std::string pidAsString();

@@ -540,10 +540,11 @@ TEST_F(RenderProgramLink, LinkLogsThatAreOffAreSaidOnceAndNoLogFileIsNamed)
         EXPECT_EQ(finish(render), 0) << readFile(box.dir + "/stderr");
         const std::string log = readFile(out + "/render.log");
         EXPECT_EQ(countOf(log, "Link logs are off: "), 1) << log;
-        // The line says why, naming the folder on the way that is at fault.
+        // The line says why, naming the folder on the way that is at fault
+        // (nothing is made in it, so it is the folder itself).
         const auto off = log.find("Link logs are off: ");
         ASSERT_NE(off, std::string::npos) << log;
-        EXPECT_NE(log.substr(off, log.find('\n', off) - off).find(state + "/"), std::string::npos) << log;
+        EXPECT_NE(log.substr(off, log.find('\n', off) - off).find(state), std::string::npos) << log;
         for (const char *named : {"_-1", ".log", "Thunk log: ", "AppLog: ", "initLogFile", "not set"})
             EXPECT_EQ(log.find(named), std::string::npos) << named << " in\n" << log;
         EXPECT_TRUE(readFile(out + "/a.png").size() > 0 && readFile(out + "/b.png").size() > 0)
