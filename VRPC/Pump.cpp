@@ -513,21 +513,38 @@ void MailboxCounter::wakeAll()
 bool MailboxCounter::timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag,
                                const std::atomic<std::uint8_t>* localAbort, bool* unwritable)
 {
-    bool lost = false;
     // The wait sleeps in slices of at most a second, so a count raised
     // without a wake-up (by a peer that only increments) is still seen.
     constexpr auto kSlice = std::chrono::seconds(1);
+    // A page that cannot be had is not always lost: a nearly full
+    // copy-on-write file system refuses it while it settles its own room,
+    // and has it again moments later. It counts as lost once it has been
+    // refused this long (or at the deadline), not at the first refusal.
+    constexpr auto kLostAfter = std::chrono::seconds(2);
+    constexpr auto kLookAgain = std::chrono::milliseconds(5);
+    bool refusedBefore = false;
+    Clock::time_point refusedSince{};
     for (;;) {
         if ((abortFlag && abortFlag->load() != 0) || (localAbort && localAbort->load() != 0))
             return false;
-        if (tryWait(&lost))
+        bool refused = false;
+        if (tryWait(&refused))
             return true;
-        if (lost) {
-            if (unwritable)
-                *unwritable = true;
-            return false;
-        }
         const auto now = Clock::now();
+        if (refused) {
+            if (!refusedBefore) {
+                refusedBefore = true;
+                refusedSince = now;
+            }
+            if (now - refusedSince >= kLostAfter || now >= deadline) {
+                if (unwritable)
+                    *unwritable = true;
+                return false;
+            }
+            std::this_thread::sleep_for(std::min<Clock::duration>(kLookAgain, deadline - now));
+            continue;
+        }
+        refusedBefore = false;
         if (now >= deadline)
             return false;
         futexWait(count_, 0, std::min(deadline, now + kSlice));

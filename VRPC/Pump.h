@@ -61,8 +61,9 @@ public:
     // (false). `abortFlag` and `localAbort`, when given, end the wait
     // (false) once nonzero; post() of this counter wakes the waiter to look
     // at them (a waiter also looks every second). A page that cannot be
-    // stored into ends the wait at once (false, `*unwritable` set): it would
-    // never become writable by waiting.
+    // stored into for two seconds on end (or until `deadline`) ends the
+    // wait (false, `*unwritable` set): a refusal that lasts is a folder
+    // without room or a failed file system, not one settling its room.
     bool timedWait(Clock::time_point deadline, const std::atomic<std::uint8_t>* abortFlag = nullptr,
                    const std::atomic<std::uint8_t>* localAbort = nullptr, bool* unwritable = nullptr);
     // Wakes the waiters of either process without changing the count.
