@@ -203,12 +203,15 @@ TEST_P(MailboxRoom, AMessageWithoutRoomFailsItsWriteAndNeverFaults)
     expectNoFaultForAMessageWithoutRoom(false);
 }
 
-TEST_P(MailboxRoom, AMessagePastAFileSizeLimitWithoutRoomFailsAndNeverFaults)
+// Past a file-size limit a message goes through the mapping. Not on FUSE:
+// it makes a mapping's pages writable without asking its file system for
+// room, so a store there cannot learn that promised room is missing (room
+// reserved there is written, and really there).
+class MailboxRoomPastASizeLimit : public MailboxRoom {
+};
+
+TEST_P(MailboxRoomPastASizeLimit, AMessagePastAFileSizeLimitWithoutRoomFailsAndNeverFaults)
 {
-    if (GetParam().throughFuse)
-        GTEST_SKIP() << "FUSE makes a mapping's pages writable without asking its file system for room, so a "
-                        "store through the mapping cannot learn that room promised is missing (room reserved "
-                        "there is written, and really there)";
     expectNoFaultForAMessageWithoutRoom(true);
 }
 
@@ -330,6 +333,18 @@ TEST_P(MailboxRoom, ASendWhoseRoomWasNotKeptFailsWithItsReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, MailboxRoom, ::testing::ValuesIn(kDisks),
+                         [](const ::testing::TestParamInfo<SmallFileSystem>& info) { return nameOf(info.param); });
+
+std::vector<SmallFileSystem> disksSeenDirectly()
+{
+    std::vector<SmallFileSystem> direct;
+    for (const SmallFileSystem& fs : kDisks)
+        if (!fs.throughFuse)
+            direct.push_back(fs);
+    return direct;
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, MailboxRoomPastASizeLimit, ::testing::ValuesIn(disksSeenDirectly()),
                          [](const ::testing::TestParamInfo<SmallFileSystem>& info) { return nameOf(info.param); });
 
 } // namespace
