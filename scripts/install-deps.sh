@@ -16,6 +16,7 @@ packages=(
   dosfstools fusefat
   e2fsprogs btrfs-progs xfsprogs mount
   bindfs
+  sudo
 )
 
 missing=()

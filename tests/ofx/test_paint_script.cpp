@@ -3,6 +3,7 @@
 // checkout configure and build one at a time, a painting is named after the
 // path the user gave, and --help says what a stop leaves.
 #include "VelmoraOfxSupport.h"
+#include "../support/LocalUsers.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 using namespace VelmoraOfxTest;
@@ -643,3 +645,85 @@ TEST_F(PaintScript, TheReadmesPresetNamesWorkWithGermanSet)
 }
 
 } // namespace
+
+namespace {
+
+// The entries under `dir`, hidden ones too, that belong to root.
+std::string rootsEntriesUnder(const std::string &dir)
+{
+    std::string all;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (lstat(it->path().c_str(), &st) == 0 && st.st_uid == 0)
+            all += it->path().string() + "\n";
+    }
+    return all;
+}
+
+} // namespace
+
+// A user paints with `sudo -E bash scripts/paint.sh`: the run is root's,
+// with the user's HOME. It paints and makes nothing in that home (root's
+// ~/.local or ~/.config there would be folders the user can never write in
+// again, breaking every program of theirs that keeps state there); the
+// user can make their own folders there afterwards.
+TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
+{
+    if (std::system("command -v sudo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sudo is not installed (scripts/install-deps.sh installs it)";
+    writeCmake();
+    openGate();
+    writeFrame("frame.png");
+    char made[] = "/tmp/velmora-sudo-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::string base = made;
+    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    TestSupport::LocalUser me;
+    const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
+        base + "/users", [&]() { return TestSupport::addLocalUser("sudopaint_me", &me); },
+        [&]() -> int {
+            // The user may become root without a password, keeping their
+            // environment, as an administrator's own account often may.
+            writeFile("/etc/sudoers.d/velmora-paint", me.name + " ALL=(root) NOPASSWD:SETENV: ALL\n");
+            if (chmod("/etc/sudoers.d/velmora-paint", 0440) != 0)
+                return 1;
+            const std::string home = base + "/home", said = base + "/said";
+            if (!TestSupport::makeOwnedFolder(home, me.uid, me.gid, 0755) ||
+                !TestSupport::makeOwnedFolder(said, me.uid, me.gid, 0700))
+                return 1;
+            std::vector<std::string> args = {"-E", "-n"};
+            for (const std::string &word : command({"-o", "painted", "frame.png"}))
+                args.push_back(word);
+            const int ran = me.run(022, [&]() {
+                if (chdir(home.c_str()) != 0)
+                    return 1;
+                setenv("HOME", home.c_str(), 1);
+                for (const char *name : {"XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+                    unsetenv(name);
+                return runProgram("/usr/bin/sudo", args, said + "/out", said + "/err").exit;
+            }, std::chrono::seconds(120));
+            EXPECT_EQ(ran, 0) << readFile(said + "/out") << readFile(said + "/err");
+            EXPECT_EQ(QImage(QString::fromStdString(box.dir + "/painted/frame.png")).size(), QSize(12, 9))
+                << readFile(said + "/err");
+            EXPECT_EQ(rootsEntriesUnder(home), "") << "root's in the user's home";
+            const std::string log = readFile(box.dir + "/painted/render.log");
+            EXPECT_NE(log.find("Link logs are off: the folder " + home + " belongs to user " + std::to_string(me.uid)),
+                      std::string::npos)
+                << log;
+            // The user's own folders can still be made there.
+            EXPECT_EQ(me.run(022,
+                             [&]() {
+                                 const std::string mk = "mkdir -p '" + home + "/.local/state/x' '" + home +
+                                                        "/.config/x' '" + home + "/.local/share/x'";
+                                 return std::system(mk.c_str()) == 0 ? 0 : 1;
+                             }),
+                      0);
+            return ::testing::Test::HasFailure() ? 1 : 0;
+        },
+        std::chrono::seconds(180));
+    std::filesystem::remove_all(base);
+    if (TestSupport::localUsersRefused(outcome))
+        GTEST_SKIP() << "no local users can be made here (see the lines above)";
+    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+}
