@@ -791,7 +791,8 @@ TEST_P(FailingFolderEffect, AFrameWhoseReplyCannotBeWrittenFailsInSecondsWithThe
     EXPECT_TRUE(eventually([&] { return Sandbox::instance().mailboxFiles().empty() && childProcesses().empty(); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(MidFrame, FailingFolderEffect, ::testing::ValuesIn(TestSupport::failingFolderCases()),
+INSTANTIATE_TEST_SUITE_P(MidFrame, FailingFolderEffect,
+                         ::testing::ValuesIn(TestSupport::filterApplicationFailingFolderCases()),
                          [](const ::testing::TestParamInfo<TestSupport::FailingFolderCase> &info) {
                              return std::string(info.param.name);
                          });

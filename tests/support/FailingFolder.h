@@ -25,6 +25,10 @@ struct FailingFolderCase {
     long long from;    // bytes of the filter application's write at which the folder fails
     int width, height; // the frame painted when it fails
     bool header;       // a header store fails, not the reply's write
+    // The host's side fails (velmora_ofx_render, after it wrote a request),
+    // not the filter application's: a host that loads the effect in its own
+    // process cannot have it preloaded.
+    bool host = false;
 
     // The reason, for the mailbox folder `folder`.
     std::string reason(const std::string &folder) const
@@ -56,17 +60,32 @@ inline const std::vector<FailingFolderCase> &failingFolderCases()
         // The reply is written, the header's counter cannot be stored.
         {"header_hd", "HEADER", 1 << 20, 1920, 1080, true},
         {"header_tiny", "HEADER", 16384, 64, 64, true},
+        // The host wrote its request, and cannot store the counter that
+        // hands it over: its own link ends at once, not at the reply bound.
+        {"host_header", "HEADER", 1 << 20, 1920, 1080, true, true},
     };
     return cases;
 }
 
-// The environment that preloads the shim: in the filter application, the
-// writes into its reply mailbox fail as `c` says.
+// The cases whose failing side is the filter application.
+inline std::vector<FailingFolderCase> filterApplicationFailingFolderCases()
+{
+    std::vector<FailingFolderCase> cases;
+    for (const FailingFolderCase &c : failingFolderCases())
+        if (!c.host)
+            cases.push_back(c);
+    return cases;
+}
+
+// The environment that preloads the shim: in the filter application (or
+// the render program, for a host case), the writes into its outgoing
+// mailbox fail as `c` says.
 inline std::vector<std::string> failingFolderEnvironment(const FailingFolderCase &c)
 {
     std::vector<std::string> words = preloadEnvironment(FAILING_FOLDER_SHIM);
-    words.push_back("VELMORA_FAILING_FOLDER_PROGRAM=VelmoraVideoMain");
-    words.push_back("VELMORA_FAILING_FOLDER_SUFFIX=_s2m");
+    words.push_back(std::string("VELMORA_FAILING_FOLDER_PROGRAM=") +
+                    (c.host ? "velmora_ofx_render" : "VelmoraVideoMain"));
+    words.push_back(std::string("VELMORA_FAILING_FOLDER_SUFFIX=") + (c.host ? "_m2s" : "_s2m"));
     words.push_back("VELMORA_FAILING_FOLDER_FROM=" + std::to_string(c.from));
     words.push_back(std::string("VELMORA_FAILING_FOLDER_ERRNO=") + c.how);
     return words;
