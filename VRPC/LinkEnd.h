@@ -14,13 +14,15 @@ namespace Selvo {
 namespace VRPC {
 
 // Exit statuses of the filter application that carry a cause. Statuses 0
-// to 2 are its ordinary ones (done; no link arguments; no link).
+// to 2 are its ordinary ones (done; no link arguments; no link); 126 and
+// 127 are the loader's (cannot run it; a library is missing), so the causes
+// lie above them.
+// A store into a mailbox header found no room in the folder.
+constexpr int kExitHeaderUnwritable = 128;
 // A reply that could not be written: this, plus the errno value of the
 // failed write (kExitReplyUnwritten alone when the value does not fit).
-constexpr int kExitReplyUnwritten = 100;
-constexpr int kExitReplyUnwrittenLast = 239;
-// A store into a mailbox header found no room in the folder.
-constexpr int kExitHeaderUnwritable = 240;
+constexpr int kExitReplyUnwritten = 129;
+constexpr int kExitReplyUnwrittenLast = 255;
 
 // The exit status for a reply whose write failed with `err`.
 int exitStatusForUnwrittenReply(int err);
