@@ -291,9 +291,6 @@ int pickLogNumber(const std::string& folder, std::string& why)
 
 void SetupLogFilesIn(const std::string& folder)
 {
-    // Missing folders are made only in the user's own: the check below says
-    // why when they are not.
-    makePrivateFolder(folder);
     LogPaths& paths = logPaths();
     std::string thunk;
     std::string slave;
@@ -305,7 +302,9 @@ void SetupLogFilesIn(const std::string& folder)
         // A folder that is not the user's own gets no log lines, and is
         // neither counted nor pruned; nor does one that cannot be read. No
         // file is named then: the user hears once that the logs are off,
-        // and why.
+        // and why. Its missing folders are made only in the user's own, and
+        // only when the pair is chosen, not on every host call.
+        makePrivateFolder(folder);
         const std::string real = privateFolder(folder, &refused);
         const int number = real.empty() ? -1 : pickLogNumber(folder, refused);
         if (number < 0) {

@@ -133,7 +133,8 @@ void SelvoApplication::prepareSharedFolder()
     // are not made, the log, which would be kept there, says why when it
     // is first opened.
     QString const folder = Locations::commonDocuments() + QStringLiteral("/SELVO");
-    VRPC::makePrivateFolder(QFile::encodeName(folder).toStdString());
+    if (!QFileInfo(folder).isDir())
+        VRPC::makePrivateFolder(QFile::encodeName(folder).toStdString());
 }
 
 void SelvoApplication::init(int argc, char** argv)
