@@ -210,12 +210,19 @@ void BrokerBase::remove_files_of_ended_host()
     writer_.removeMappedFile();
 }
 
-void BrokerBase::header_lost()
+void BrokerBase::go_down(bool foundHere)
 {
+    if (foundHere)
+        ended_here_ = true;
     set_down();
     reader_.signalShutdown();
     writer_.signalShutdown();
     wake_waiters();
+}
+
+void BrokerBase::header_lost()
+{
+    go_down(false); // the header's error says why, not the peer
 }
 
 int BrokerBase::header_error() const
@@ -228,10 +235,11 @@ std::string BrokerBase::end_reason()
 {
     std::lock_guard<std::mutex> lk(end_mtx_);
     if (end_reason_.empty()) {
-        if (master_ && VThunk::getChildPID() > 0)
+        if (master_)
             end_reason_ = linkEndReason(VThunk::childExitStatus(), mailbox_folder());
-        if (end_reason_.empty() && header_error() != 0)
-            end_reason_ = headerFailureReason(header_error(), mailbox_folder());
+        const int headerError = header_error();
+        if (end_reason_.empty() && headerError != 0)
+            end_reason_ = headerFailureReason(headerError, mailbox_folder());
     }
     return end_reason_;
 }
@@ -243,7 +251,7 @@ void BrokerBase::throw_if_ended()
         // down; its exit status says why. (A header this end could not
         // store into says why by itself.)
         const Clock::time_point deadline = Clock::now() + linkTimes().childExit;
-        while (VThunk::getChildPID() > 0 && VThunk::childIsRunning() && Clock::now() < deadline)
+        while (VThunk::childIsRunning() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const std::string why = end_reason();
@@ -256,11 +264,7 @@ void BrokerBase::throw_if_ended()
 void BrokerBase::shutdown()
 {
     writeDebugLog("BrokerBase dtor, basename = %s\n", basename_.c_str());
-    ended_here_ = true;
-    set_down();
-    reader_.signalShutdown();
-    writer_.signalShutdown();
-    wake_waiters();
+    go_down(true);
     remove_files_of_ended_host();
 
     // The filter application shuts down from its handler, on the receiver
@@ -313,10 +317,7 @@ void BrokerBase::receiver()
             writeError("BrokerBase::receiver() : message not read (%s), the link is shut down\n", e.what());
         }
         if (!read) {
-            set_down();
-            reader_.signalShutdown();
-            writer_.signalShutdown();
-            wake_waiters();
+            go_down(true);
             break;
         }
         writeDebugLog("BrokerBase::receiver() : type = %d (%d bytes), %s\n", m.type, m.size,
@@ -535,10 +536,7 @@ bool BrokerBase::take_slot(std::int32_t type, std::chrono::milliseconds bound, b
                        static_cast<long long>(bound.count()), type);
         // The peer is stuck: shut both directions so that every waiter of
         // either process wakes. The receiver ends by itself.
-        set_down();
-        writer_.signalShutdown();
-        reader_.signalShutdown();
-        wake_waiters();
+        go_down(true);
         return false;
     }
 }
@@ -557,7 +555,7 @@ int BrokerBase::write_slot(std::int32_t type, std::int64_t waiter, std::int64_t 
 
 void BrokerBase::unwritten(const char* fn, int err) const
 {
-    if (err == ENOSPC || err == EDQUOT)
+    if (wantOfRoom(err))
         throw NoRoomError("no room for the message in the mailbox folder " + mailbox_folder() + " (" +
                           std::strerror(err) + "); SELVO_RPC_DIR chooses another folder",
                           err);

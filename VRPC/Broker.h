@@ -212,6 +212,11 @@ private:
     // goes down at once (the receiver may be waiting on the other mailbox,
     // which the failing one does not wake).
     void header_lost();
+    // This end goes down: its flag, both mailboxes' shutdown (so that the
+    // peer's waits end too) and every waiting sender. `foundHere`: for a
+    // failure this end found itself, so that no sender waits for the peer's
+    // end to say why.
+    void go_down(bool foundHere);
 
     // Slave: removes both mailbox files once the host has ended. A host
     // that is killed or crashes cannot remove them itself, and nothing

@@ -10,15 +10,14 @@ namespace VRPC {
 
 namespace {
 
-// A failure the user can mend by giving the link a roomier folder.
+constexpr char kOtherFolder[] = "; SELVO_RPC_DIR chooses another folder";
+
+} // namespace
+
 bool wantOfRoom(int err)
 {
     return err == ENOSPC || err == EDQUOT;
 }
-
-constexpr char kOtherFolder[] = "; SELVO_RPC_DIR chooses another folder";
-
-} // namespace
 
 int exitStatusForUnwrittenReply(int err)
 {

@@ -24,6 +24,10 @@ constexpr int kExitHeaderUnwritable = 128;
 constexpr int kExitReplyUnwritten = 129;
 constexpr int kExitReplyUnwrittenLast = 255;
 
+// Whether a write that failed with `err` found no room (none left, or the
+// user's quota): a failure the user mends with a roomier folder.
+bool wantOfRoom(int err);
+
 // The exit status for a reply whose write failed with `err`.
 int exitStatusForUnwrittenReply(int err);
 

@@ -781,14 +781,9 @@ void Pump::headerUnwritable(const char* what)
         headerLostHandler_();
 }
 
-bool Pump::headerLost() const
-{
-    return unwritable_.load() != 0;
-}
-
 int Pump::headerError() const
 {
-    return headerLost() ? headerError_.load() : 0;
+    return unwritable_.load() != 0 ? headerError_.load() : 0;
 }
 
 void Pump::onHeaderLost(std::function<void()> handler)

@@ -273,8 +273,6 @@ public:
     // The flag is set, or this end could not store into the header (then
     // the link cannot go on, and this end counts as shut down).
     bool shutdownRequested() const;
-    // This end could not store into the header.
-    bool headerLost() const;
     // Why, as an errno value: ENOSPC when the folder has no room for the
     // header's page, else what its file system answers (EIO for one that
     // has failed or was shut down); 0 while the header is writable.

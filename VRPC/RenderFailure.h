@@ -4,6 +4,7 @@
 // act on. Both plug-ins show these, so that a frame the filter application
 // could not paint says why, not only a number.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,13 @@ inline std::string render_failure_reason(std::uint32_t status, std::int32_t widt
     default:
         return "the filter application failed " + frame + " (status " + std::to_string(status) + ")";
     }
+}
+
+// Whether a render's reply, of `type` and `length` bytes, is no answer at
+// all: the sender was woken by the link going down, not by a reply.
+inline bool unanswered_render(std::int32_t type, std::size_t length)
+{
+    return type == 0 && length == 0;
 }
 
 // Why a render got no answer at all: the filter application ended while it

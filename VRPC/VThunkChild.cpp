@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -410,8 +409,7 @@ int childExitStatus()
 
 std::string childEndInWords()
 {
-    childIsRunning(); // a child that has ended is collected, so that its end is known
-    const int status = childExitStatus();
+    const int status = childExitStatus(); // collects a child that has ended
     if (status == -1 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
         return std::string();
     if (WIFSIGNALED(status)) {

@@ -3,12 +3,12 @@
 #include "SlaveParams.h"
 
 #include "Filter.h"
+#include "VRPC/LinkEnd.h"
 #include "VRPC/Messages.h"
 #include "VRPC/ParamStr.h"
 #include "VRPC/Platform.h"
 #include "VRPC/RpcUtils.h"
 
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -240,7 +240,7 @@ void vrpc_renderer(Message* request)
     if (try_send_reply(S2M_Image, slot, reply.data(), static_cast<std::int64_t>(reply.size()), &unwritten) ||
         unwritten == 0)
         return;
-    if (reply.size() > sizeof(RenderReplyHeader) && (unwritten == ENOSPC || unwritten == EDQUOT)) {
+    if (reply.size() > sizeof(RenderReplyHeader) && wantOfRoom(unwritten)) {
         // The painted frame found no room in the mailbox folder (a small or
         // full file system): the sender still gets its answer, a status alone,
         // which fits the room the mailbox was made with. Should even that

@@ -124,7 +124,7 @@ PF_Err AEPlugin::CmdRender()
 
     // No answer at all: the link went down under the frame; how the filter
     // application ended, when it did, says why.
-    if (reply.type == 0 && reply.length() == 0)
+    if (VRPC::unanswered_render(reply.type, reply.length()))
         throw renderError(VRPC::unanswered_render_reason(VThunk::childEndInWords()));
     if (reply.type != VRPC::S2M_Image || reply.length() < sizeof(VRPC::RenderReplyHeader))
         throw renderError("no image from the filter application");

@@ -130,7 +130,7 @@ void paintedForUser(OfxImageEffectHandle effect)
 // under it, and how the filter application ended (when it did) says why.
 std::string unusableReplyReason(const VRPC::Message& reply, const std::string& why)
 {
-    if (reply.type == 0 && reply.length() == 0)
+    if (VRPC::unanswered_render(reply.type, reply.length()))
         return VRPC::unanswered_render_reason(VThunk::childEndInWords());
     return "the filter application's answer for the frame cannot be used (" + why + ")";
 }
