@@ -28,18 +28,14 @@ void saveFrame(const std::string &path, int w, int h)
     EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG"));
 }
 
-class FailingFolder : public ::testing::TestWithParam<FailingFolderCase> {
+class FailingFolder : public ProcessesLeftTest, public ::testing::WithParamInterface<FailingFolderCase> {
 protected:
-    void TearDown() override { killChildProcesses(); }
-
     std::string frameFile(int w, int h)
     {
         const std::string path = box.dir + "/f" + std::to_string(w) + "x" + std::to_string(h) + ".png";
         saveFrame(path, w, h);
         return path;
     }
-
-    Sandbox box;
 };
 
 std::size_t count(const std::string &text, const std::string &what)
@@ -151,6 +147,14 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
             FILE *out = TestSupport::reportAndMount(report, folder, fs, box.dir + "/image", &refused);
             if (!out)
                 return refused;
+            // The filter application is the render program's child: without
+            // this, it goes to init once the render program is collected,
+            // and what is left below could never count it.
+            if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+                std::fprintf(out, "cannot collect the run's processes: %s\n", std::strerror(errno));
+                std::fclose(out);
+                return 96;
+            }
             setenv("SELVO_RPC_DIR", folder.c_str(), 1);
             setenv("SELVO_RPC_TIMES",
                    (std::string(getenv("SELVO_RPC_TIMES")) + ",reply=" + std::to_string(kReplyBoundMs)).c_str(), 1);
@@ -165,9 +169,13 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
             const int exit = exitWithin(pid, std::chrono::milliseconds(150000));
             const auto took =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            // The same grace as the end of a test gives a filter
+            // application after its host.
+            eventually([] { return childProcesses().empty(); }, std::chrono::milliseconds(5000));
             std::fprintf(out, "%d %d %d %lld %zu\n", painting ? 1 : 0, down, exit, static_cast<long long>(took.count()),
                          childProcesses().size());
             std::fclose(out);
+            killChildProcesses();
             return 0;
         },
         std::chrono::milliseconds(240000));
