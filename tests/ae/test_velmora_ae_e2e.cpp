@@ -589,14 +589,14 @@ TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
     SmallMailboxFolder small(c.fs);
     if (!small.ready())
         GTEST_SKIP() << c.fs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << small.why();
-    const std::string before = getenv("SELVO_RPC_DIR");
     const char *times = getenv("SELVO_RPC_TIMES");
     const std::string timesBefore = times ? times : "";
-    setenv("SELVO_RPC_DIR", small.folder().c_str(), 1);
     // A frame left waiting for a reply that never comes fails within a
     // test's patience, not the product's ten minutes; one that is painted
     // (a 2560x1440 frame, slow in a sanitizer build) is waited for.
-    setenv("SELVO_RPC_TIMES", (timesBefore + (timesBefore.empty() ? "" : ",") + "reply=120000").c_str(), 1);
+    const TestSupport::ScopedEnvironment rpc(
+        {"SELVO_RPC_DIR=" + small.folder(),
+         "SELVO_RPC_TIMES=" + timesBefore + (timesBefore.empty() ? "" : ",") + "reply=120000"});
     setUpEffect();
     {
         World in(c.width, c.height), out(c.width, c.height);
@@ -621,11 +621,6 @@ TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
         if (e.path().filename() != "lost+found") // ext2 and ext4 make it
             left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.size() << " files left, " << (left.empty() ? "" : left[0]);
-    setenv("SELVO_RPC_DIR", before.c_str(), 1);
-    if (times)
-        setenv("SELVO_RPC_TIMES", timesBefore.c_str(), 1);
-    else
-        unsetenv("SELVO_RPC_TIMES");
 }
 
 // The mailbox folder's disk fails between two frames (an xfs image shut
@@ -643,8 +638,7 @@ TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
     SmallMailboxFolder disk(xfs);
     if (!disk.ready())
         GTEST_SKIP() << xfs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << disk.why();
-    const std::string before = getenv("SELVO_RPC_DIR");
-    setenv("SELVO_RPC_DIR", disk.folder().c_str(), 1);
+    const TestSupport::ScopedEnvironment rpc({"SELVO_RPC_DIR=" + disk.folder()});
     setUpEffect();
     World in(64, 48), out(64, 48);
     fillFrame(in, 7);
@@ -657,7 +651,6 @@ TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
     host->globalSetdown();
     host.reset();
     EXPECT_TRUE(eventually([] { return childProcesses().empty(); }));
-    setenv("SELVO_RPC_DIR", before.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallFolders, SmallFolderEffect, ::testing::ValuesIn(kSmallFolders),
