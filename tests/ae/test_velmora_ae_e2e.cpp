@@ -700,10 +700,9 @@ int paintOneFrame(const std::function<int(const std::function<int()> &)> &runAs)
 TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
 {
     Sandbox::instance();
-    char made[] = "/tmp/velmora-ae-home-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    const std::string base = made;
-    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    const TestSupport::ScratchFolder scratch("velmora-ae-home");
+    ASSERT_TRUE(scratch.ready()) << scratch.why();
+    const std::string &base = scratch.path();
     TestSupport::LocalUser me;
     const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
         base + "/users", [&]() { return TestSupport::addLocalUser("aehome_me", &me); },
@@ -739,7 +738,6 @@ TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(180));
-    fs::remove_all(base);
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();

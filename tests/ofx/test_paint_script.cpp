@@ -675,10 +675,9 @@ TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
     writeCmake();
     openGate();
     writeFrame("frame.png");
-    char made[] = "/tmp/velmora-sudo-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    const std::string base = made;
-    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    const TestSupport::ScratchFolder scratch("velmora-sudo");
+    ASSERT_TRUE(scratch.ready()) << scratch.why();
+    const std::string &base = scratch.path();
     TestSupport::LocalUser me;
     const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
         base + "/users", [&]() { return TestSupport::addLocalUser("sudopaint_me", &me); },
@@ -722,7 +721,6 @@ TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(180));
-    std::filesystem::remove_all(base);
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();

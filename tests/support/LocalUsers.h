@@ -25,9 +25,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 
 namespace TestSupport {
 
@@ -78,6 +80,41 @@ inline bool makeOwnedFolder(const std::string& path, uid_t owner, gid_t group, m
     return ::mkdir(path.c_str(), 0700) == 0 && ::chown(path.c_str(), owner, group) == 0 &&
            ::chmod(path.c_str(), mode) == 0;
 }
+
+// A folder of the test's own under /tmp that every user can reach (mode
+// 0755, whatever the umask), removed with all in it when this goes: also
+// when an assertion ends the test early. Forked parts that end with _exit
+// leave it to the test's own process.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix)
+    {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            m_why = std::string("cannot make a folder under /tmp: ") + std::strerror(errno);
+            return;
+        }
+        m_path = pattern;
+        if (::chmod(m_path.c_str(), 0755) != 0)
+            m_why = "cannot open " + m_path + " to every user: " + std::strerror(errno);
+    }
+    ~ScratchFolder()
+    {
+        if (m_path.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool ready() const { return m_why.empty(); }
+    const std::string& why() const { return m_why; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path, m_why;
+};
 
 // Runs one of the user tools quietly; empty when it succeeded.
 inline std::string runUserTool(const std::string& command)
