@@ -30,7 +30,9 @@
 
 using namespace AeTest;
 using Selvo::Velmora_paramsUI;
+using TestSupport::entriesOwnedBy;
 using TestSupport::makeOwnedFolder;
+using TestSupport::treeOf;
 
 namespace {
 
@@ -658,19 +660,6 @@ INSTANTIATE_TEST_SUITE_P(SmallFolders, SmallFolderEffect, ::testing::ValuesIn(kS
 
 namespace {
 
-// The entries under `dir` and below, hidden ones too, with their owner.
-std::string ownersUnder(const std::string &dir)
-{
-    std::string all;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat st {};
-        if (lstat(it->path().c_str(), &st) == 0)
-            all += it->path().string() + " " + std::to_string(st.st_uid) + "\n";
-    }
-    return all;
-}
-
 // One session of the effect, in a process of its own (so the link's log
 // paths are chosen afresh): set-up, a painted frame, set-down. 0 when all
 // went well.
@@ -718,23 +707,23 @@ TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
             setenv("XDG_RUNTIME_DIR", out.c_str(), 1);
             // The filter application's log gets lines too.
             setenv("SELVO_LOG_RULES", "lib.kernel=debug", 1);
-            const std::string before = ownersUnder(home);
+            const std::string before = treeOf(home);
 
             const auto asRoot = [](const std::function<int()> &part) {
                 const TestSupport::IsolatedOutcome root = TestSupport::runIsolated(part, std::chrono::seconds(60));
                 return root.ok() ? 0 : 1;
             };
             EXPECT_EQ(paintOneFrame(asRoot), 0);
-            EXPECT_EQ(ownersUnder(home), before) << "root made something in the user's home";
+            EXPECT_EQ(treeOf(home), before) << "root made something in the user's home";
 
             const auto asUser = [&](const std::function<int()> &part) { return me.run(022, part); };
             EXPECT_EQ(paintOneFrame(asUser), 0);
             const std::string logs = home + "/.local/state/SELVO/Logs";
             EXPECT_NE(readFile(home + "/.config/SELVO/Velmora Video.conf").find("LangNo=en"), std::string::npos)
-                << ownersUnder(home);
-            EXPECT_FALSE(readFile(logs + "/SelvoRPC_1.log").empty()) << ownersUnder(home);
-            EXPECT_FALSE(readFile(logs + "/Selvo_1.log").empty()) << ownersUnder(home);
-            EXPECT_EQ(ownersUnder(home).find(" 0\n"), std::string::npos) << ownersUnder(home);
+                << treeOf(home);
+            EXPECT_FALSE(readFile(logs + "/SelvoRPC_1.log").empty()) << treeOf(home);
+            EXPECT_FALSE(readFile(logs + "/Selvo_1.log").empty()) << treeOf(home);
+            EXPECT_EQ(entriesOwnedBy(home, 0), "") << treeOf(home);
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(180));

@@ -11,7 +11,6 @@
 #include <sys/file.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 using namespace VelmoraOfxTest;
@@ -646,23 +645,6 @@ TEST_F(PaintScript, TheReadmesPresetNamesWorkWithGermanSet)
 
 } // namespace
 
-namespace {
-
-// The entries under `dir`, hidden ones too, that belong to root.
-std::string rootsEntriesUnder(const std::string &dir)
-{
-    std::string all;
-    std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat st {};
-        if (lstat(it->path().c_str(), &st) == 0 && st.st_uid == 0)
-            all += it->path().string() + "\n";
-    }
-    return all;
-}
-
-} // namespace
-
 // A user paints with `sudo -E bash scripts/paint.sh`: the run is root's,
 // with the user's HOME. It paints and makes nothing in that home (root's
 // ~/.local or ~/.config there would be folders the user can never write in
@@ -705,7 +687,7 @@ TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
             EXPECT_EQ(ran, 0) << readFile(said + "/out") << readFile(said + "/err");
             EXPECT_EQ(QImage(QString::fromStdString(box.dir + "/painted/frame.png")).size(), QSize(12, 9))
                 << readFile(said + "/err");
-            EXPECT_EQ(rootsEntriesUnder(home), "") << "root's in the user's home";
+            EXPECT_EQ(TestSupport::entriesOwnedBy(home, 0), "") << "root's in the user's home";
             const std::string log = readFile(box.dir + "/painted/render.log");
             EXPECT_NE(log.find("Link logs are off: the folder " + home + " belongs to user " + std::to_string(me.uid)),
                       std::string::npos)

@@ -34,6 +34,7 @@
 
 using namespace Selvo::VRPC;
 using namespace TransportTest;
+using TestSupport::treeOf;
 
 namespace {
 
@@ -691,32 +692,6 @@ TEST(LinkLogFolders, EveryFolderALinkLeadsThroughIsJudged)
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
 
-namespace {
-
-// The entries in `folder` and below, hidden ones too, with their owner and
-// mode, one a line.
-std::string treeOf(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    std::string all;
-    for (const std::string& name : names) {
-        const std::string path = folder + "/" + name;
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
-        all += path + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + "\n";
-        if (S_ISDIR(st.st_mode))
-            all += treeOf(path);
-    }
-    return all;
-}
-
-} // namespace
 
 // Missing folders of the user's logs and settings are made only where the
 // user's own folders are: root with a user's HOME makes nothing in that
