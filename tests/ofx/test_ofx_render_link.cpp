@@ -13,8 +13,6 @@
 #include "VelmoraOfxSupport.h"
 #include "../support/FailingFile.h"
 
-#include "../support/FailingFile.h"
-
 #include <QImage>
 
 #include <sys/resource.h>
