@@ -74,6 +74,15 @@ inline std::vector<std::string> filesIn(const std::string &dir)
     return names;
 }
 
+// How often `needle` occurs in `text`, without overlaps.
+inline int countOf(const std::string &text, const std::string &needle)
+{
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
 // Processes whose parent is `parent` (this process by default), zombies
 // included.
 inline std::vector<pid_t> childProcesses(pid_t parent = getpid())

@@ -38,14 +38,6 @@ protected:
     }
 };
 
-std::size_t count(const std::string &text, const std::string &what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
-
 TEST_P(FailingFolder, TheFrameFailsInSecondsWithTheReasonAndSoDoesTheNext)
 {
     const FailingFolderCase &c = GetParam();
@@ -83,7 +75,7 @@ TEST_P(FailingFolder, TheFrameFailsInSecondsWithTheReasonAndSoDoesTheNext)
     EXPECT_EQ(run.out.find(" -> "), std::string::npos) << "a frame was painted: " << context;
     // The next frame fails with the same reason, not as if the filter
     // application had gone without a word.
-    EXPECT_EQ(count(box.linkLog(), "[M]: render(): " + reason + "\n"), 2u) << context;
+    EXPECT_EQ(countOf(box.linkLog(), "[M]: render(): " + reason + "\n"), 2) << context;
     EXPECT_EQ(run.err.find("is not running"), std::string::npos) << context;
     EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains: " << context;
 }
@@ -203,7 +195,7 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
     ASSERT_NE(line, std::string::npos) << context;
     const std::string reason = err.substr(line + failed.size(), err.find('\n', line) - line - failed.size());
     EXPECT_NE(reason.find("the mailbox folder " + folder + ": Input/output error"), std::string::npos) << context;
-    EXPECT_EQ(count(box.linkLog(), "[M]: render(): " + reason + "\n"), 2u) << context;
+    EXPECT_EQ(countOf(box.linkLog(), "[M]: render(): " + reason + "\n"), 2) << context;
     EXPECT_EQ(left, 0u) << "a process of the run remains: " << context;
 }
 

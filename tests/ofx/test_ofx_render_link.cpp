@@ -25,14 +25,6 @@ using namespace VelmoraOfxTest;
 
 namespace {
 
-int countOf(const std::string &text, const std::string &needle)
-{
-    int n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-        ++n;
-    return n;
-}
-
 class RenderProgramLink : public ProcessesLeftTest {
 protected:
     void SetUp() override
