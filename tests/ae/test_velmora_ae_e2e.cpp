@@ -635,7 +635,7 @@ TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
     const std::string missing = TestSupport::cannotMake(xfs);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    if (std::system("command -v xfs_io >/dev/null 2>&1") != 0)
+    if (!TestSupport::toolInstalled("xfs_io"))
         GTEST_SKIP() << "xfs_io is not installed (scripts/install-deps.sh installs it)";
     SmallMailboxFolder disk(xfs);
     if (!disk.ready())

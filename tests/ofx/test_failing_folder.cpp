@@ -124,7 +124,7 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
     const std::string missing = TestSupport::cannotMake(fs);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    if (access("/usr/sbin/xfs_io", X_OK) != 0 && access("/sbin/xfs_io", X_OK) != 0 && access("/usr/bin/xfs_io", X_OK) != 0)
+    if (!TestSupport::toolInstalled("xfs_io"))
         GTEST_SKIP() << "xfs_io is not installed (scripts/install-deps.sh installs it)";
     constexpr int kReplyBoundMs = 45000;
     const std::string folder = box.dir + "/folder";

@@ -4,6 +4,7 @@
 // path the user gave, and --help says what a stop leaves.
 #include "VelmoraOfxSupport.h"
 #include "../support/LocalUsers.h"
+#include "../support/SmallLoopDisk.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -652,7 +653,7 @@ TEST_F(PaintScript, TheReadmesPresetNamesWorkWithGermanSet)
 // user can make their own folders there afterwards.
 TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
 {
-    if (std::system("command -v sudo >/dev/null 2>&1") != 0)
+    if (!TestSupport::toolInstalled("sudo"))
         GTEST_SKIP() << "sudo is not installed (scripts/install-deps.sh installs it)";
     writeCmake();
     openGate();

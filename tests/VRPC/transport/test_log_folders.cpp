@@ -497,7 +497,7 @@ constexpr int kNoFileSystem = 77;
 TEST_P(AclFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
 {
     const AclPlace& place = GetParam();
-    if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+    if (!TestSupport::toolInstalled("setfacl"))
         GTEST_SKIP() << "setfacl (the acl package) is not installed";
     if (place.fs) {
         const std::string missing = TestSupport::cannotMake(*place.fs);
