@@ -482,10 +482,6 @@ void PrintTo(const AclPlace& place, std::ostream* os) { *os << place.name; }
 
 class AclFolders : public ::testing::TestWithParam<AclPlace> {};
 
-// The exit code of a forked part whose file system cannot be mounted (the
-// test then skips).
-constexpr int kNoFileSystem = 77;
-
 } // namespace
 
 // Folders whose POSIX access ACL names other users and groups, judged as a
@@ -518,7 +514,7 @@ TEST_P(AclFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
                 const std::string why = TestSupport::mountSmallFileSystem(rows, *place.fs, base.file("image"));
                 if (!why.empty()) {
                     std::fprintf(stderr, "%s\n", why.c_str());
-                    return kNoFileSystem;
+                    return TestSupport::kNoPrivateMount;
                 }
             } else if (!madeEntries({{rows, 0, 0, 0755, ""}})) {
                 return 1;
@@ -597,7 +593,7 @@ TEST_P(AclFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
         std::chrono::seconds(60));
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    if (outcome.finished && outcome.exited && outcome.code == kNoFileSystem)
+    if (TestSupport::mountRefused(outcome))
         GTEST_SKIP() << "the file system cannot be mounted here (see the line above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
