@@ -745,13 +745,8 @@ class FailingFolderEffect : public RealEffect, public ::testing::WithParamInterf
 TEST_P(FailingFolderEffect, AFrameWhoseReplyCannotBeWrittenFailsInSecondsWithTheReason)
 {
     const TestSupport::FailingFolderCase &c = GetParam();
-    // Far below the product's ten minutes, far above the painting of the
-    // frame (also in a sanitizer build).
-    constexpr int kReplyBoundMs = 45000;
-    const char *times = getenv("SELVO_RPC_TIMES");
     std::vector<std::string> words = TestSupport::failingFolderEnvironment(c);
-    words.push_back("SELVO_RPC_TIMES=" + std::string(times ? times : "") + (times ? "," : "") +
-                    "reply=" + std::to_string(kReplyBoundMs));
+    words.push_back("SELVO_RPC_TIMES=" + TestSupport::failingFolderTimes());
     {
         // The filter application is started by the set-up and keeps what
         // it was started with.
@@ -764,7 +759,7 @@ TEST_P(FailingFolderEffect, AFrameWhoseReplyCannotBeWrittenFailsInSecondsWithThe
     EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, kReplyBoundMs) << "the frame waited for the reply bound";
+    EXPECT_LT(took, TestSupport::kFailingFolderReplyBoundMs) << "the frame waited for the reply bound";
     EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): " + c.reason(Sandbox::instance().rpcDir()));
     host->globalSetdown();
     host.reset();

@@ -43,13 +43,8 @@ TEST_P(FailingFolder, TheFrameFailsInSecondsWithTheReasonAndSoDoesTheNext)
     const FailingFolderCase &c = GetParam();
     const std::string first = frameFile(c.width, c.height);
     const std::string second = frameFile(32, 24);
-    // Far below the product's ten minutes, far above the painting of the
-    // frame (also in a sanitizer build): a run that waits for the reply
-    // shows here.
-    constexpr int kReplyBoundMs = 45000;
     std::vector<std::string> words = TestSupport::failingFolderEnvironment(c);
-    words.push_back("SELVO_RPC_TIMES=" + std::string(getenv("SELVO_RPC_TIMES")) + ",reply=" +
-                    std::to_string(kReplyBoundMs));
+    words.push_back("SELVO_RPC_TIMES=" + TestSupport::failingFolderTimes());
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     {
@@ -66,7 +61,7 @@ TEST_P(FailingFolder, TheFrameFailsInSecondsWithTheReasonAndSoDoesTheNext)
     const std::string reason = c.reason(box.rpcDir);
     const std::string context = "stdout:\n" + run.out + "stderr:\n" + run.err + "link log:\n" + box.linkLog();
     EXPECT_EQ(run.exit, 1) << context;
-    EXPECT_LT(took, kReplyBoundMs) << "the run waited for the reply bound: " << context;
+    EXPECT_LT(took, TestSupport::kFailingFolderReplyBoundMs) << "the run waited for the reply bound: " << context;
     EXPECT_NE(run.err.find("f" + std::to_string(c.width) + "x" + std::to_string(c.height) +
                            ".png: the plug-in failed the frame (status 1): Velmora Video did not paint this frame: " +
                            reason + "\n"),
@@ -126,7 +121,6 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
         GTEST_SKIP() << missing;
     if (!TestSupport::toolInstalled("xfs_io"))
         GTEST_SKIP() << "xfs_io is not installed (scripts/install-deps.sh installs it)";
-    constexpr int kReplyBoundMs = 45000;
     const std::string folder = box.dir + "/folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string big = box.dir + "/k4.png", small = box.dir + "/small.png";
@@ -148,8 +142,7 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
                 return 96;
             }
             setenv("SELVO_RPC_DIR", folder.c_str(), 1);
-            setenv("SELVO_RPC_TIMES",
-                   (std::string(getenv("SELVO_RPC_TIMES")) + ",reply=" + std::to_string(kReplyBoundMs)).c_str(), 1);
+            setenv("SELVO_RPC_TIMES", TestSupport::failingFolderTimes().c_str(), 1);
             const pid_t pid = startWithOutputIn({VELMORA_OFX_RENDER, "--bundle", VELMORA_OFX_BUNDLE, "--out",
                                                  box.dir + "/painted", big, small},
                                                 box.dir + "/stdout", box.dir + "/stderr");
@@ -186,7 +179,7 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
     if (down != 0)
         GTEST_SKIP() << fs.describe() << " could not be forced down here (xfs_io shutdown): " << context;
     EXPECT_EQ(exit, 1) << context;
-    EXPECT_LT(took, kReplyBoundMs) << "the run waited for the reply bound: " << context;
+    EXPECT_LT(took, TestSupport::kFailingFolderReplyBoundMs) << "the run waited for the reply bound: " << context;
     // Which end meets the failed file system first decides the words (the
     // filter application's reply, or a header that either end stores
     // into); the folder and the error are in them either way.
