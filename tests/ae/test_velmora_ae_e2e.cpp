@@ -30,7 +30,9 @@
 
 using namespace AeTest;
 using Selvo::Velmora_paramsUI;
+using TestSupport::entriesOwnedBy;
 using TestSupport::makeOwnedFolder;
+using TestSupport::treeOf;
 
 namespace {
 
@@ -589,14 +591,14 @@ TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
     SmallMailboxFolder small(c.fs);
     if (!small.ready())
         GTEST_SKIP() << c.fs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << small.why();
-    const std::string before = getenv("SELVO_RPC_DIR");
     const char *times = getenv("SELVO_RPC_TIMES");
     const std::string timesBefore = times ? times : "";
-    setenv("SELVO_RPC_DIR", small.folder().c_str(), 1);
     // A frame left waiting for a reply that never comes fails within a
     // test's patience, not the product's ten minutes; one that is painted
     // (a 2560x1440 frame, slow in a sanitizer build) is waited for.
-    setenv("SELVO_RPC_TIMES", (timesBefore + (timesBefore.empty() ? "" : ",") + "reply=120000").c_str(), 1);
+    const TestSupport::ScopedEnvironment rpc(
+        {"SELVO_RPC_DIR=" + small.folder(),
+         "SELVO_RPC_TIMES=" + timesBefore + (timesBefore.empty() ? "" : ",") + "reply=120000"});
     setUpEffect();
     {
         World in(c.width, c.height), out(c.width, c.height);
@@ -621,11 +623,6 @@ TEST_P(SmallFolderEffect, AFrameWithoutRoomFailsWithItsReasonAndTheNextPaints)
         if (e.path().filename() != "lost+found") // ext2 and ext4 make it
             left.push_back(e.path().filename().string());
     EXPECT_TRUE(left.empty()) << left.size() << " files left, " << (left.empty() ? "" : left[0]);
-    setenv("SELVO_RPC_DIR", before.c_str(), 1);
-    if (times)
-        setenv("SELVO_RPC_TIMES", timesBefore.c_str(), 1);
-    else
-        unsetenv("SELVO_RPC_TIMES");
 }
 
 // The mailbox folder's disk fails between two frames (an xfs image shut
@@ -638,13 +635,12 @@ TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
     const std::string missing = TestSupport::cannotMake(xfs);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    if (std::system("command -v xfs_io >/dev/null 2>&1") != 0)
+    if (!TestSupport::toolInstalled("xfs_io"))
         GTEST_SKIP() << "xfs_io is not installed (scripts/install-deps.sh installs it)";
     SmallMailboxFolder disk(xfs);
     if (!disk.ready())
         GTEST_SKIP() << xfs.describe() << " cannot be mounted here (needs CAP_SYS_ADMIN): " << disk.why();
-    const std::string before = getenv("SELVO_RPC_DIR");
-    setenv("SELVO_RPC_DIR", disk.folder().c_str(), 1);
+    const TestSupport::ScopedEnvironment rpc({"SELVO_RPC_DIR=" + disk.folder()});
     setUpEffect();
     World in(64, 48), out(64, 48);
     fillFrame(in, 7);
@@ -657,26 +653,12 @@ TEST_F(RealEffect, AFrameWhoseRequestAFailedDiskCannotTakeSaysWhy)
     host->globalSetdown();
     host.reset();
     EXPECT_TRUE(eventually([] { return childProcesses().empty(); }));
-    setenv("SELVO_RPC_DIR", before.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallFolders, SmallFolderEffect, ::testing::ValuesIn(kSmallFolders),
                          [](const ::testing::TestParamInfo<SmallFolderCase> &info) { return std::string(info.param.name); });
 
 namespace {
-
-// The entries under `dir` and below, hidden ones too, with their owner.
-std::string ownersUnder(const std::string &dir)
-{
-    std::string all;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat st {};
-        if (lstat(it->path().c_str(), &st) == 0)
-            all += it->path().string() + " " + std::to_string(st.st_uid) + "\n";
-    }
-    return all;
-}
 
 // One session of the effect, in a process of its own (so the link's log
 // paths are chosen afresh): set-up, a painted frame, set-down. 0 when all
@@ -707,10 +689,9 @@ int paintOneFrame(const std::function<int(const std::function<int()> &)> &runAs)
 TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
 {
     Sandbox::instance();
-    char made[] = "/tmp/velmora-ae-home-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    const std::string base = made;
-    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    const TestSupport::ScratchFolder scratch("velmora-ae-home");
+    ASSERT_TRUE(scratch.ready()) << scratch.why();
+    const std::string &base = scratch.path();
     TestSupport::LocalUser me;
     const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
         base + "/users", [&]() { return TestSupport::addLocalUser("aehome_me", &me); },
@@ -726,27 +707,26 @@ TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
             setenv("XDG_RUNTIME_DIR", out.c_str(), 1);
             // The filter application's log gets lines too.
             setenv("SELVO_LOG_RULES", "lib.kernel=debug", 1);
-            const std::string before = ownersUnder(home);
+            const std::string before = treeOf(home);
 
             const auto asRoot = [](const std::function<int()> &part) {
                 const TestSupport::IsolatedOutcome root = TestSupport::runIsolated(part, std::chrono::seconds(60));
                 return root.ok() ? 0 : 1;
             };
             EXPECT_EQ(paintOneFrame(asRoot), 0);
-            EXPECT_EQ(ownersUnder(home), before) << "root made something in the user's home";
+            EXPECT_EQ(treeOf(home), before) << "root made something in the user's home";
 
             const auto asUser = [&](const std::function<int()> &part) { return me.run(022, part); };
             EXPECT_EQ(paintOneFrame(asUser), 0);
             const std::string logs = home + "/.local/state/SELVO/Logs";
             EXPECT_NE(readFile(home + "/.config/SELVO/Velmora Video.conf").find("LangNo=en"), std::string::npos)
-                << ownersUnder(home);
-            EXPECT_FALSE(readFile(logs + "/SelvoRPC_1.log").empty()) << ownersUnder(home);
-            EXPECT_FALSE(readFile(logs + "/Selvo_1.log").empty()) << ownersUnder(home);
-            EXPECT_EQ(ownersUnder(home).find(" 0\n"), std::string::npos) << ownersUnder(home);
+                << treeOf(home);
+            EXPECT_FALSE(readFile(logs + "/SelvoRPC_1.log").empty()) << treeOf(home);
+            EXPECT_FALSE(readFile(logs + "/Selvo_1.log").empty()) << treeOf(home);
+            EXPECT_EQ(entriesOwnedBy(home, 0), "") << treeOf(home);
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(180));
-    fs::remove_all(base);
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
@@ -765,13 +745,8 @@ class FailingFolderEffect : public RealEffect, public ::testing::WithParamInterf
 TEST_P(FailingFolderEffect, AFrameWhoseReplyCannotBeWrittenFailsInSecondsWithTheReason)
 {
     const TestSupport::FailingFolderCase &c = GetParam();
-    // Far below the product's ten minutes, far above the painting of the
-    // frame (also in a sanitizer build).
-    constexpr int kReplyBoundMs = 45000;
-    const char *times = getenv("SELVO_RPC_TIMES");
     std::vector<std::string> words = TestSupport::failingFolderEnvironment(c);
-    words.push_back("SELVO_RPC_TIMES=" + std::string(times ? times : "") + (times ? "," : "") +
-                    "reply=" + std::to_string(kReplyBoundMs));
+    words.push_back("SELVO_RPC_TIMES=" + TestSupport::failingFolderTimes());
     {
         // The filter application is started by the set-up and keeps what
         // it was started with.
@@ -784,7 +759,7 @@ TEST_P(FailingFolderEffect, AFrameWhoseReplyCannotBeWrittenFailsInSecondsWithThe
     EXPECT_EQ(host->render(in, out), PF_Interrupt_CANCEL);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(took, kReplyBoundMs) << "the frame waited for the reply bound";
+    EXPECT_LT(took, TestSupport::kFailingFolderReplyBoundMs) << "the frame waited for the reply bound";
     EXPECT_EQ(host->lastMessage(), "Exception caught: CmdRender(): " + c.reason(Sandbox::instance().rpcDir()));
     host->globalSetdown();
     host.reset();

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +74,15 @@ inline std::vector<std::string> filesIn(const std::string &dir)
     return names;
 }
 
+// How often `needle` occurs in `text`, without overlaps.
+inline int countOf(const std::string &text, const std::string &needle)
+{
+    int n = 0;
+    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
 // Processes whose parent is `parent` (this process by default), zombies
 // included.
 inline std::vector<pid_t> childProcesses(pid_t parent = getpid())
@@ -93,12 +103,19 @@ inline std::vector<pid_t> childProcesses(pid_t parent = getpid())
     return kids;
 }
 
-// Ends and collects every child process of this one.
+// Ends and collects every child process of this one. In a subreaper a
+// killed child's own children come to this process only once it is gone,
+// so the round is repeated (bounded) until none is left.
 inline void killChildProcesses()
 {
-    for (pid_t kid : childProcesses()) {
-        kill(kid, SIGKILL);
-        waitpid(kid, nullptr, 0);
+    for (int round = 0; round < 10; ++round) {
+        const std::vector<pid_t> kids = childProcesses();
+        if (kids.empty())
+            return;
+        for (pid_t kid : kids) {
+            kill(kid, SIGKILL);
+            waitpid(kid, nullptr, 0);
+        }
     }
 }
 
@@ -303,6 +320,29 @@ inline RunResult finishWithOutputIn(pid_t pid, const std::string &outFile, const
     r.err = readFile(errFile);
     return r;
 }
+
+// A test that starts the render program over the real link. The filter
+// application is the render program's child, so once the render program is
+// collected it would go to init and out of sight: this process becomes the
+// subreaper of what it starts, and the end of each test checks that no
+// process of the run is left (and ends any that is) and no mailbox file.
+class ProcessesLeftTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+
+    void TearDown() override
+    {
+        // A filter application ends a moment after its host; what is still
+        // there after this grace was left behind.
+        const bool noChild = eventually([] { return childProcesses().empty(); }, std::chrono::milliseconds(5000));
+        killChildProcesses();
+        EXPECT_TRUE(noChild) << "a child process remains";
+        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+
+    Sandbox box;
+};
 
 // A loaded bundle with a host driving it; the end of each test checks that
 // unloading leaves no child process and no mailbox file behind.

@@ -28,40 +28,23 @@ void saveFrame(const std::string &path, int w, int h)
     EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG"));
 }
 
-class FailingFolder : public ::testing::TestWithParam<FailingFolderCase> {
+class FailingFolder : public ProcessesLeftTest, public ::testing::WithParamInterface<FailingFolderCase> {
 protected:
-    void TearDown() override { killChildProcesses(); }
-
     std::string frameFile(int w, int h)
     {
         const std::string path = box.dir + "/f" + std::to_string(w) + "x" + std::to_string(h) + ".png";
         saveFrame(path, w, h);
         return path;
     }
-
-    Sandbox box;
 };
-
-std::size_t count(const std::string &text, const std::string &what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
 
 TEST_P(FailingFolder, TheFrameFailsInSecondsWithTheReasonAndSoDoesTheNext)
 {
     const FailingFolderCase &c = GetParam();
     const std::string first = frameFile(c.width, c.height);
     const std::string second = frameFile(32, 24);
-    // Far below the product's ten minutes, far above the painting of the
-    // frame (also in a sanitizer build): a run that waits for the reply
-    // shows here.
-    constexpr int kReplyBoundMs = 45000;
     std::vector<std::string> words = TestSupport::failingFolderEnvironment(c);
-    words.push_back("SELVO_RPC_TIMES=" + std::string(getenv("SELVO_RPC_TIMES")) + ",reply=" +
-                    std::to_string(kReplyBoundMs));
+    words.push_back("SELVO_RPC_TIMES=" + TestSupport::failingFolderTimes());
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     {
@@ -78,7 +61,7 @@ TEST_P(FailingFolder, TheFrameFailsInSecondsWithTheReasonAndSoDoesTheNext)
     const std::string reason = c.reason(box.rpcDir);
     const std::string context = "stdout:\n" + run.out + "stderr:\n" + run.err + "link log:\n" + box.linkLog();
     EXPECT_EQ(run.exit, 1) << context;
-    EXPECT_LT(took, kReplyBoundMs) << "the run waited for the reply bound: " << context;
+    EXPECT_LT(took, TestSupport::kFailingFolderReplyBoundMs) << "the run waited for the reply bound: " << context;
     EXPECT_NE(run.err.find("f" + std::to_string(c.width) + "x" + std::to_string(c.height) +
                            ".png: the plug-in failed the frame (status 1): Velmora Video did not paint this frame: " +
                            reason + "\n"),
@@ -87,7 +70,7 @@ TEST_P(FailingFolder, TheFrameFailsInSecondsWithTheReasonAndSoDoesTheNext)
     EXPECT_EQ(run.out.find(" -> "), std::string::npos) << "a frame was painted: " << context;
     // The next frame fails with the same reason, not as if the filter
     // application had gone without a word.
-    EXPECT_EQ(count(box.linkLog(), "[M]: render(): " + reason + "\n"), 2u) << context;
+    EXPECT_EQ(countOf(box.linkLog(), "[M]: render(): " + reason + "\n"), 2) << context;
     EXPECT_EQ(run.err.find("is not running"), std::string::npos) << context;
     EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains: " << context;
 }
@@ -136,9 +119,8 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
     const std::string missing = TestSupport::cannotMake(fs);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    if (access("/usr/sbin/xfs_io", X_OK) != 0 && access("/sbin/xfs_io", X_OK) != 0 && access("/usr/bin/xfs_io", X_OK) != 0)
+    if (!TestSupport::toolInstalled("xfs_io"))
         GTEST_SKIP() << "xfs_io is not installed (scripts/install-deps.sh installs it)";
-    constexpr int kReplyBoundMs = 45000;
     const std::string folder = box.dir + "/folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const std::string big = box.dir + "/k4.png", small = box.dir + "/small.png";
@@ -151,9 +133,16 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
             FILE *out = TestSupport::reportAndMount(report, folder, fs, box.dir + "/image", &refused);
             if (!out)
                 return refused;
+            // The filter application is the render program's child: without
+            // this, it goes to init once the render program is collected,
+            // and what is left below could never count it.
+            if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+                std::fprintf(out, "cannot collect the run's processes: %s\n", std::strerror(errno));
+                std::fclose(out);
+                return 96;
+            }
             setenv("SELVO_RPC_DIR", folder.c_str(), 1);
-            setenv("SELVO_RPC_TIMES",
-                   (std::string(getenv("SELVO_RPC_TIMES")) + ",reply=" + std::to_string(kReplyBoundMs)).c_str(), 1);
+            setenv("SELVO_RPC_TIMES", TestSupport::failingFolderTimes().c_str(), 1);
             const pid_t pid = startWithOutputIn({VELMORA_OFX_RENDER, "--bundle", VELMORA_OFX_BUNDLE, "--out",
                                                  box.dir + "/painted", big, small},
                                                 box.dir + "/stdout", box.dir + "/stderr");
@@ -165,9 +154,13 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
             const int exit = exitWithin(pid, std::chrono::milliseconds(150000));
             const auto took =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            // The same grace as the end of a test gives a filter
+            // application after its host.
+            eventually([] { return childProcesses().empty(); }, std::chrono::milliseconds(5000));
             std::fprintf(out, "%d %d %d %lld %zu\n", painting ? 1 : 0, down, exit, static_cast<long long>(took.count()),
                          childProcesses().size());
             std::fclose(out);
+            killChildProcesses();
             return 0;
         },
         std::chrono::milliseconds(240000));
@@ -186,7 +179,7 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
     if (down != 0)
         GTEST_SKIP() << fs.describe() << " could not be forced down here (xfs_io shutdown): " << context;
     EXPECT_EQ(exit, 1) << context;
-    EXPECT_LT(took, kReplyBoundMs) << "the run waited for the reply bound: " << context;
+    EXPECT_LT(took, TestSupport::kFailingFolderReplyBoundMs) << "the run waited for the reply bound: " << context;
     // Which end meets the failed file system first decides the words (the
     // filter application's reply, or a header that either end stores
     // into); the folder and the error are in them either way.
@@ -195,7 +188,7 @@ TEST_P(ShutDownFolder, AFrameFailsInSecondsWithTheReasonWhenTheFileSystemGoesDow
     ASSERT_NE(line, std::string::npos) << context;
     const std::string reason = err.substr(line + failed.size(), err.find('\n', line) - line - failed.size());
     EXPECT_NE(reason.find("the mailbox folder " + folder + ": Input/output error"), std::string::npos) << context;
-    EXPECT_EQ(count(box.linkLog(), "[M]: render(): " + reason + "\n"), 2u) << context;
+    EXPECT_EQ(countOf(box.linkLog(), "[M]: render(): " + reason + "\n"), 2) << context;
     EXPECT_EQ(left, 0u) << "a process of the run remains: " << context;
 }
 

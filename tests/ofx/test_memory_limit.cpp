@@ -5,7 +5,7 @@
 // hangs or aborts, and no mailbox file or filter application is left.
 #include "VelmoraOfxSupport.h"
 #include "RenderRoads.h"
-#include "../support/FailingFile.h"
+#include "../support/ScopedEnvironment.h"
 
 #include <QImage>
 
@@ -185,15 +185,11 @@ TEST_F(MemoryLimit, ALogThatCannotTakeStandardErrorIsNamedWithTheReason)
         {"the output folder's log", {"--out", out, a}, out + "/render.log"},
         {"a listing's log", {"--list"}, tmp + "/velmora_ofx_render-"},
     };
-    // A sanitizer's runtime wants to be the first library; the shim only
-    // passes calls on, so it may come first.
-    const char *asan = getenv("ASAN_OPTIONS");
+    std::vector<std::string> words = TestSupport::preloadEnvironment(DUP_FAILS_SHIM);
+    words.insert(words.end(), {"TMPDIR=" + tmp, "VELMORA_DUP_FAILS=1"});
     std::vector<RunResult> results;
     {
-        const TestSupport::ScopedEnvironment preloaded(
-            {std::string("LD_PRELOAD=") + DUP_FAILS_SHIM,
-             "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0", "TMPDIR=" + tmp,
-             "VELMORA_DUP_FAILS=1"});
+        const TestSupport::ScopedEnvironment preloaded(words);
         for (const auto &c : cases)
             results.push_back(runLimited(VELMORA_OFX_RENDER, c.args, 0, std::chrono::seconds(60)));
     }
@@ -223,10 +219,8 @@ TEST_F(MemoryLimit, WithoutThreadsEveryFrameFailsWithItsReason)
     const std::string a = writeFrame("a.png", 64, 48);
     const std::string big = writeFrame("uhd.png", 3840, 2160);
     const std::string out = box.dir + "/painted";
-    // A sanitizer's runtime wants to be the first library; the shim only
-    // passes calls on, so it may come first.
-    const char *asan = getenv("ASAN_OPTIONS");
-    const std::string preloadAsan = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+    std::vector<std::string> words = TestSupport::preloadEnvironment(THREAD_LIMIT_SHIM);
+    words.push_back("VELMORA_THREADS_LEFT=0");
     for (const Road &road : roads({"--bundle", TEST_OFX_BUNDLE})) {
         SCOPED_TRACE(road.name);
         removeTree(out);
@@ -234,8 +228,7 @@ TEST_F(MemoryLimit, WithoutThreadsEveryFrameFailsWithItsReason)
         args.insert(args.end(), {"--out", out, big, a});
         RunResult r;
         {
-            const TestSupport::ScopedEnvironment preloaded(
-                {std::string("LD_PRELOAD=") + THREAD_LIMIT_SHIM, preloadAsan, "VELMORA_THREADS_LEFT=0"});
+            const TestSupport::ScopedEnvironment preloaded(words);
             r = runLimited(road.program, args, 0, std::chrono::seconds(60));
         }
 

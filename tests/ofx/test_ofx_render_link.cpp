@@ -13,11 +13,8 @@
 #include "VelmoraOfxSupport.h"
 #include "../support/FailingFile.h"
 
-#include "../support/FailingFile.h"
-
 #include <QImage>
 
-#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,15 +25,7 @@ using namespace VelmoraOfxTest;
 
 namespace {
 
-int countOf(const std::string &text, const std::string &needle)
-{
-    int n = 0;
-    for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-        ++n;
-    return n;
-}
-
-class RenderProgramLink : public ::testing::Test {
+class RenderProgramLink : public ProcessesLeftTest {
 protected:
     void SetUp() override
     {
@@ -47,17 +36,13 @@ protected:
         unsetenv("SELVO_RPC_TIMES");
         // A filter application whose host dies is handed to this process,
         // which can then see it end and collect it.
-        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        ProcessesLeftTest::SetUp();
         out = box.dir + "/painted";
     }
 
     void TearDown() override
     {
-        const bool noChild = eventually([] { return childProcesses().empty(); }, std::chrono::milliseconds(5000));
-        killChildProcesses();
-        EXPECT_TRUE(noChild) << "a child process remains";
-        EXPECT_TRUE(filesIn(box.rpcDir).empty()) << "a mailbox file remains";
-        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        ProcessesLeftTest::TearDown();
         unsetenv("SELVO_RPC_LOG");
     }
 
@@ -161,7 +146,6 @@ protected:
         return path;
     }
 
-    Sandbox box;
     std::string out;
 };
 

@@ -4,6 +4,7 @@
 // path the user gave, and --help says what a stop leaves.
 #include "VelmoraOfxSupport.h"
 #include "../support/LocalUsers.h"
+#include "../support/SmallLoopDisk.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <sys/file.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 using namespace VelmoraOfxTest;
@@ -646,23 +646,6 @@ TEST_F(PaintScript, TheReadmesPresetNamesWorkWithGermanSet)
 
 } // namespace
 
-namespace {
-
-// The entries under `dir`, hidden ones too, that belong to root.
-std::string rootsEntriesUnder(const std::string &dir)
-{
-    std::string all;
-    std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat st {};
-        if (lstat(it->path().c_str(), &st) == 0 && st.st_uid == 0)
-            all += it->path().string() + "\n";
-    }
-    return all;
-}
-
-} // namespace
-
 // A user paints with `sudo -E bash scripts/paint.sh`: the run is root's,
 // with the user's HOME. It paints and makes nothing in that home (root's
 // ~/.local or ~/.config there would be folders the user can never write in
@@ -670,15 +653,14 @@ std::string rootsEntriesUnder(const std::string &dir)
 // user can make their own folders there afterwards.
 TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
 {
-    if (std::system("command -v sudo >/dev/null 2>&1") != 0)
+    if (!TestSupport::toolInstalled("sudo"))
         GTEST_SKIP() << "sudo is not installed (scripts/install-deps.sh installs it)";
     writeCmake();
     openGate();
     writeFrame("frame.png");
-    char made[] = "/tmp/velmora-sudo-XXXXXX";
-    ASSERT_NE(mkdtemp(made), nullptr);
-    const std::string base = made;
-    ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+    const TestSupport::ScratchFolder scratch("velmora-sudo");
+    ASSERT_TRUE(scratch.ready()) << scratch.why();
+    const std::string &base = scratch.path();
     TestSupport::LocalUser me;
     const TestSupport::IsolatedOutcome outcome = TestSupport::runWithLocalUsers(
         base + "/users", [&]() { return TestSupport::addLocalUser("sudopaint_me", &me); },
@@ -706,7 +688,7 @@ TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
             EXPECT_EQ(ran, 0) << readFile(said + "/out") << readFile(said + "/err");
             EXPECT_EQ(QImage(QString::fromStdString(box.dir + "/painted/frame.png")).size(), QSize(12, 9))
                 << readFile(said + "/err");
-            EXPECT_EQ(rootsEntriesUnder(home), "") << "root's in the user's home";
+            EXPECT_EQ(TestSupport::entriesOwnedBy(home, 0), "") << "root's in the user's home";
             const std::string log = readFile(box.dir + "/painted/render.log");
             EXPECT_NE(log.find("Link logs are off: the folder " + home + " belongs to user " + std::to_string(me.uid)),
                       std::string::npos)
@@ -722,7 +704,6 @@ TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(180));
-    std::filesystem::remove_all(base);
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();

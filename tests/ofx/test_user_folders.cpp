@@ -18,7 +18,9 @@
 #include <optional>
 
 using namespace VelmoraOfxTest;
+using TestSupport::entriesOwnedBy;
 using TestSupport::makeOwnedFolder;
+using TestSupport::treeOf;
 
 namespace {
 
@@ -99,21 +101,6 @@ bool exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The names in `dir` and below, with their owners, mode and size.
-std::string treeOf(const std::string &dir)
-{
-    std::string all;
-    for (const std::string &name : filesIn(dir)) {
-        struct stat st {};
-        const std::string path = dir + "/" + name;
-        lstat(path.c_str(), &st);
-        all += name + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " " +
-               std::to_string(st.st_size) + "\n";
-        if (S_ISDIR(st.st_mode))
-            all += treeOf(path);
-    }
-    return all;
-}
 
 // A small PNG frame of one colour at `path`, readable by every user; false
 // when it cannot be written.
@@ -343,26 +330,6 @@ TEST(UserFolders, ASettingsLinkPlantedInAFolderAnotherUserCanWriteIsNotWrittenTh
     }
 }
 
-namespace {
-
-// The entries under `dir` that belong to `owner`, one a line.
-std::string entriesOf(const std::string &dir, uid_t owner)
-{
-    std::string found;
-    for (const std::string &name : filesIn(dir)) {
-        struct stat st {};
-        const std::string path = dir + "/" + name;
-        if (lstat(path.c_str(), &st) != 0)
-            continue;
-        if (st.st_uid == owner)
-            found += path + "\n";
-        if (S_ISDIR(st.st_mode))
-            found += entriesOf(path, owner);
-    }
-    return found;
-}
-
-} // namespace
 
 // Root paints with a user's HOME (root running the render program with
 // HOME at that home, as `sudo -E` passes it): nothing is made in that home,
@@ -418,7 +385,7 @@ TEST(UserFolders, ARootRunWithAUsersHomeLeavesNothingThereAndTheUsersNextRunKeep
                                      rootOut);
                 EXPECT_EQ(root.exit, 0) << root.out << root.err;
                 EXPECT_TRUE(nonEmptyFile(rootPainted + "/frame.png")) << root.out << root.err;
-                EXPECT_EQ(entriesOf(home, 0), "") << "root's in the user's home";
+                EXPECT_EQ(entriesOwnedBy(home, 0), "") << "root's in the user's home";
                 EXPECT_EQ(treeOf(home), before);
                 const std::string rootLog = readFile(rootPainted + "/render.log");
                 const std::string nearest = row.own.empty() ? home : home + "/.config";
@@ -448,7 +415,7 @@ TEST(UserFolders, ARootRunWithAUsersHomeLeavesNothingThereAndTheUsersNextRunKeep
                 EXPECT_TRUE(nonEmptyFile(logs + "/SelvoRPC_1.log")) << renderLog << treeOf(home);
                 EXPECT_NE(applicationLog(logs).find("SelvoApplication ctor"), std::string::npos) << treeOf(home);
                 EXPECT_EQ(renderLog.find("Settings not saved"), std::string::npos) << renderLog;
-                EXPECT_EQ(entriesOf(home, 0), "") << "root's in the user's home";
+                EXPECT_EQ(entriesOwnedBy(home, 0), "") << "root's in the user's home";
             }
             return ::testing::Test::HasFailure() ? 1 : 0;
         },

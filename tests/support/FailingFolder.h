@@ -11,6 +11,7 @@
 
 #include "ScopedEnvironment.h"
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,6 +76,20 @@ inline std::vector<FailingFolderCase> filterApplicationFailingFolderCases()
         if (!c.host)
             cases.push_back(c);
     return cases;
+}
+
+// The reply bound of a failing-folder run: far below the product's ten
+// minutes, far above the painting of its frame (also in a sanitizer build),
+// so that a run that waits for the reply shows in how long it took.
+constexpr int kFailingFolderReplyBoundMs = 45000;
+
+// The value of SELVO_RPC_TIMES for a failing-folder run: the times set now,
+// if any, and that reply bound.
+inline std::string failingFolderTimes()
+{
+    const char *times = std::getenv("SELVO_RPC_TIMES");
+    const std::string now = times ? times : "";
+    return now + (now.empty() ? "" : ",") + "reply=" + std::to_string(kFailingFolderReplyBoundMs);
 }
 
 // The environment that preloads the shim: in the filter application (or

@@ -14,6 +14,7 @@
 
 #include "OtherUser.h"
 
+#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -25,9 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <system_error>
 
 namespace TestSupport {
 
@@ -78,6 +82,90 @@ inline bool makeOwnedFolder(const std::string& path, uid_t owner, gid_t group, m
     return ::mkdir(path.c_str(), 0700) == 0 && ::chown(path.c_str(), owner, group) == 0 &&
            ::chmod(path.c_str(), mode) == 0;
 }
+
+// Calls `visit` with the path and status of every entry under `dir`,
+// hidden ones too: a folder's entries in the order of their names, each
+// folder's right after it, never following a symbolic link. An entry gone
+// before it could be looked at is left out.
+inline void walkTree(const std::string& dir, const std::function<void(const std::string&, const struct stat&)>& visit)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        visit(path, st);
+        if (S_ISDIR(st.st_mode))
+            walkTree(path, visit);
+    }
+}
+
+// The entries under `dir`, one a line as "path owner mode size", in a fixed
+// order, so that two looks at a folder compare equal exactly when nothing
+// in it was made, removed, given away, opened up or written to.
+inline std::string treeOf(const std::string& dir)
+{
+    std::string all;
+    walkTree(dir, [&](const std::string& path, const struct stat& st) {
+        all += path + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + " " +
+               std::to_string(st.st_size) + "\n";
+    });
+    return all;
+}
+
+// The paths of the entries under `dir` that belong to the user `owner`, one
+// a line, in the order of treeOf().
+inline std::string entriesOwnedBy(const std::string& dir, uid_t owner)
+{
+    std::string found;
+    walkTree(dir, [&](const std::string& path, const struct stat& st) {
+        if (st.st_uid == owner)
+            found += path + "\n";
+    });
+    return found;
+}
+
+// A folder of the test's own under /tmp that every user can reach (mode
+// 0755, whatever the umask), removed with all in it when this goes: also
+// when an assertion ends the test early. Forked parts that end with _exit
+// leave it to the test's own process.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& prefix)
+    {
+        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+        if (!::mkdtemp(pattern.data())) {
+            m_why = std::string("cannot make a folder under /tmp: ") + std::strerror(errno);
+            return;
+        }
+        m_path = pattern;
+        if (::chmod(m_path.c_str(), 0755) != 0)
+            m_why = "cannot open " + m_path + " to every user: " + std::strerror(errno);
+    }
+    ~ScratchFolder()
+    {
+        if (m_path.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool ready() const { return m_why.empty(); }
+    const std::string& why() const { return m_why; }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path, m_why;
+};
 
 // Runs one of the user tools quietly; empty when it succeeded.
 inline std::string runUserTool(const std::string& command)

@@ -34,6 +34,7 @@
 
 using namespace Selvo::VRPC;
 using namespace TransportTest;
+using TestSupport::treeOf;
 
 namespace {
 
@@ -481,10 +482,6 @@ void PrintTo(const AclPlace& place, std::ostream* os) { *os << place.name; }
 
 class AclFolders : public ::testing::TestWithParam<AclPlace> {};
 
-// The exit code of a forked part whose file system cannot be mounted (the
-// test then skips).
-constexpr int kNoFileSystem = 77;
-
 } // namespace
 
 // Folders whose POSIX access ACL names other users and groups, judged as a
@@ -496,7 +493,7 @@ constexpr int kNoFileSystem = 77;
 TEST_P(AclFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
 {
     const AclPlace& place = GetParam();
-    if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+    if (!TestSupport::toolInstalled("setfacl"))
         GTEST_SKIP() << "setfacl (the acl package) is not installed";
     if (place.fs) {
         const std::string missing = TestSupport::cannotMake(*place.fs);
@@ -517,7 +514,7 @@ TEST_P(AclFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
                 const std::string why = TestSupport::mountSmallFileSystem(rows, *place.fs, base.file("image"));
                 if (!why.empty()) {
                     std::fprintf(stderr, "%s\n", why.c_str());
-                    return kNoFileSystem;
+                    return TestSupport::kNoPrivateMount;
                 }
             } else if (!madeEntries({{rows, 0, 0, 0755, ""}})) {
                 return 1;
@@ -596,7 +593,7 @@ TEST_P(AclFolders, AFolderWhoseAclLetsAnotherUserWriteIsNotTheUsersOwn)
         std::chrono::seconds(60));
     if (TestSupport::localUsersRefused(outcome))
         GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    if (outcome.finished && outcome.exited && outcome.code == kNoFileSystem)
+    if (TestSupport::mountRefused(outcome))
         GTEST_SKIP() << "the file system cannot be mounted here (see the line above)";
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
@@ -691,32 +688,6 @@ TEST(LinkLogFolders, EveryFolderALinkLeadsThroughIsJudged)
     EXPECT_TRUE(outcome.ok()) << outcome.describe();
 }
 
-namespace {
-
-// The entries in `folder` and below, hidden ones too, with their owner and
-// mode, one a line.
-std::string treeOf(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    std::string all;
-    for (const std::string& name : names) {
-        const std::string path = folder + "/" + name;
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
-        all += path + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) + "\n";
-        if (S_ISDIR(st.st_mode))
-            all += treeOf(path);
-    }
-    return all;
-}
-
-} // namespace
 
 // Missing folders of the user's logs and settings are made only where the
 // user's own folders are: root with a user's HOME makes nothing in that
