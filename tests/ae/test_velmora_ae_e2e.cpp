@@ -727,9 +727,7 @@ TEST(VelmoraAeUserFolders, ARootHostWithAUsersHomeLeavesNothingThere)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(180));
-    if (TestSupport::localUsersRefused(outcome))
-        GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    EXPECT_LOCAL_USERS_OUTCOME(outcome);
 }
 
 namespace {

@@ -219,9 +219,7 @@ TEST(UserFolders, APrivateGroupAndUmask002KeepSettingsAndLogs)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(240));
-    if (TestSupport::localUsersRefused(outcome))
-        GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    EXPECT_LOCAL_USERS_OUTCOME(outcome);
 }
 
 // A user id without a password entry and without HOME (an arbitrary id in
@@ -420,9 +418,7 @@ TEST(UserFolders, ARootRunWithAUsersHomeLeavesNothingThereAndTheUsersNextRunKeep
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(240));
-    if (TestSupport::localUsersRefused(outcome))
-        GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    EXPECT_LOCAL_USERS_OUTCOME(outcome);
 }
 
 // Settings reached through a folder everybody may write, as a real user:
@@ -505,7 +501,5 @@ TEST(UserFolders, SettingsReachedThroughAFolderEverybodyMayWriteAreNotWritten)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(180));
-    if (TestSupport::localUsersRefused(outcome))
-        GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    EXPECT_LOCAL_USERS_OUTCOME(outcome);
 }

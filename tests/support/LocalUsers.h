@@ -267,4 +267,15 @@ inline bool localUsersRefused(const IsolatedOutcome& outcome)
     return outcome.finished && outcome.exited && outcome.code == kNoLocalUsers;
 }
 
+// Ends a test whose isolated part ran with runWithLocalUsers(): skipped
+// where no local users can be made here (the reason is in the lines above),
+// else that part must have passed. A macro, as a skip returns from the test
+// itself.
+#define EXPECT_LOCAL_USERS_OUTCOME(outcome)                                                  \
+    do {                                                                                     \
+        if (TestSupport::localUsersRefused(outcome))                                         \
+            GTEST_SKIP() << "no local users can be made here (see the lines above)";         \
+        EXPECT_TRUE((outcome).ok()) << (outcome).describe();                                 \
+    } while (0)
+
 } // namespace TestSupport

@@ -310,9 +310,7 @@ TEST(LinkLogFolders, AGroupThatHoldsOnlyTheUserKeepsItsFoldersTheUsersOwn)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(60));
-    if (TestSupport::localUsersRefused(outcome))
-        GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    EXPECT_LOCAL_USERS_OUTCOME(outcome);
 }
 
 namespace {
@@ -463,9 +461,7 @@ TEST(LinkLogFolders, GeneratedGroupMembershipsAgreeWithWhatGetentShows)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(120));
-    if (TestSupport::localUsersRefused(outcome))
-        GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    EXPECT_LOCAL_USERS_OUTCOME(outcome);
 }
 
 namespace {
@@ -683,9 +679,7 @@ TEST(LinkLogFolders, EveryFolderALinkLeadsThroughIsJudged)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(60));
-    if (TestSupport::localUsersRefused(outcome))
-        GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    EXPECT_LOCAL_USERS_OUTCOME(outcome);
 }
 
 
@@ -788,9 +782,7 @@ TEST(LinkLogFolders, MissingFoldersAreMadeOnlyWhereTheUsersOwnAre)
             return ::testing::Test::HasFailure() ? 1 : 0;
         },
         std::chrono::seconds(60));
-    if (TestSupport::localUsersRefused(outcome))
-        GTEST_SKIP() << "no local users can be made here (see the lines above)";
-    EXPECT_TRUE(outcome.ok()) << outcome.describe();
+    EXPECT_LOCAL_USERS_OUTCOME(outcome);
 }
 
 TEST(LinkLogFolders, OnlyTheUsersOwnRegularFileTakesLines)
