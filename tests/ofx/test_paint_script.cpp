@@ -675,7 +675,10 @@ TEST_F(PaintScript, ASudoRunWithTheUsersHomeMakesNothingInIt)
                 !TestSupport::makeOwnedFolder(said, me.uid, me.gid, 0700))
                 return 1;
             std::vector<std::string> args = {"-E", "-n"};
-            for (const std::string &word : command({"-o", "painted", "frame.png"}))
+            // The scripts from a copy in the sandbox: the user's side of the
+            // run may see the checkout only on the way to its build folder,
+            // and root after sudo sees what the user's side sees.
+            for (const std::string &word : command({"-o", "painted", "frame.png"}, "", copyScripts("paint.sh")))
                 args.push_back(word);
             const int ran = me.run(022, [&]() {
                 if (chdir(home.c_str()) != 0)
